@@ -1,0 +1,166 @@
+// SHA-1 (FIPS 180-1): the shared digest contract, the bit-count contract,
+// and the process-wide workspace.
+
+#include "schemehash/digest/sha1.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "digest_contract.hpp"
+
+namespace {
+
+using schemehash::sha1_ctx;
+using schemehash::sha1_workspace;
+using schemehash_test::bytes;
+using schemehash_test::DigestVector;
+using schemehash_test::size32;
+
+// FIPS 180-1, appendices A, B and C: the three sample messages.
+const DigestVector sha1_fips180_1[] = {
+    {"FIPS 180-1 A: abc", "abc", 1, "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {"FIPS 180-1 B: abcdbcde...nopq", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 1,
+     "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+    {"FIPS 180-1 C: 1000000 x a", "a", 1000000, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+};
+
+// The empty message and lengths around the block edges ("a" repeated),
+// digests from `openssl dgst -sha1`.
+const DigestVector sha1_block_edges[] = {
+    {"openssl: empty", "", 1, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    {"openssl: 55 x a", "a", 55, "c1c8bbdc22796e28c0e15163d20899b65621d65a"},
+    {"openssl: 56 x a", "a", 56, "c2db330f6083854c99d4b5bfb6e8f29f201be699"},
+    {"openssl: 63 x a", "a", 63, "03f09f5b158a7a8cdad920bddc29b81c18a551f5"},
+    {"openssl: 64 x a", "a", 64, "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
+    {"openssl: 65 x a", "a", 65, "11655326c708d70319be2610e8a57d9a5b959d3b"},
+    {"openssl: 119 x a", "a", 119, "ee971065aaa017e0632a8ca6c77bb3bf8b1dfc56"},
+    {"openssl: 120 x a", "a", 120, "f34c1488385346a55709ba056ddd08280dd4c6d6"},
+};
+
+struct Sha1 {
+  using ctx = schemehash::sha1_ctx;
+  static constexpr std::uint32_t digest_length = schemehash::sha1_digest_length;
+  static constexpr auto init = schemehash::sha1_init;
+  static constexpr auto update = schemehash::sha1_update;
+  static constexpr auto final = schemehash::sha1_final;
+  static constexpr auto final_hex = schemehash::sha1_final_hex;
+  static constexpr auto hex = schemehash::sha1_hex;
+  static constexpr auto base64 = schemehash::sha1_base64;
+  static constexpr bool final_wipes_context = true;
+
+  static constexpr auto transform = schemehash::sha1_transform;
+  static constexpr std::uint32_t state_words = 5;
+  static constexpr bool big_endian = true;
+
+  static std::vector<DigestVector> vectors() {
+    std::vector<DigestVector> all(std::begin(sha1_fips180_1), std::end(sha1_fips180_1));
+    all.insert(all.end(), std::begin(sha1_block_edges), std::end(sha1_block_edges));
+    return all;
+  }
+};
+
+}  // namespace
+
+namespace schemehash_test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Sha1, DigestContract, ::Sha1);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sha1, BitCountContract, ::Sha1);
+}  // namespace schemehash_test
+
+namespace {
+
+// W(0)..W(79) of one block by FIPS 180-1's first method (section 7): an
+// 80-word array, independent of the module's 16-word circular one.
+std::vector<std::uint32_t> full_schedule(const std::uint8_t* block) {
+  std::vector<std::uint32_t> w(80);
+  for (unsigned t = 0; t < 16; ++t) {
+    w[t] = (std::uint32_t{block[4 * t]} << 24) | (std::uint32_t{block[4 * t + 1]} << 16) |
+           (std::uint32_t{block[4 * t + 2]} << 8) | std::uint32_t{block[4 * t + 3]};
+  }
+  for (unsigned t = 16; t < 80; ++t) {
+    const std::uint32_t x = w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16];
+    w[t] = (x << 1) | (x >> 31);
+  }
+  return w;
+}
+
+// After a transform the workspace holds W(64)..W(79) of that block in slots
+// 0..15; whatever it held before does not change the digest.
+TEST(Sha1, WorkspaceHoldsTheLastScheduleWordsOfTheLastBlock) {
+  struct Case {
+    const char* name;
+    std::string message;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {"empty, one block", "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+      {"abc, one block", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+      {"56 bytes, two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+      {"120 bytes, three blocks", std::string(120, 'a'),
+       "f34c1488385346a55709ba056ddd08280dd4c6d6"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::memset(sha1_workspace, 0x5c, sizeof sha1_workspace);
+    char buf[41];
+    ASSERT_EQ(schemehash::sha1_hex(bytes(k.message), size32(k.message), buf), buf);
+    EXPECT_STREQ(buf, k.hex);
+
+    const std::string padded = schemehash_test::padded_message(k.message, true);
+    const std::vector<std::uint32_t> w = full_schedule(bytes(padded) + padded.size() - 64);
+    for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(sha1_workspace[i], w[64 + i]) << "slot " << i;
+  }
+}
+
+// The block function reads and writes only the state of its context; the
+// count and the buffer keep whatever they held.
+TEST(Sha1, TransformTouchesOnlyTheState) {
+  sha1_ctx c;
+  std::memset(&c, 0x5c, sizeof c);
+  const std::uint32_t initial[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
+  std::memcpy(c.state, initial, sizeof initial);
+
+  // "abc" padded: a single block (FIPS 180-1, appendix A).
+  const std::string block = schemehash_test::padded_message("abc", true);
+  ASSERT_EQ(block.size(), 64U);
+  schemehash::sha1_transform(&c, bytes(block));
+
+  const std::uint32_t abc[5] = {0xa9993e36, 0x4706816a, 0xba3e2571, 0x7850c26c, 0x9cd0d89d};
+  EXPECT_EQ(std::memcmp(c.state, abc, sizeof abc), 0);
+  EXPECT_EQ(c.count[0], 0x5c5c5c5cU);
+  EXPECT_EQ(c.count[1], 0x5c5c5c5cU);
+  for (const std::uint8_t b : c.buffer) ASSERT_EQ(b, 0x5c);
+}
+
+// One thread may drive several contexts in turn: each gets its own digest,
+// and the caller's bytes are only read.
+TEST(Sha1, TwoContextsFedAlternatelyGiveTheirOwnDigests) {
+  const std::string a(1000000, 'a');
+  const std::string b = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  const std::string a_copy = a;
+  const std::string b_copy = b;
+
+  sha1_ctx ca = schemehash_test::fresh_context<Sha1>();
+  sha1_ctx cb = schemehash_test::fresh_context<Sha1>();
+  std::size_t at_a = 0;
+  std::size_t at_b = 0;
+  while (at_a < a.size() || at_b < b.size()) {
+    const std::size_t na = std::min<std::size_t>(997, a.size() - at_a);
+    schemehash::sha1_update(&ca, bytes(a) + at_a, static_cast<std::uint32_t>(na));
+    at_a += na;
+    const std::size_t nb = std::min<std::size_t>(1, b.size() - at_b);
+    schemehash::sha1_update(&cb, bytes(b) + at_b, static_cast<std::uint32_t>(nb));
+    at_b += nb;
+  }
+  EXPECT_EQ(schemehash_test::finish_hex<Sha1>(&ca), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+  EXPECT_EQ(schemehash_test::finish_hex<Sha1>(&cb), "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+  EXPECT_EQ(a, a_copy);
+  EXPECT_EQ(b, b_copy);
+}
+
+}  // namespace

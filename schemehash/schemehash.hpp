@@ -1,0 +1,10 @@
+#pragma once
+
+// The whole schemehash library: digests, codecs and byte primitives.
+
+#include "schemehash/codec/base64.hpp"
+#include "schemehash/digest/md4.hpp"
+#include "schemehash/digest/md5.hpp"
+#include "schemehash/digest/rmd160.hpp"
+#include "schemehash/digest/sha1.hpp"
+#include "schemehash/support/bytes.hpp"

@@ -81,4 +81,130 @@ std::int32_t base64_encode(const std::uint8_t* src, std::uint32_t srclen, char* 
   return static_cast<std::int32_t>(w);
 }
 
+namespace {
+
+// The only characters the decoder skips; vertical tab and form feed are not
+// among them.
+bool is_base64_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Largest count the signed result can carry.
+constexpr std::uint32_t base64_max_count = 0x7fffffffU;
+
+}  // namespace
+
+std::int32_t base64_decode(const char* src, std::uint8_t* dst, std::uint32_t dstcap) {
+  std::uint32_t pos = 0;    // data characters taken of the current group of four
+  std::uint32_t count = 0;  // whole bytes so far; index of the byte being assembled
+  const char* p = src;
+
+  for (;;) {
+    const char c = *p++;
+    if (c == '\0') {
+      // The text ended without pads: only a complete group may end it.
+      return pos == 0U ? static_cast<std::int32_t>(count) : -1;
+    }
+    if (is_base64_space(c)) {
+      continue;
+    }
+    if (c == base64_pad) {
+      break;
+    }
+    const std::uint32_t v = str_index(base64_alphabet, c);
+    if (v > 63U) {
+      return -1;
+    }
+
+    // Each character adds six bits (RFC 4648, section 4): the first starts a
+    // byte, the second and third finish one and start the next, the fourth
+    // finishes the third byte of the group.
+    const bool completes_byte = pos != 0U;
+    switch (pos) {
+      case 0:
+        if (dst != nullptr) {
+          if (count >= dstcap) {
+            return -1;
+          }
+          dst[count] = static_cast<std::uint8_t>(v << 2);
+        }
+        pos = 1;
+        break;
+      case 1:
+        if (dst != nullptr) {
+          if (dstcap < 2U || count > dstcap - 2U) {
+            return -1;
+          }
+          dst[count] = static_cast<std::uint8_t>(dst[count] | (v >> 4));
+          dst[count + 1] = static_cast<std::uint8_t>((v & 0x0fU) << 4);
+        }
+        pos = 2;
+        break;
+      case 2:
+        if (dst != nullptr) {
+          if (dstcap < 2U || count > dstcap - 2U) {
+            return -1;
+          }
+          dst[count] = static_cast<std::uint8_t>(dst[count] | (v >> 2));
+          dst[count + 1] = static_cast<std::uint8_t>((v & 0x03U) << 6);
+        }
+        pos = 3;
+        break;
+      case 3:
+        if (dst != nullptr) {
+          if (count >= dstcap) {
+            return -1;
+          }
+          dst[count] = static_cast<std::uint8_t>(dst[count] | v);
+        }
+        pos = 0;
+        break;
+      default:
+        // The four cases above are the only positions a group has.
+        std::abort();
+    }
+    if (completes_byte) {
+      if (count == base64_max_count) {
+        return -1;
+      }
+      ++count;
+    }
+  }
+
+  // A pad: it may only stand third (then a second one must follow) or fourth.
+  if (pos < 2U) {
+    return -1;
+  }
+  if (pos == 2U) {
+    char c = *p++;
+    while (is_base64_space(c)) {
+      c = *p++;
+    }
+    if (c != base64_pad) {
+      return -1;
+    }
+  }
+  for (char c = *p++; c != '\0'; c = *p++) {
+    if (!is_base64_space(c)) {
+      return -1;
+    }
+  }
+  // The byte after the last whole one holds the low bits of the last data
+  // character that made up no byte; a canonical text leaves them zero.
+  if (dst != nullptr && dst[count] != 0U) {
+    return -1;
+  }
+  return static_cast<std::int32_t>(count);
+}
+
+std::uint32_t str_index(const char* text, char c) {
+  const auto want = static_cast<unsigned char>(c);
+  std::uint32_t n = 0;
+  for (;;) {
+    const auto b = static_cast<unsigned char>(text[n]);
+    if (b == 0U || b == want) {
+      return n;
+    }
+    ++n;
+  }
+}
+
 }  // namespace schemehash

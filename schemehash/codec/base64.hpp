@@ -19,4 +19,25 @@ extern const char base64_alphabet[65];
 std::int32_t base64_encode(const std::uint8_t* src, std::uint32_t srclen, char* dst,
                            std::uint32_t dstcap);
 
+// Decodes NUL-terminated Base64 text into `dst` and returns the number of
+// bytes, or -1. Space, tab, line feed and carriage return are skipped
+// wherever they stand; every other character must be in the alphabet or be a
+// pad. Pads must close a group ("xx==" or "xxx="), only white space may follow
+// them, and with `dst` the bits of the last character that make up no whole
+// byte must be zero. The text is read once and never past its NUL.
+//
+// With `dst` every byte is stored whole before it is completed, nothing is
+// written at or beyond `dstcap`, and no terminator is written; a text that
+// ends in pads needs one byte of capacity beyond its decoded bytes (that
+// byte is left zero). With a null `dst` nothing is written, `dstcap` is
+// ignored and only the count is computed (the leftover bits are then not
+// checked). On failure what was written stays in `dst`. A count too large for
+// the signed result also gives -1.
+std::int32_t base64_decode(const char* src, std::uint8_t* dst, std::uint32_t dstcap);
+
+// Number of bytes of `text` before the first one that equals `c` or is its
+// NUL, comparing 8-bit values: the index of the first `c`, or the length of
+// the text when `c` does not occur or is NUL.
+std::uint32_t str_index(const char* text, char c);
+
 }  // namespace schemehash

@@ -1,10 +1,13 @@
 #pragma once
 
-// The whole schemehash library: digests, codecs and byte primitives.
+// The whole schemehash library: digests, codecs, byte primitives, the arena
+// allocator and the growable byte string.
 
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/digest/rmd160.hpp"
 #include "schemehash/digest/sha1.hpp"
+#include "schemehash/support/arena.hpp"
+#include "schemehash/support/bytebuf.hpp"
 #include "schemehash/support/bytes.hpp"

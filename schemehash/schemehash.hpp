@@ -1,13 +1,14 @@
 #pragma once
 
 // The whole schemehash library: digests, codecs, byte primitives, the arena
-// allocator and the growable byte string.
+// allocator, the growable byte string and the salted MD5 digest.
 
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/digest/rmd160.hpp"
 #include "schemehash/digest/sha1.hpp"
+#include "schemehash/salted/salted_md5.hpp"
 #include "schemehash/support/arena.hpp"
 #include "schemehash/support/bytebuf.hpp"
 #include "schemehash/support/bytes.hpp"

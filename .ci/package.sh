@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Debian package, end to end: build the release preset and its .deb,
+# check the package's fields and contents, install it into this machine with
+# dpkg, run the installed program from PATH and find its manual page, then
+# remove the package again.
+#
+# The package is removed again, also when a check fails, for two reasons:
+# the steps after this one test the build tree and a private install prefix,
+# and a copy in /usr would stand in for them unseen (PATH would find
+# /usr/bin/schemehash, find_package /usr/lib/cmake/schemehash); and running
+# the checks must leave the machine as it found it, so that a rerun, or a run
+# on a developer's machine, starts from the same state.
+#
+# Needs root (dpkg -i). Usage: .ci/package.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || fail "dpkg -i needs root"
+if dpkg-query -W -f='${Status}' schemehash 2>/dev/null | grep -q 'install ok installed'; then
+  fail "a schemehash package is installed already; this check installs and removes its own"
+fi
+
+# The version project() declares: the package must carry exactly that.
+version=$(sed -n '/^project(schemehash/,/)/s/^ *VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+arch=$(dpkg --print-architecture)
+[ -n "$version" ] || fail "no project version found in CMakeLists.txt"
+
+rm -f build/release/schemehash_*.deb
+cmake --workflow --preset package
+deb="build/release/schemehash_${version}_${arch}.deb"
+[ -f "$deb" ] || fail "cpack wrote no $deb"
+
+# The control fields and the files, before anything is installed.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = schemehash ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', not $arch"
+[ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+field Depends | grep -q 'libc6' || fail "Depends '$(field Depends)' lacks libc6"
+printf 'package %s: %s %s %s, Depends: %s\n' "$deb" "$(field Package)" "$(field Version)" \
+  "$(field Architecture)" "$(field Depends)"
+
+contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
+for f in ./usr/bin/schemehash ./usr/share/man/man1/schemehash.1 \
+  ./usr/include/schemehash/schemehash.hpp ./usr/include/schemehash/digest/md5.hpp; do
+  grep -qxF "$f" <<<"$contents" || fail "$deb lacks $f"
+done
+grep -qE '^\./usr/lib/.*libschemehash\.a$' <<<"$contents" || fail "$deb lacks libschemehash.a"
+grep -qE '^\./usr/lib/.*cmake/schemehash/schemehashConfig\.cmake$' <<<"$contents" ||
+  fail "$deb lacks schemehashConfig.cmake"
+grep -qE '^\./usr/lib/.*pkgconfig/schemehash\.pc$' <<<"$contents" || fail "$deb lacks schemehash.pc"
+
+trap 'dpkg -r schemehash >/dev/null || true' EXIT
+dpkg -i "$deb"
+
+# The program as a user meets it: found on PATH, not by its build path.
+hash -r
+[ "$(command -v schemehash)" = /usr/bin/schemehash ] ||
+  fail "PATH finds '$(command -v schemehash || true)', not /usr/bin/schemehash"
+expected='{MD4}tP5dKtSfE2+VenprHAKc0g==
+{MD5}PLTnMmMfR+brlh80VUt83g==
+{RMD160}QkVz67oc4avGGKQWF495rYNELfw=
+{SHA}L55TUjtiq8FBorTWAZ0jy6g129A='
+got=$(schemehash 'correct horse')
+[ "$got" = "$expected" ] || fail "schemehash 'correct horse' printed:
+$got"
+echo "PASS: installed schemehash prints the four lines of 'correct horse'"
+
+# A dpkg configured to leave out manual pages (path-exclude, as in slim
+# container images) installs none; the page is in the package, checked above.
+if man_page=$(man -w schemehash); then
+  echo "PASS: man -w schemehash: $man_page"
+elif grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  echo "SKIP: man -w schemehash: dpkg here excludes /usr/share/man (/etc/dpkg/dpkg.cfg.d)"
+else
+  fail "man -w schemehash finds no page"
+fi
+
+trap - EXIT
+dpkg -r schemehash
+hash -r
+if command -v schemehash >/dev/null; then
+  fail "schemehash is still on PATH after dpkg -r: $(command -v schemehash)"
+fi
+echo "PASS: package removed again"

@@ -1,0 +1,79 @@
+# A Debian package of everything the install rules install:
+#
+#   cmake --workflow --preset package      (or: cd build/release && cpack -G DEB)
+#
+# gives build/release/schemehash_<version>_<arch>.deb.
+
+set(SCHEMEHASH_PACKAGE_MAINTAINER "schemehash maintainers <maintainers@schemehash.invalid>"
+  CACHE STRING "The Maintainer field of the Debian package")
+
+# Values reach the package exactly as written here, quotes included.
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME schemehash)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "schemehash")
+set(CPACK_PACKAGE_CONTACT "${SCHEMEHASH_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print unsalted password-scheme hashes for password stores")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+schemehash PASSWORD prints the four lines "{MD4}", "{MD5}", "{RMD160}" and
+"{SHA}", each followed by the Base64 of the raw digest of the password, in the
+form that LDAP directories, htpasswd files and mail servers accept as stored
+passwords. The schemes are unsalted and fast: use them where a store asks for
+them. The package also holds the static C++20 library behind the program, its
+headers, a CMake package (find_package(schemehash)) and a pkg-config file.]=])
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SCHEMEHASH_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+# The architecture the compiler builds for, which is not the host's in a
+# cross or -m32 build: CPack would take the host's. Known multiarch triplets
+# name it; otherwise (a native build) dpkg says.
+set(_schemehash_deb_archs
+  x86_64-linux-gnu amd64
+  i386-linux-gnu i386
+  aarch64-linux-gnu arm64
+  arm-linux-gnueabihf armhf
+  s390x-linux-gnu s390x
+  powerpc64le-linux-gnu ppc64el
+  riscv64-linux-gnu riscv64)
+set(_schemehash_target_arch "")
+list(FIND _schemehash_deb_archs "${CMAKE_LIBRARY_ARCHITECTURE}" _index)
+if(_index GREATER_EQUAL 0)
+  math(EXPR _index "${_index} + 1")
+  list(GET _schemehash_deb_archs ${_index} _schemehash_target_arch)
+endif()
+
+set(_schemehash_host_arch "")
+find_program(SCHEMEHASH_DPKG dpkg)
+if(SCHEMEHASH_DPKG)
+  execute_process(COMMAND "${SCHEMEHASH_DPKG}" --print-architecture
+    OUTPUT_VARIABLE _schemehash_host_arch
+    OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET)
+endif()
+
+if(_schemehash_target_arch)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${_schemehash_target_arch}")
+elseif(_schemehash_host_arch AND NOT CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${_schemehash_host_arch}")
+elseif(CMAKE_CROSSCOMPILING)
+  message(WARNING "No Debian architecture known for '${CMAKE_LIBRARY_ARCHITECTURE}': "
+    "set CPACK_DEBIAN_PACKAGE_ARCHITECTURE before packaging this cross build")
+endif()
+
+# dpkg-shlibdeps reads the program's shared-library needs from the host's
+# package database, which holds nothing for another architecture: it is used
+# for native builds only. The others name the one library the program needs
+# (readelf -d lists libc.so.6 alone: nothing of libstdc++ is left to link).
+find_program(SCHEMEHASH_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(SCHEMEHASH_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING
+   AND CPACK_DEBIAN_PACKAGE_ARCHITECTURE STREQUAL _schemehash_host_arch)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
+endif()
+
+include(CPack)

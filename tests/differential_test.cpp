@@ -1,0 +1,232 @@
+// Differential tests against OpenSSL's libcrypto: random messages, lengths
+// gathered around the block edges plus a few long ones, each fed to _update in
+// a random chunking, and random byte runs through the Base64 codec.
+//
+// Reproducible: SCHEMEHASH_DIFF_SEED picks the seed (printed by every test and
+// named in every failure), SCHEMEHASH_DIFF_CASES the number of cases per test
+// (a quick run by default; CI runs a long one).
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/md4.h>
+#include <openssl/md5.h>
+#include <openssl/ripemd.h>
+#include <openssl/sha.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "schemehash/schemehash.hpp"
+
+namespace {
+
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 0) : fallback;
+}
+
+std::uint64_t seed() { return env_number("SCHEMEHASH_DIFF_SEED", 20261223); }
+std::uint64_t cases(std::uint64_t quick) { return env_number("SCHEMEHASH_DIFF_CASES", quick); }
+
+void announce(const char* what, std::uint64_t n) {
+  std::printf("%s: %llu cases, SCHEMEHASH_DIFF_SEED=%llu\n", what,
+              static_cast<unsigned long long>(n), static_cast<unsigned long long>(seed()));
+}
+
+constexpr std::uint32_t block_edges[] = {0, 55, 56, 63, 64, 65, 119, 120, 127, 128};
+
+// Mostly the block edges (and their neighbours), else anything up to 1 KiB,
+// and rarely (one case in 20000, and always the first) up to 4 MiB.
+std::uint32_t message_length(std::mt19937_64& rng, std::uint64_t index) {
+  const std::uint64_t pick = rng() % 20000;
+  if (index == 0 || pick == 0) return static_cast<std::uint32_t>(rng() % (4U << 20));
+  if (pick % 2 == 0) return block_edges[rng() % std::size(block_edges)];
+  if (pick % 5 == 1) {
+    return block_edges[rng() % std::size(block_edges)] + 64U * (1U + static_cast<std::uint32_t>(rng() % 3));
+  }
+  return static_cast<std::uint32_t>(rng() % 1025);
+}
+
+std::vector<std::uint8_t> random_bytes(std::mt19937_64& rng, std::uint32_t n) {
+  std::vector<std::uint8_t> v(n);
+  for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+  return v;
+}
+
+// Piece sizes for one message: zeros, single bytes, block edges and runs.
+std::uint32_t piece_length(std::mt19937_64& rng, std::uint32_t left) {
+  std::uint32_t n = 0;
+  switch (rng() % 4) {
+    case 0: n = static_cast<std::uint32_t>(rng() % 2); break;
+    case 1: n = block_edges[rng() % std::size(block_edges)]; break;
+    case 2: n = static_cast<std::uint32_t>(rng() % 300); break;
+    default: n = left; break;
+  }
+  return n < left ? n : left;
+}
+
+std::string hex(const unsigned char* p, std::size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += digits[p[i] >> 4];
+    s += digits[p[i] & 15];
+  }
+  return s;
+}
+
+std::string openssl_base64(const unsigned char* p, std::size_t n) {
+  std::string text(4 * ((n + 2) / 3) + 1, '\0');
+  const int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), p, static_cast<int>(n));
+  text.resize(static_cast<std::size_t>(len));
+  return text;
+}
+
+struct Md4 {
+  using ctx = schemehash::md4_ctx;
+  static constexpr std::size_t n = 16;
+  static constexpr auto init = schemehash::md4_init;
+  static constexpr auto update = schemehash::md4_update;
+  static constexpr auto final = schemehash::md4_final;
+  static constexpr auto hex = schemehash::md4_hex;
+  static constexpr auto base64 = schemehash::md4_base64;
+  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) { MD4(p, len, out); }
+};
+struct Md5 {
+  using ctx = schemehash::md5_ctx;
+  static constexpr std::size_t n = 16;
+  static constexpr auto init = schemehash::md5_init;
+  static constexpr auto update = schemehash::md5_update;
+  static constexpr auto final = schemehash::md5_final;
+  static constexpr auto hex = schemehash::md5_hex;
+  static constexpr auto base64 = schemehash::md5_base64;
+  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) { MD5(p, len, out); }
+};
+struct Rmd160 {
+  using ctx = schemehash::rmd160_ctx;
+  static constexpr std::size_t n = 20;
+  static constexpr auto init = schemehash::rmd160_init;
+  static constexpr auto update = schemehash::rmd160_update;
+  static constexpr auto final = schemehash::rmd160_final;
+  static constexpr auto hex = schemehash::rmd160_hex;
+  static constexpr auto base64 = schemehash::rmd160_base64;
+  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) {
+    RIPEMD160(p, len, out);
+  }
+};
+struct Sha1 {
+  using ctx = schemehash::sha1_ctx;
+  static constexpr std::size_t n = 20;
+  static constexpr auto init = schemehash::sha1_init;
+  static constexpr auto update = schemehash::sha1_update;
+  static constexpr auto final = schemehash::sha1_final;
+  static constexpr auto hex = schemehash::sha1_hex;
+  static constexpr auto base64 = schemehash::sha1_base64;
+  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) { SHA1(p, len, out); }
+};
+
+// Random messages in random chunkings: _final, _hex and _base64 against the
+// digest OpenSSL computes in one call.
+template <class D>
+void chunked_updates_hex_and_base64_match_openssl(const char* name) {
+  const std::uint64_t n = cases(4000);
+  announce(name, n);
+  std::mt19937_64 rng(seed());
+  for (std::uint64_t c = 0; c < n; ++c) {
+    const auto msg = random_bytes(rng, message_length(rng, c));
+    const auto len = static_cast<std::uint32_t>(msg.size());
+    unsigned char want[20];
+    D::reference(msg.data(), msg.size(), want);
+
+    typename D::ctx ctx;
+    D::init(&ctx);
+    std::vector<std::uint32_t> pieces;
+    for (std::uint32_t at = 0; at < len || pieces.empty();) {
+      const std::uint32_t k = piece_length(rng, len - at);
+      D::update(&ctx, msg.data() + at, k);
+      pieces.push_back(k);
+      at += k;
+    }
+    unsigned char got[20];
+    D::final(got, &ctx);
+
+    char hexbuf[41];
+    char b64[100];
+    D::hex(msg.data(), len, hexbuf);
+    D::base64(msg.data(), len, b64, sizeof b64);
+    const bool ok = std::memcmp(got, want, D::n) == 0 && hex(want, D::n) == hexbuf &&
+                    openssl_base64(want, D::n) == b64;
+    if (!ok) {
+      ADD_FAILURE() << "seed " << seed() << " case " << c << " length " << len << " pieces "
+                    << ::testing::PrintToString(pieces) << "\n  ours   " << hex(got, D::n) << " "
+                    << hexbuf << " " << b64 << "\n  openssl " << hex(want, D::n) << " "
+                    << openssl_base64(want, D::n);
+      return;
+    }
+  }
+}
+
+TEST(Differential, Md4MatchesOpenssl) { chunked_updates_hex_and_base64_match_openssl<Md4>("MD4"); }
+TEST(Differential, Md5MatchesOpenssl) { chunked_updates_hex_and_base64_match_openssl<Md5>("MD5"); }
+TEST(Differential, Rmd160MatchesOpenssl) {
+  chunked_updates_hex_and_base64_match_openssl<Rmd160>("RIPEMD-160");
+}
+TEST(Differential, Sha1MatchesOpenssl) { chunked_updates_hex_and_base64_match_openssl<Sha1>("SHA-1"); }
+
+TEST(Base64Differential, EncodeMatchesOpensslBlockEncoder) {
+  const std::uint64_t n = cases(4000);
+  announce("encode", n);
+  std::mt19937_64 rng(seed());
+  for (std::uint64_t c = 0; c < n; ++c) {
+    const auto src = random_bytes(rng, static_cast<std::uint32_t>(rng() % 600));
+    const std::string want = openssl_base64(src.data(), src.size());
+    std::string got(want.size() + 1, '#');
+    const std::int32_t r = schemehash::base64_encode(src.data(), static_cast<std::uint32_t>(src.size()),
+                                                     got.data(), static_cast<std::uint32_t>(got.size()));
+    ASSERT_EQ(r, static_cast<std::int32_t>(want.size())) << "seed " << seed() << " case " << c;
+    ASSERT_EQ(got.substr(0, want.size()), want) << "seed " << seed() << " case " << c;
+  }
+}
+
+// OpenSSL's text both as one block and as its line-broken form (64 characters
+// and a line feed per line), which the decoder's white-space rule accepts.
+TEST(Base64Differential, DecodeReadsOpensslText) {
+  const std::uint64_t n = cases(4000);
+  announce("decode", n);
+  std::mt19937_64 rng(seed());
+  for (std::uint64_t c = 0; c < n; ++c) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed() << " case " << c);
+    const auto src = random_bytes(rng, static_cast<std::uint32_t>(rng() % 600));
+    const std::string block = openssl_base64(src.data(), src.size());
+
+    EVP_ENCODE_CTX* e = EVP_ENCODE_CTX_new();
+    EVP_EncodeInit(e);
+    std::string lines(src.size() * 2 + 80, '\0');
+    int out = 0;
+    int total = 0;
+    EVP_EncodeUpdate(e, reinterpret_cast<unsigned char*>(lines.data()), &out, src.data(),
+                     static_cast<int>(src.size()));
+    total = out;
+    EVP_EncodeFinal(e, reinterpret_cast<unsigned char*>(lines.data()) + total, &out);
+    total += out;
+    EVP_ENCODE_CTX_free(e);
+    lines.resize(static_cast<std::size_t>(total));
+
+    const auto cap = static_cast<std::uint32_t>(src.size() % 3 == 0 ? src.size() : src.size() + 1);
+    for (const std::string& text : {block, lines}) {
+      std::vector<std::uint8_t> dst(cap + 1, 0xee);
+      const std::int32_t r = schemehash::base64_decode(text.c_str(), dst.data(), cap);
+      ASSERT_EQ(r, static_cast<std::int32_t>(src.size()));
+      ASSERT_TRUE(src.empty() || std::memcmp(dst.data(), src.data(), src.size()) == 0);
+      ASSERT_EQ(dst[cap], 0xee);
+      ASSERT_EQ(schemehash::base64_decode(text.c_str(), nullptr, 0), r);
+    }
+  }
+}
+
+}  // namespace

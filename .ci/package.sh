@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, end to end: build the release preset and its .deb,
 # check the package's fields and contents, install it into this machine with
-# dpkg, run the installed program from PATH and find its manual page, then
-# remove the package again.
+# dpkg, run the installed programs from PATH and find their manual pages,
+# then remove the package again.
 #
 # The package is removed again, also when a check fails, for two reasons:
 # the steps after this one test the build tree and a private install prefix,
@@ -49,6 +49,8 @@ printf 'package %s: %s %s %s, Depends: %s\n' "$deb" "$(field Package)" "$(field 
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for f in ./usr/bin/schemehash ./usr/share/man/man1/schemehash.1 \
+  ./usr/bin/schemehash-verify ./usr/share/man/man1/schemehash-verify.1 \
+  ./usr/include/schemehash/verify/scheme_verify.hpp \
   ./usr/include/schemehash/schemehash.hpp ./usr/include/schemehash/digest/md5.hpp; do
   grep -qxF "$f" <<<"$contents" || fail "$deb lacks $f"
 done
@@ -73,20 +75,33 @@ got=$(schemehash 'correct horse')
 $got"
 echo "PASS: installed schemehash prints the four lines of 'correct horse'"
 
+[ "$(command -v schemehash-verify)" = /usr/bin/schemehash-verify ] ||
+  fail "PATH finds '$(command -v schemehash-verify || true)', not /usr/bin/schemehash-verify"
+right=0 other=0
+printf 'correct horse\n' | schemehash-verify '{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=' || right=$?
+printf 'not the password\n' | schemehash-verify '{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=' || other=$?
+[ "$right" -eq 0 ] && [ "$other" -eq 1 ] ||
+  fail "installed schemehash-verify exits $right for the password and $other for another (want 0 and 1)"
+echo "PASS: installed schemehash-verify accepts 'correct horse' and refuses another password"
+
 # A dpkg configured to leave out manual pages (path-exclude, as in slim
-# container images) installs none; the page is in the package, checked above.
-if man_page=$(man -w schemehash); then
-  echo "PASS: man -w schemehash: $man_page"
-elif grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
-  echo "SKIP: man -w schemehash: dpkg here excludes /usr/share/man (/etc/dpkg/dpkg.cfg.d)"
-else
-  fail "man -w schemehash finds no page"
-fi
+# container images) installs none; the pages are in the package, checked above.
+for name in schemehash schemehash-verify; do
+  if man_page=$(man -w "$name"); then
+    echo "PASS: man -w $name: $man_page"
+  elif grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+    echo "SKIP: man -w $name: dpkg here excludes /usr/share/man (/etc/dpkg/dpkg.cfg.d)"
+  else
+    fail "man -w $name finds no page"
+  fi
+done
 
 trap - EXIT
 dpkg -r schemehash
 hash -r
-if command -v schemehash >/dev/null; then
-  fail "schemehash is still on PATH after dpkg -r: $(command -v schemehash)"
-fi
+for name in schemehash schemehash-verify; do
+  if command -v "$name" >/dev/null; then
+    fail "$name is still on PATH after dpkg -r: $(command -v "$name")"
+  fi
+done
 echo "PASS: package removed again"

@@ -20,8 +20,10 @@ schemehash PASSWORD prints the four lines "{MD4}", "{MD5}", "{RMD160}" and
 "{SHA}", each followed by the Base64 of the raw digest of the password, in the
 form that LDAP directories, htpasswd files and mail servers accept as stored
 passwords. The schemes are unsalted and fast: use them where a store asks for
-them. The package also holds the static C++20 library behind the program, its
-headers, a CMake package (find_package(schemehash)) and a pkg-config file.]=])
+them. schemehash-verify STORED checks a password, read from standard input,
+against such a line or a salted {SSHA} or {SMD5} value. The package also
+holds the static C++20 library behind the programs, its headers, a CMake
+package (find_package(schemehash)) and a pkg-config file.]=])
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SCHEMEHASH_PACKAGE_MAINTAINER}")

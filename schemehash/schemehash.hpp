@@ -1,7 +1,8 @@
 #pragma once
 
 // The whole schemehash library: digests, codecs, byte primitives, the arena
-// allocator, the growable byte string and the salted MD5 digest.
+// allocator, the growable byte string, the salted MD5 digest and the check of
+// a password against a stored scheme value.
 
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/digest/md4.hpp"
@@ -12,3 +13,4 @@
 #include "schemehash/support/arena.hpp"
 #include "schemehash/support/bytebuf.hpp"
 #include "schemehash/support/bytes.hpp"
+#include "schemehash/verify/scheme_verify.hpp"

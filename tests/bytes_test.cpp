@@ -59,4 +59,26 @@ TEST(StrLength, CountsBytesBeforeTheFirstNul) {
   }
 }
 
+// 0 or exactly 1, whichever byte differs and however; bytes past the count
+// do not take part.
+TEST(CtCompare, GivesOneForADifferenceAnywhereAndZeroOtherwise) {
+  using schemehash::detail::ct_compare;
+  std::array<std::uint8_t, 40> a;
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(0x30 + i);
+  for (std::uint32_t n = 0; n < 33; ++n) {
+    SCOPED_TRACE(n);
+    std::array<std::uint8_t, 40> b = a;
+    b[n] = static_cast<std::uint8_t>(b[n] ^ 0xff);  // just past the count
+    EXPECT_EQ(ct_compare(a.data(), b.data(), n), 0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (const std::uint8_t bit : {std::uint8_t{0x01}, std::uint8_t{0x80}}) {
+        std::array<std::uint8_t, 40> c = a;
+        c[i] = static_cast<std::uint8_t>(c[i] ^ bit);
+        ASSERT_EQ(ct_compare(a.data(), c.data(), n), 1) << "byte " << i << " bit " << int{bit};
+      }
+    }
+  }
+  EXPECT_EQ(ct_compare(nullptr, nullptr, 0), 0);
+}
+
 }  // namespace

@@ -101,16 +101,8 @@ std::int32_t salted_md5_check(const char* password, const char* stored) {
 
   std::int32_t result = -1;
   if (salted_md5_hex(fresh, salt, password) == 0) {
-    // Every pair is looked at whatever came before: the differences are
-    // gathered into one word, which the empty asm hides from the optimiser
-    // so that it cannot stop the loop early, and judged once at the end.
-    std::uint32_t differ = 0;
-    for (std::uint32_t i = 0; i < stored_digest_length; ++i) {
-      differ |= static_cast<std::uint32_t>(static_cast<unsigned char>(stored_digest[i]) ^
-                                           static_cast<unsigned char>(fresh[i]));
-      __asm__ __volatile__("" : "+r"(differ));
-    }
-    result = differ == 0U ? 0 : 1;
+    // Every pair is looked at whatever came before (0 or 1, decided once).
+    result = detail::ct_compare(stored_digest, fresh, stored_digest_length);
   }
   mem_zero(stored_digest, sizeof stored_digest);
   mem_zero(salt, sizeof salt);

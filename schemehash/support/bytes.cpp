@@ -28,4 +28,21 @@ std::uint32_t str_length(const char* text) {
   return n;
 }
 
+namespace detail {
+
+std::int32_t ct_compare(const void* a, const void* b, std::uint32_t count) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  // The differences are gathered into one word, which the empty asm hides
+  // from the optimiser so that it cannot leave the loop at the first one.
+  std::uint32_t differ = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    differ |= static_cast<std::uint32_t>(x[i] ^ y[i]);
+    __asm__ __volatile__("" : "+r"(differ));
+  }
+  return differ == 0U ? 0 : 1;
+}
+
+}  // namespace detail
+
 }  // namespace schemehash

@@ -8,10 +8,15 @@
 #                                       200 for the password, 401 for another
 #   openssl dgst                        the "{MD4}" and "{RMD160}" digests
 #
+# and, the other way round, checks that schemehash-verify accepts the salted
+# values that passlib makes ("{SSHA}" and "{SMD5}" as ldap_salted_sha1 and
+# ldap_salted_md5) for the right password and refuses a wrong one,
+#
 # for every password of the table below. Prints PASS, FAIL or SKIP (with its
 # reason) per password and consumer; exits 1 if anything failed.
 #
-# Usage: tests/interop/run.sh [PATH-TO-schemehash]   (default: schemehash on PATH)
+# Usage: tests/interop/run.sh [PATH-TO-schemehash [PATH-TO-schemehash-verify]]
+#   (default: schemehash on PATH; schemehash-verify next to schemehash, else on PATH)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +29,12 @@ if [ -z "$bin" ] || [ ! -x "$bin" ]; then
   exit 1
 fi
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+verify=${2:-$(dirname "$bin")/schemehash-verify}
+[ -x "$verify" ] || verify=$(command -v schemehash-verify || true)
+if [ -z "$verify" ] || [ ! -x "$verify" ]; then
+  echo "FAIL: no schemehash-verify program (give its path, or put it next to schemehash)" >&2
+  exit 1
+fi
 
 nginx=$(PATH=$PATH:/usr/sbin:/sbin command -v nginx || true)
 missing=()
@@ -136,6 +147,39 @@ for i in "${!names[@]}"; do
     pass "${names[$i]}" "htpasswd -vb: accepts the password, refuses a wrong one"
   else
     fail "${names[$i]}" "htpasswd -vb: exit $right for the password, $other for a wrong one (want 0 and 3)"
+  fi
+done
+
+# schemehash-verify reads the password's first line: 0 for passlib's salted
+# values (a 16-byte salt for {SSHA}, passlib's default 4 bytes for {SMD5}),
+# 1 for a wrong password.
+for i in "${!names[@]}"; do
+  pw=${passwords[$i]}
+  if [[ $pw == *$'\n'* ]]; then
+    skip "${names[$i]}" "schemehash-verify: reads the first line only, so a password cannot hold a line feed"
+    continue
+  fi
+  if ! values=$(printf '%s' "$pw" | timeout 30 "$python" -c '
+import sys
+from passlib.hash import ldap_salted_md5, ldap_salted_sha1
+pw = sys.stdin.buffer.read()
+print(ldap_salted_sha1.using(salt_size=16).hash(pw))
+print(ldap_salted_md5.hash(pw))' 2>&1); then
+    fail "${names[$i]}" "passlib made no salted values: $(tr '\n' ' ' <<<"$values")"
+    continue
+  fi
+  bad=
+  while IFS= read -r value; do
+    right=0 other=0
+    printf '%s\n' "$pw" | timeout 30 "$verify" "$value" >/dev/null 2>&1 || right=$?
+    printf '%s\n' "$wrong" | timeout 30 "$verify" "$value" >/dev/null 2>&1 || other=$?
+    [ "$right" -eq 0 ] && [ "$other" -eq 1 ] ||
+      bad+="$value: exit $right for the password, $other for a wrong one (want 0 and 1); "
+  done <<<"$values"
+  if [ -z "$bad" ]; then
+    pass "${names[$i]}" "schemehash-verify: takes passlib's {SSHA} and {SMD5}, refuses a wrong password"
+  else
+    fail "${names[$i]}" "schemehash-verify: $bad"
   fi
 done
 

@@ -1,0 +1,51 @@
+#pragma once
+
+// Checks a password against a stored scheme value, the kind that directory
+// servers, htpasswd files and this library keep.
+//
+// Accepted stored values:
+//   "{MD4}", "{MD5}", "{RMD160}", "{SHA}" followed by padded Base64 of the raw
+//       digest of the password: exactly 16, 16, 20 and 20 decoded bytes (the
+//       lines that the schemehash program prints);
+//   "{SMD5}", "{SSHA}" followed by Base64 of MD5(password || salt) or
+//       SHA-1(password || salt) and then the salt, which may be of any length
+//       from 1 byte up;
+//   a 64-character value of the salted MD5 module, with no tag: the 32
+//       lowercase hex digits of salted_md5_hex's digest, then the 32-character
+//       salt. The digest text must match exactly, as salted_md5_check has it:
+//       upper-case hex in the stored value does not match.
+// Tags are read without regard to case ("{sha}", "{Sha}" and "{SHA}" alike); a
+// value that begins with "{" is always read as tagged, one that does not as
+// the 64-character form. The Base64 is read by base64_decode's rules over the
+// whole text: white space (space, tab, line feed, carriage return) may stand
+// anywhere after the tag, pads may only close the last group, nothing but
+// white space may follow them, and the unused low bits of the last character
+// before the pads must be zero.
+//
+// Nothing allocates: no heap, no arena. A salt of any length is decoded in
+// pieces into fixed buffers on the stack and digested as it is decoded. Every
+// context, digest, decoded byte and local copy is wiped before the call
+// returns, on every path. The digests are compared in full, so the time taken
+// does not depend on where they differ.
+//
+// The "{SHA}" and "{SSHA}" forms run SHA-1, whose blocks are transformed in
+// the process-wide sha1_workspace: like every SHA-1 operation, they may run in
+// one thread at a time only, and the workspace keeps the message schedule of
+// the last block digested (it is never cleared). The other forms keep all
+// their data on the caller's thread's stack.
+
+#include <cstdint>
+
+namespace schemehash {
+
+// Checks the `len` bytes at `password` (any bytes, NUL included; null is
+// allowed when `len` is 0) against the NUL-terminated `stored` value.
+// Returns 0 when the password matches, 1 when it does not, and -1 when
+// `stored` is null or is none of the forms above (an unknown or unbalanced
+// tag, malformed Base64, a digest of the wrong length, a salted form without
+// salt, an untagged value that is not 64 characters long). Callers test for 0
+// and nothing else: every other result means that the password is not
+// accepted. `stored` is never read past its NUL.
+std::int32_t scheme_verify(const std::uint8_t* password, std::uint32_t len, const char* stored);
+
+}  // namespace schemehash

@@ -1,0 +1,496 @@
+#include "schemehash/verify/scheme_verify.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#if SCHEMEHASH_HAVE_OPENSSL
+#include <openssl/evp.h>
+#include <openssl/md5.h>
+#include <openssl/sha.h>
+#endif
+
+#include "heap_switch.hpp"
+#include "schemehash/schemehash.hpp"
+
+namespace {
+
+using schemehash::scheme_verify;
+
+const std::string horse = "correct horse";
+const std::string wrong = "not the password";
+
+// The lines `schemehash 'correct horse'` prints (fixed in cli_test too).
+const std::string horse_md4 = "{MD4}tP5dKtSfE2+VenprHAKc0g==";
+const std::string horse_md5 = "{MD5}PLTnMmMfR+brlh80VUt83g==";
+const std::string horse_rmd160 = "{RMD160}QkVz67oc4avGGKQWF495rYNELfw=";
+const std::string horse_sha = "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=";
+
+// Checks `password` against `stored`, which is copied into a heap block of
+// exactly its length and NUL, so that the sanitizer sees any read past it.
+std::int32_t verify(const std::string& password, const std::string& stored) {
+  const std::size_t n = std::strlen(stored.c_str()) + 1;
+  std::unique_ptr<char[]> text(new char[n]);
+  std::memcpy(text.get(), stored.c_str(), n);
+  return scheme_verify(reinterpret_cast<const std::uint8_t*>(password.data()),
+                       static_cast<std::uint32_t>(password.size()), text.get());
+}
+
+std::string base64(const std::string& bytes) {
+  std::vector<char> text(4 * (bytes.size() + 2) / 3 + 1);
+  const std::int32_t n =
+      schemehash::base64_encode(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                static_cast<std::uint32_t>(bytes.size()), text.data(),
+                                static_cast<std::uint32_t>(text.size()));
+  EXPECT_GE(n, 0);
+  return std::string(text.data(), static_cast<std::size_t>(n < 0 ? 0 : n));
+}
+
+// The four lines of the program for `pw`, made with the library's one-shots.
+std::vector<std::string> program_lines(const std::string& pw) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(pw.data());
+  const auto n = static_cast<std::uint32_t>(pw.size());
+  char b[100];
+  return {std::string("{MD4}") + schemehash::md4_base64(p, n, b, 100),
+          std::string("{MD5}") + schemehash::md5_base64(p, n, b, 100),
+          std::string("{RMD160}") + schemehash::rmd160_base64(p, n, b, 100),
+          std::string("{SHA}") + schemehash::sha1_base64(p, n, b, 100)};
+}
+
+enum class Salted { ssha, smd5 };
+
+#if SCHEMEHASH_HAVE_OPENSSL
+// "{SSHA}" or "{SMD5}" and Base64 of digest(password || salt) || salt, made
+// with OpenSSL alone.
+std::string salted_value(Salted form, const std::string& pw, const std::string& salt) {
+  const std::string message = pw + salt;
+  const auto* m = reinterpret_cast<const unsigned char*>(message.data());
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  std::size_t n = 0;
+  if (form == Salted::ssha) {
+    SHA1(m, message.size(), digest);
+    n = SHA_DIGEST_LENGTH;
+  } else {
+    MD5(m, message.size(), digest);
+    n = MD5_DIGEST_LENGTH;
+  }
+  const std::string raw = std::string(reinterpret_cast<char*>(digest), n) + salt;
+  std::vector<unsigned char> text(4 * (raw.size() + 2) / 3 + 1);
+  const int len = EVP_EncodeBlock(text.data(), reinterpret_cast<const unsigned char*>(raw.data()),
+                                  static_cast<int>(raw.size()));
+  return (form == Salted::ssha ? "{SSHA}" : "{SMD5}") +
+         std::string(reinterpret_cast<char*>(text.data()), static_cast<std::size_t>(len));
+}
+
+std::string md5_hex_of(const std::string& message) {
+  unsigned char d[MD5_DIGEST_LENGTH];
+  MD5(reinterpret_cast<const unsigned char*>(message.data()), message.size(), d);
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : d) {
+    hex += digits[b >> 4];
+    hex += digits[b & 15];
+  }
+  return hex;
+}
+#else
+// Without OpenSSL (cross builds) the library's digests, checked against the
+// published vectors by their own tests, make the values.
+std::string salted_value(Salted form, const std::string& pw, const std::string& salt) {
+  const std::string message = pw + salt;
+  const auto* m = reinterpret_cast<const std::uint8_t*>(message.data());
+  const auto len = static_cast<std::uint32_t>(message.size());
+  std::uint8_t digest[20];
+  std::size_t n = 0;
+  if (form == Salted::ssha) {
+    schemehash::sha1_ctx ctx;
+    schemehash::sha1_init(&ctx);
+    schemehash::sha1_update(&ctx, m, len);
+    schemehash::sha1_final(digest, &ctx);
+    n = 20;
+  } else {
+    schemehash::md5_ctx ctx;
+    schemehash::md5_init(&ctx);
+    schemehash::md5_update(&ctx, m, len);
+    schemehash::md5_final(digest, &ctx);
+    n = 16;
+  }
+  return (form == Salted::ssha ? "{SSHA}" : "{SMD5}") +
+         base64(std::string(reinterpret_cast<char*>(digest), n) + salt);
+}
+
+std::string md5_hex_of(const std::string& message) {
+  char hex[33];
+  schemehash::md5_hex(reinterpret_cast<const std::uint8_t*>(message.data()),
+                      static_cast<std::uint32_t>(message.size()), hex);
+  return hex;
+}
+#endif
+
+std::string unbase64(const std::string& text) {
+  std::vector<std::uint8_t> bytes(text.size());
+  const std::int32_t n = schemehash::base64_decode(text.c_str(), bytes.data(),
+                                                   static_cast<std::uint32_t>(bytes.size()));
+  EXPECT_GE(n, 0);
+  return std::string(reinterpret_cast<char*>(bytes.data()), static_cast<std::size_t>(n < 0 ? 0 : n));
+}
+
+std::string random_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(rng() & 0xff);
+  return s;
+}
+
+// The same text with `gap` after every `every` characters.
+std::string spread(const std::string& text, std::size_t every, const std::string& gap) {
+  std::string s;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    s += text[i];
+    if ((i + 1) % every == 0) s += gap;
+  }
+  return s;
+}
+
+const char salt32[] = "7c1f9a2e4b6d8035a1c3e5f7092b4d6e";
+
+// salted_md5_hex's value for `pw` under salt32, then the salt: the
+// module's 64-character stored value.
+std::string salted_hex_value(const std::string& pw) {
+  char out[33];
+  EXPECT_EQ(schemehash::salted_md5_hex(out, salt32, pw.c_str()), 0);
+  return std::string(out, 32) + salt32;
+}
+
+TEST(SchemeVerify, EveryProgramLineVerifiesItsOwnPasswordAndNoOther) {
+  const std::vector<std::string> passwords = {
+      "",
+      horse,
+      "a",
+      std::string("a\0b", 3),  // the length counts, not a NUL
+      std::string("\0", 1),
+      "\x80\xfe\xff caf\xe9",
+      std::string(5000, 'x') + "y",
+  };
+  for (std::size_t i = 0; i < passwords.size(); ++i) {
+    for (const std::string& line : program_lines(passwords[i])) {
+      SCOPED_TRACE(line);
+      for (std::size_t j = 0; j < passwords.size(); ++j) {
+        EXPECT_EQ(verify(passwords[j], line), i == j ? 0 : 1) << "password " << j;
+      }
+    }
+  }
+  EXPECT_EQ(verify(horse, horse_md4), 0);
+  EXPECT_EQ(verify(horse, horse_md5), 0);
+  EXPECT_EQ(verify(horse, horse_rmd160), 0);
+  EXPECT_EQ(verify(horse, horse_sha), 0);
+  // A null password of length 0 is the empty password.
+  EXPECT_EQ(scheme_verify(nullptr, 0, "{SHA}2jmj7l5rSw0yVb/vlWAYkK/YBwk="), 0);
+  EXPECT_EQ(scheme_verify(nullptr, 0, horse_sha.c_str()), 1);
+}
+
+// Made with /usr/bin/python3 and passlib 1.7.4:
+// passlib.hash.ldap_salted_sha1.using(salt=...).hash(pw), ldap_salted_md5 alike.
+TEST(SchemeVerify, ReadsSaltedValuesThatPasslibMade) {
+  struct Case {
+    std::string password;
+    const char* stored;
+  };
+  const std::string umlauts = "p\xc3\xa4ssw\xc3\xb6rd";  // passlib hashes its UTF-8
+  const Case cases[] = {
+      {horse, "{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs"},  // salt "NaCl"
+      {horse, "{SMD5}WvNhLLitFNNM0XshzutEnU5hQ2w="},
+      {"", "{SSHA}oCoFsCW5KMA5zxrn6O4E58GQwNsAAQID"},  // salt 00 01 02 03
+      {"", "{SMD5}N7Wa/VknJfkwXkhKXX9RaAABAgM="},
+      {umlauts, "{SSHA}8kHG+5ZCSxD8V9tGq5BLYjUCWjswMTIzNDU2Nzg5YWJjZGVm"},  // "0123456789abcdef"
+      {umlauts, "{SMD5}b33ciohZjEHRPFnrV/iX5DAxMjM0NTY3ODlhYmNkZWY="},
+      {horse, "{SSHA}rN2OC9OLxpoWDNQIhn6oYNu8fuX//v38+/r5+A=="},  // salt ff fe .. f8
+      {horse, "{SMD5}PFdnIDUvdXYLo3DEg/agdP/+/fz7+vn4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(verify(c.password, c.stored), 0);
+    EXPECT_EQ(verify(wrong, c.stored), 1);
+    EXPECT_EQ(verify(c.password + "x", c.stored), 1);
+  }
+}
+
+// The salt is decoded and digested piece by piece: salts shorter and far
+// longer than one piece, values with and without pads, white space between
+// any two characters.
+TEST(SchemeVerify, ReadsSaltedValuesWithSaltsOfAnyLength) {
+  const std::vector<std::string> passwords = {horse, "", std::string(3000, 'p')};
+  const std::size_t salt_lengths[] = {1, 2, 3, 4, 8, 16, 100, 101, 102, 10000};
+  for (const std::size_t salt_length : salt_lengths) {
+    for (const Salted form : {Salted::ssha, Salted::smd5}) {
+      for (const std::string& pw : passwords) {
+        SCOPED_TRACE(::testing::Message() << (form == Salted::ssha ? "{SSHA}" : "{SMD5}")
+                                          << " salt of " << salt_length << " bytes, password of "
+                                          << pw.size());
+        const std::string salt = random_bytes(salt_length, static_cast<unsigned>(salt_length));
+        const std::string stored = salted_value(form, pw, salt);
+        const std::string tag = stored.substr(0, 6);
+        const std::string text = stored.substr(6);
+        EXPECT_EQ(verify(pw, stored), 0);
+        EXPECT_EQ(verify(pw + "x", stored), 1);
+        EXPECT_EQ(verify(wrong, stored), 1);
+        // Wrapped as LDIF and MIME wrap Base64, and spaced out entirely.
+        EXPECT_EQ(verify(pw, tag + spread(text, 76, "\r\n")), 0);
+        EXPECT_EQ(verify(pw, tag + spread(text, 1, " ")), 0);
+        EXPECT_EQ(verify(pw, tag + "\t" + spread(text, 3, "\n") + " \n"), 0);
+        // The same digest with a salt that differs in its last byte.
+        const std::string digest = unbase64(text).substr(0, form == Salted::ssha ? 20 : 16);
+        std::string other = salt;
+        other.back() = static_cast<char>(other.back() ^ 1);
+        EXPECT_EQ(verify(pw, tag + base64(digest + other)), 1);
+      }
+    }
+  }
+}
+
+TEST(SchemeVerify, ReadsTheSaltedMd5ModulesValue) {
+  for (const std::string pw : {"", "correct horse battery staple", "\x80\xff"}) {
+    SCOPED_TRACE(pw);
+    const std::string stored = salted_hex_value(pw);
+    ASSERT_EQ(stored.size(), 64U);
+    EXPECT_EQ(verify(pw, stored), 0);
+    EXPECT_EQ(verify(pw + "x", stored), 1);
+    EXPECT_EQ(verify(wrong, stored), 1);
+    EXPECT_EQ(verify(pw, stored.substr(32) + stored.substr(0, 32)), 1) << "halves swapped";
+    // Upper-case hex digits do not match, as with salted_md5_check.
+    std::string upper = stored;
+    const std::size_t letter = upper.find_first_of("abcdef");
+    ASSERT_LT(letter, 32U);
+    upper[letter] = static_cast<char>(upper[letter] - 'a' + 'A');
+    EXPECT_EQ(verify(pw, upper), 1);
+    EXPECT_NE(schemehash::salted_md5_check(pw.c_str(), upper.c_str()), 0);
+  }
+  // The value fixed in salted_md5_test, from python3's hashlib.
+  EXPECT_EQ(verify("correct horse battery staple",
+                   std::string("aaa968e7830a41f5cd33b6572ff476f5") + salt32),
+            0);
+  // The password is bytes with a length: a NUL in it takes part, which
+  // salted_md5_hex cannot express, so the value is built by hand here.
+  const std::string with_nul("pass\0word", 9);
+  const std::string message = std::string(salt32) + "$" + with_nul + ":" + salt32;
+  const std::string by_hand = md5_hex_of(message) + salt32;
+  EXPECT_EQ(verify(with_nul, by_hand), 0);
+  EXPECT_EQ(verify("pass", by_hand), 1);
+  EXPECT_EQ(verify(with_nul, salted_hex_value("pass")), 1);
+}
+
+// A change in any one byte of a stored digest, or any one digit of the
+// 64-character value, is a mismatch: every byte is compared.
+TEST(SchemeVerify, EveryByteOfTheDigestCounts) {
+  const std::string tagged[] = {
+      horse_md4, horse_md5, horse_rmd160, horse_sha,
+      salted_value(Salted::ssha, horse, "NaCl"), salted_value(Salted::smd5, horse, "NaCl"),
+  };
+  for (const std::string& v : tagged) {
+    const std::size_t brace = v.find('}') + 1;
+    const std::string raw = unbase64(v.substr(brace));
+    const std::size_t digest = v.find("MD") != std::string::npos ? 16 : 20;
+    ASSERT_EQ(verify(horse, v), 0);
+    for (std::size_t i = 0; i < digest; ++i) {
+      for (const int bit : {0x01, 0x80}) {
+        SCOPED_TRACE(::testing::Message() << v << " byte " << i << " bit " << bit);
+        std::string changed = raw;
+        changed[i] = static_cast<char>(changed[i] ^ bit);
+        EXPECT_EQ(verify(horse, v.substr(0, brace) + base64(changed)), 1);
+      }
+    }
+  }
+  const std::string hex_value = salted_hex_value(horse);
+  ASSERT_EQ(verify(horse, hex_value), 0);
+  for (std::size_t i = 0; i < 32; ++i) {
+    SCOPED_TRACE(::testing::Message() << "digit " << i);
+    std::string changed = hex_value;
+    changed[i] = changed[i] == '0' ? '1' : '0';
+    EXPECT_EQ(verify(horse, changed), 1);
+  }
+}
+
+TEST(SchemeVerify, ReadsTagsInAnyCase) {
+  const std::string ssha = "{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs";
+  const std::string smd5 = "{SMD5}WvNhLLitFNNM0XshzutEnU5hQ2w=";
+  const std::string values[] = {
+      "{sha}" + horse_sha.substr(5),     "{Sha}" + horse_sha.substr(5),
+      "{sHa}" + horse_sha.substr(5),     "{md5}" + horse_md5.substr(5),
+      "{Md4}" + horse_md4.substr(5),     "{rmd160}" + horse_rmd160.substr(8),
+      "{RmD160}" + horse_rmd160.substr(8), "{ssha}" + ssha.substr(6),
+      "{SsHa}" + ssha.substr(6),         "{smd5}" + smd5.substr(6),
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(verify(horse, v), 0);
+    EXPECT_EQ(verify(wrong, v), 1);
+  }
+}
+
+// White space as the decoder skips it: anywhere after the tag, between the
+// pads and after them.
+TEST(SchemeVerify, SkipsWhiteSpaceInTheBase64) {
+  const char* values[] = {
+      "{SHA} L55TUjtiq8FBorTWAZ0jy6g129A=",
+      "{SHA}L55TUjtiq8FB\r\norTWAZ0jy6g129A=\n",
+      "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A \t=",
+      "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A= \t\r\n",
+      "{MD5}PLTnMmMfR+brlh80VUt83g= \n =",
+      "{SSHA}rN2OC9OLxpoWDNQIhn6oYNu8fuX//v38+/r5+A =\t= ",
+      "{SSHA}\n Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs\n",
+  };
+  for (const char* v : values) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(verify(horse, v), 0);
+    EXPECT_EQ(verify(wrong, v), 1);
+  }
+}
+
+// Values that are none of the forms: -1 for any password, never a crash and
+// never a read past the NUL (each is checked from a block of its own size).
+TEST(SchemeVerify, RefusesValuesItCannotRead) {
+  const std::string sha_text = horse_sha.substr(5);  // L55TUjtiq8FBorTWAZ0jy6g129A=
+  const std::string digest20 = unbase64(sha_text);
+  const std::string digest16 = unbase64(horse_md5.substr(5));
+  struct Case {
+    const char* why;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"a tag alone", "{SHA}"},
+      {"white space alone", "{SHA} \n"},
+      {"missing pad", "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A"},
+      {"a pad too many", "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=="},
+      {"a pad after the pads", "{MD5}PLTnMmMfR+brlh80VUt83g==="},
+      {"one pad where two belong", "{MD5}PLTnMmMfR+brlh80VUt83g="},
+      {"pad first in a group", "{SHA}L55T=jtiq8FBorTWAZ0jy6g129A="},
+      {"pad second in a group", "{SHA}L=5TUjtiq8FBorTWAZ0jy6g129A="},
+      {"data after the pad", "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=AAAA"},
+      {"leftover bits not zero", "{SHA}L55TUjtiq8FBorTWAZ0jy6g129B="},
+      {"leftover bits not zero after two pads", "{MD5}PLTnMmMfR+brlh80VUt83h=="},
+      {"'-' of the URL alphabet", "{SHA}L55TUjtiq8FBorTWAZ0jy6g12-A="},
+      {"'_' of the URL alphabet", "{SHA}L55TUjtiq8FBorTWAZ0jy6g12_A="},
+      {"a byte above 0x7f", "{SHA}L55TUjtiq8FBorTWAZ0jy6g12\xe9" "A="},
+      {"vertical tab", "{SHA}L55TUjtiq8FB\vorTWAZ0jy6g129A="},
+      {"form feed after the pad", "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=\f"},
+      {"an incomplete group", "{SHA}L55TUjtiq8FBorTWAZ0jy6g12"},
+      {"15-byte MD5", "{MD5}" + base64(digest16.substr(0, 15))},
+      {"17-byte MD5", "{MD5}" + base64(digest16 + "x")},
+      {"15-byte MD4", "{MD4}" + base64(digest16.substr(0, 15))},
+      {"17-byte MD4", "{MD4}" + base64(digest16 + "x")},
+      {"19-byte SHA", "{SHA}" + base64(digest20.substr(0, 19))},
+      {"21-byte SHA", "{SHA}" + base64(digest20 + "x")},
+      {"19-byte RMD160", "{RMD160}" + base64(digest20.substr(0, 19))},
+      {"21-byte RMD160", "{RMD160}" + base64(digest20 + "x")},
+      {"20-byte MD5", "{MD5}" + base64(digest20)},
+      {"16-byte SHA", "{SHA}" + base64(digest16)},
+      {"SSHA without salt", "{SSHA}" + sha_text},
+      {"SSHA shorter than its digest", "{SSHA}" + base64(digest20.substr(0, 19))},
+      {"SMD5 without salt", "{SMD5}" + horse_md5.substr(5)},
+      {"SSHA empty", "{SSHA}"},
+      {"unknown scheme CRYPT", "{CRYPT}$1$NaCl$abcdefghijklmnopqrstuv"},
+      {"unknown scheme SHA256", "{SHA256}" + base64(std::string(32, 'a'))},
+      {"unknown scheme SHA1", "{SHA1}" + sha_text},
+      {"unknown scheme SSHA512", "{SSHA512}" + base64(std::string(70, 'a'))},
+      {"a blank in the tag", "{SHA }" + sha_text},
+      {"a blank before the tag", " {SHA}" + sha_text},
+      {"empty tag", "{}" + sha_text},
+      {"braces alone", "{}"},
+      {"an opening brace alone", "{"},
+      {"no opening brace", "SHA}" + sha_text},
+      {"no closing brace", "{SHA" + sha_text},
+      {"no closing brace, short", "{SHA"},
+      {"doubled braces", "{{SHA}}" + sha_text},
+      {"braces the wrong way", "}SHA{" + sha_text},
+      {"untagged, 63 characters", salted_hex_value(horse).substr(0, 63)},
+      {"untagged, 65 characters", salted_hex_value(horse) + "0"},
+      {"64 characters with a tag's brace", "{" + salted_hex_value(horse).substr(1)},
+      {"bare Base64", sha_text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.why << ": \"" << c.stored << '"');
+    EXPECT_EQ(verify(horse, c.stored), -1);
+    EXPECT_EQ(verify("", c.stored), -1);
+  }
+  EXPECT_EQ(scheme_verify(reinterpret_cast<const std::uint8_t*>("x"), 1, nullptr), -1);
+}
+
+// Long salted values broken at various places, before, at and after the
+// boundaries of the pieces they are decoded in: the decoder's rules hold over
+// the whole text.
+TEST(SchemeVerify, RefusesLongSaltedValuesBrokenAnywhere) {
+  for (const Salted form : {Salted::ssha, Salted::smd5}) {
+    const std::size_t digest = form == Salted::ssha ? 20 : 16;
+    // 160 characters: 118 decoded bytes end in "==", 119 in "=", 120 in no pad.
+    const std::size_t totals[] = {118, 119, 120};
+    for (const std::size_t total : totals) {
+      const std::string stored =
+          salted_value(form, horse, random_bytes(total - digest, static_cast<unsigned>(total)));
+      const std::string tag = stored.substr(0, 6);
+      const std::string text = stored.substr(6);
+      ASSERT_EQ(text.size(), 160U);
+      SCOPED_TRACE(stored);
+      ASSERT_EQ(verify(horse, stored), 0);
+      EXPECT_EQ(verify(horse, stored + " \r\n\t"), 0);
+
+      const bool padded = text.back() == '=';
+      const std::size_t groups[] = {0, 1, 14, 15, 16, 17, 30, 38};
+      for (const std::size_t group : groups) {
+        SCOPED_TRACE(::testing::Message() << "group " << group);
+        const std::size_t at = 4 * group;
+        // A group that pads in the middle of the text, whatever follows it.
+        EXPECT_EQ(verify(horse, tag + text.substr(0, at) + "AA==" + text.substr(at + 4)), -1);
+        EXPECT_EQ(verify(horse, tag + text.substr(0, at) + "AAA=" + text.substr(at + 4)), -1);
+        // A character outside the alphabet.
+        EXPECT_EQ(verify(horse, tag + text.substr(0, at + 2) + "-" + text.substr(at + 3)), -1);
+        // A character too few, so that every later group is out of step.
+        EXPECT_EQ(verify(horse, tag + text.substr(0, at + 1) + text.substr(at + 2)), -1);
+        // The text cut after this group: with pads gone, or mid-value (then
+        // the digest of the shorter salt does not match, or too little is left).
+        const std::int32_t cut = verify(horse, tag + text.substr(0, at + 4));
+        EXPECT_EQ(cut, 3 * (group + 1) > digest ? 1 : -1);
+      }
+      EXPECT_EQ(verify(horse, stored + "A"), -1);
+      EXPECT_EQ(verify(horse, stored + "="), -1);
+      EXPECT_EQ(verify(horse, stored + "\v"), -1);
+      // A group after the pads; without pads, three more bytes of salt.
+      EXPECT_EQ(verify(horse, stored + " AAAA"), padded ? -1 : 1);
+      EXPECT_EQ(verify(horse, tag + text.substr(0, 159)), -1);  // last group incomplete
+    }
+  }
+}
+
+// No heap and no arena: the library's only way to memory is the arena and,
+// behind it, malloc, which this binary watches.
+TEST(SchemeVerify, AllocatesNothing) {
+  ASSERT_EQ(schemehash::arena_remaining, 4096U) << "run each case in a fresh process";
+  const std::string values[] = {
+      horse_md4,
+      horse_rmd160,
+      horse_sha,
+      salted_value(Salted::ssha, horse, random_bytes(10000, 1)),
+      salted_value(Salted::smd5, horse, "NaCl"),
+      std::string("aaa968e7830a41f5cd33b6572ff476f5") + salt32,
+      "{SHA}not Base64!",
+  };
+  ASSERT_EQ(schemehash::arena_remaining, 4096U);
+  std::vector<std::int32_t> results;
+  results.reserve(std::size(values));
+  {
+    const heap_switch::scope watch(0);
+    for (const auto& v : values) results.push_back(scheme_verify(
+        reinterpret_cast<const std::uint8_t*>(horse.data()), 13, v.c_str()));
+  }
+  EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);
+  EXPECT_EQ(schemehash::arena_remaining, 4096U);
+  EXPECT_EQ(results, (std::vector<std::int32_t>{0, 0, 0, 0, 0, 1, -1}));
+}
+
+}  // namespace

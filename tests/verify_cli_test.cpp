@@ -1,0 +1,190 @@
+// schemehash-verify run as a real process: the password fed through a pipe
+// to its standard input, the exit status, and exactly what it writes to
+// standard output (never anything) and standard error.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_process.hpp"
+#include "schemehash/schemehash.hpp"
+
+namespace {
+
+using schemehash_test::Outcome;
+using schemehash_test::Stdin;
+using schemehash_test::Stdout;
+
+const std::string horse = "correct horse";
+const std::string horse_sha = "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=";
+
+Outcome verify(const std::string& stored, const std::string& input) {
+  return schemehash_test::run_program(SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", stored},
+                                      Stdout::pipe, Stdin{input, {}});
+}
+
+std::string sha_line(const std::string& pw) {
+  char b[100];
+  return std::string("{SHA}") +
+         schemehash::sha1_base64(reinterpret_cast<const std::uint8_t*>(pw.data()),
+                                 static_cast<std::uint32_t>(pw.size()), b, 100);
+}
+
+// Status 2 always comes with exactly one line on standard error, and nothing
+// ever goes to standard output.
+void expect_one_error_line(const Outcome& r, const std::string& starts_with) {
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("schemehash-verify: " + starts_with, 0), 0U) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+}
+
+TEST(VerifyCli, TakesEveryLineThatSchemehashPrints) {
+  const std::vector<std::string> passwords = {horse, "", "  two  blanks ", "\x80\xfe\xff",
+                                              std::string(3000, 'x')};
+  for (const auto& pw : passwords) {
+    SCOPED_TRACE(pw.size() > 40 ? pw.substr(0, 40) + "..." : pw);
+    const Outcome lines = schemehash_test::run_program(SCHEMEHASH_CLI_PATH, {"schemehash", pw});
+    ASSERT_EQ(lines.status, 0);
+    std::istringstream in(lines.out);
+    int count = 0;
+    for (std::string line; std::getline(in, line); ++count) {
+      SCOPED_TRACE(line);
+      for (const auto& [input, status] :
+           std::vector<std::pair<std::string, int>>{{pw + "\n", 0}, {pw + "!\n", 1}}) {
+        const Outcome r = verify(line, input);
+        EXPECT_EQ(r.status, status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+      }
+    }
+    EXPECT_EQ(count, 4);
+  }
+}
+
+TEST(VerifyCli, ThePasswordIsTheFirstLineOfStandardInput) {
+  struct Case {
+    const char* why;
+    std::string input;
+    std::string made_for;  // the password the stored value is made for
+    int status;
+  };
+  const std::string with_nul("pass\0word", 9);
+  const Case cases[] = {
+      {"a line", horse + "\n", horse, 0},
+      {"end of input without a line feed", horse, horse, 0},
+      {"CRLF", horse + "\r\n", horse, 0},
+      {"only one CR goes", horse + "\r\r\n", horse + "\r", 0},
+      {"only one CR goes, so not the bare password", horse + "\r\r\n", horse, 1},
+      {"a CR kept at end of input without a line feed", horse + "\r", horse + "\r", 0},
+      {"a CR inside the line stays", "correct\rhorse\n", "correct\rhorse", 0},
+      {"a second line is ignored", horse + "\nsecond line\n", horse, 0},
+      {"the two lines are not the password", horse + "\nsecond line\n",
+       horse + "\nsecond line", 1},
+      {"an empty first line", "\n" + horse + "\n", "", 0},
+      {"empty input is the empty password", "", "", 0},
+      {"empty input is no other password", "", horse, 1},
+      {"blanks are kept", " " + horse + " \n", " " + horse + " ", 0},
+      {"a NUL byte is part of the password", with_nul + "\n", with_nul, 0},
+      {"bytes above 0x7f", "\xc3\xa9t\xc3\xa9\xff\n", "\xc3\xa9t\xc3\xa9\xff", 0},
+      {"the wrong password", "not the password\n", horse, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Outcome r = verify(sha_line(c.made_for), c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(VerifyCli, TakesSaltedValues) {
+  char hex[33];
+  const char salt[] = "7c1f9a2e4b6d8035a1c3e5f7092b4d6e";
+  ASSERT_EQ(schemehash::salted_md5_hex(hex, salt, horse.c_str()), 0);
+  const std::string values[] = {
+      // From passlib (see scheme_verify_test): salts "NaCl" and ff fe .. f8.
+      "{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs",
+      "{SMD5}WvNhLLitFNNM0XshzutEnU5hQ2w=",
+      "{ssha}rN2OC9OLxpoWDNQIhn6oYNu8fuX//v38+/r5+A==",
+      std::string(hex) + salt,
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(v);
+    for (const auto& [input, status] :
+         std::vector<std::pair<std::string, int>>{{horse + "\n", 0}, {"correct horse!\n", 1}}) {
+      const Outcome r = verify(v, input);
+      EXPECT_EQ(r.status, status);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+// The buffer holds 65536 bytes of password; a longer first line is refused
+// rather than cut short.
+TEST(VerifyCli, TakesPasswordsOfUpTo65536Bytes) {
+  const std::string longest(65536, 'p');
+  const std::string stored = sha_line(longest);
+  for (const std::string& input : {longest + "\n", longest + "\r\n", longest}) {
+    const Outcome r = verify(stored, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+  }
+  for (const std::string& input :
+       {longest + "p\n", longest + "p", longest + "\r", longest + "\r\r\n",
+        std::string(200000, 'p') + "\n"}) {
+    SCOPED_TRACE(input.size());
+    expect_one_error_line(verify(stored, input), "the password is longer than 65536 bytes");
+  }
+}
+
+TEST(VerifyCli, UsageErrorsExitWith2AndOneLine) {
+  const std::vector<std::vector<std::string>> argvs = {
+      {"schemehash-verify"},
+      {"schemehash-verify", horse_sha, horse_sha},
+      {"schemehash-verify", "", ""},
+  };
+  for (const auto& argv : argvs) {
+    SCOPED_TRACE(::testing::PrintToString(argv));
+    expect_one_error_line(schemehash_test::run_program(SCHEMEHASH_VERIFY_PATH, argv,
+                                                       Stdout::pipe, Stdin{horse + "\n", {}}),
+                          "usage: schemehash-verify STORED");
+  }
+}
+
+TEST(VerifyCli, UnreadableStoredValuesExitWith2AndOneLine) {
+  const std::string values[] = {
+      "",
+      "{CRYPT}$1$NaCl$abc",
+      "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A",
+      "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=x",
+      "{SSHA}L55TUjtiq8FBorTWAZ0jy6g129A=",
+      "SHA}L55TUjtiq8FBorTWAZ0jy6g129A=",
+      std::string(63, 'a'),
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(v);
+    // The same for every input: the value is judged before the password is
+    // read, so that neither a password that is too long nor one that cannot
+    // be read (nor, at a terminal, a prompt) comes first.
+    for (const std::string& input : {horse + "\n", std::string(), std::string(70000, 'p')}) {
+      expect_one_error_line(verify(v, input), "cannot read the stored value");
+    }
+    expect_one_error_line(schemehash_test::run_program(SCHEMEHASH_VERIFY_PATH,
+                                                       {"schemehash-verify", v}, Stdout::pipe,
+                                                       Stdin{{}, "/"}),
+                          "cannot read the stored value");
+  }
+}
+
+TEST(VerifyCli, AReadErrorExitsWith2AndOneLine) {
+  const Outcome r = schemehash_test::run_program(
+      SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", horse_sha}, Stdout::pipe, Stdin{{}, "/"});
+  expect_one_error_line(r, "cannot read the password from standard input: ");
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -225,6 +226,119 @@ TEST(Base64Decode, ReturnsTheEncodersBytes) {
         ASSERT_EQ(base64_decode(t.c_str(), dst.data(), cap - 1), -1) << t;
       }
     }
+  }
+}
+
+// The decoder's rules applied one character at a time, as plainly as they
+// read: the oracle for the comparison below. Characters are looked up with
+// str_index in the alphabet.
+std::int32_t model_decode(const char* src, std::uint8_t* dst, std::uint32_t dstcap) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::uint32_t pos = 0;
+  std::uint32_t count = 0;
+  const char* p = src;
+  for (;;) {
+    const char c = *p++;
+    if (c == '\0') return pos == 0 ? static_cast<std::int32_t>(count) : -1;
+    if (space(c)) continue;
+    if (c == '=') break;
+    const std::uint32_t v = str_index(schemehash::base64_alphabet, c);
+    if (v > 63) return -1;
+    if (dst != nullptr) {
+      const std::uint32_t need = pos == 1 || pos == 2 ? count + 1 : count;
+      if (need >= dstcap) return -1;
+      if (pos == 0) dst[count] = static_cast<std::uint8_t>(v << 2);
+      if (pos == 1) {
+        dst[count] = static_cast<std::uint8_t>(dst[count] | (v >> 4));
+        dst[count + 1] = static_cast<std::uint8_t>((v & 15) << 4);
+      }
+      if (pos == 2) {
+        dst[count] = static_cast<std::uint8_t>(dst[count] | (v >> 2));
+        dst[count + 1] = static_cast<std::uint8_t>((v & 3) << 6);
+      }
+      if (pos == 3) dst[count] = static_cast<std::uint8_t>(dst[count] | v);
+    }
+    if (pos != 0) ++count;
+    pos = (pos + 1) % 4;
+  }
+  if (pos < 2) return -1;
+  if (pos == 2) {
+    char c = *p++;
+    while (space(c)) c = *p++;
+    if (c != '=') return -1;
+  }
+  for (char c = *p++; c != '\0'; c = *p++) {
+    if (!space(c)) return -1;
+  }
+  if (dst != nullptr && dst[count] != 0) return -1;
+  return static_cast<std::int32_t>(count);
+}
+
+// Long random texts, well formed and damaged in every way the rules name
+// (white space anywhere, a foreign byte, a pad out of place, a missing end,
+// junk after the pads, nonzero leftover bits), decoded into every kind of
+// capacity: the result and every byte of the buffer, what a failure leaves
+// behind included, are the oracle's. SCHEMEHASH_DECODE_SEED picks another
+// seed.
+TEST(Base64Decode, AgreesWithTheCharacterByCharacterRules) {
+  const char* env = std::getenv("SCHEMEHASH_DECODE_SEED");
+  const std::uint64_t seed = env != nullptr ? std::strtoull(env, nullptr, 0) : 20261223U;
+  std::mt19937_64 rng(seed);
+  const char spaces[] = {' ', '\t', '\n', '\r'};
+  const char foreign[] = {'-', '_', '\v', '\f', '\x80', '\xff', '*', '='};
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  for (int round = 0; round < 3000; ++round) {
+    const std::uint32_t len = static_cast<std::uint32_t>(rng() % 200);
+    std::vector<std::uint8_t> src(len);
+    for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+    std::string text(4 * (len / 3 + 1) + 1, '\0');
+    text.resize(static_cast<std::size_t>(schemehash::base64_encode(
+        src.data(), len, text.data(), static_cast<std::uint32_t>(text.size()))));
+
+    switch (rng() % 8) {
+      case 0:  // well formed
+        break;
+      case 1:  // white space
+        for (int k = 0; k < 3; ++k) text.insert(pick(text.size() + 1), 1, spaces[pick(4)]);
+        break;
+      case 2:  // a foreign byte or a pad anywhere
+        text.insert(pick(text.size() + 1), 1, foreign[pick(std::size(foreign))]);
+        break;
+      case 3:  // cut short
+        text.resize(pick(text.size() + 1));
+        break;
+      case 4:  // something after the end
+        text += rng() % 2 == 0 ? " \n" : " A";
+        break;
+      case 5:  // a last character with its low bits set
+        if (!text.empty() && text.back() == '=') {
+          const std::size_t last = text.find('=') - 1;
+          text[last] = text[last] == '/' ? 'A' : '/';
+        }
+        break;
+      case 6:  // a character replaced by another of the alphabet
+        if (!text.empty()) text[pick(text.size())] = schemehash::base64_alphabet[pick(64)];
+        break;
+      default:  // white space everywhere
+        for (std::size_t at = text.size(); at-- > 0;) {
+          if (pick(3) == 0) text.insert(at, 1, spaces[pick(4)]);
+        }
+        break;
+    }
+
+    const std::uint32_t caps[] = {0, len / 2, len > 0 ? len - 1 : 0, len, len + 1,
+                                  static_cast<std::uint32_t>(rng() % (len + 3))};
+    for (const std::uint32_t cap : caps) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " round " << round << " dstcap "
+                                        << cap << " text \"" << text << "\"");
+      std::vector<std::uint8_t> want(cap + 2, untouched);
+      std::vector<std::uint8_t> got(cap + 2, untouched);
+      ASSERT_EQ(base64_decode(text.c_str(), got.data(), cap),
+                model_decode(text.c_str(), want.data(), cap));
+      ASSERT_EQ(got, want);
+    }
+    ASSERT_EQ(base64_decode(text.c_str(), nullptr, 0), model_decode(text.c_str(), nullptr, 0))
+        << "seed " << seed << " round " << round << " text \"" << text << "\"";
   }
 }
 

@@ -1,6 +1,7 @@
 // Differential tests against OpenSSL's libcrypto: random messages, lengths
 // gathered around the block edges plus a few long ones, each fed to _update in
-// a random chunking, and random byte runs through the Base64 codec.
+// a random chunking, and random byte runs through the Base64 codec. SHA-1 runs
+// under the CPU's own choice of block kernel and under each kernel forced.
 //
 // Reproducible: SCHEMEHASH_DIFF_SEED picks the seed (printed by every test and
 // named in every failure), SCHEMEHASH_DIFF_CASES the number of cases per test
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "schemehash/digest/sha1_kernel.hpp"
 #include "schemehash/schemehash.hpp"
 
 namespace {
@@ -177,6 +179,16 @@ TEST(Differential, Rmd160MatchesOpenssl) {
   chunked_updates_hex_and_base64_match_openssl<Rmd160>("RIPEMD-160");
 }
 TEST(Differential, Sha1MatchesOpenssl) { chunked_updates_hex_and_base64_match_openssl<Sha1>("SHA-1"); }
+TEST(Differential, Sha1PortableKernelMatchesOpenssl) {
+  ASSERT_TRUE(schemehash::detail::sha1_force_kernel(schemehash::detail::sha1_kernel::portable));
+  chunked_updates_hex_and_base64_match_openssl<Sha1>("SHA-1, portable kernel");
+}
+TEST(Differential, Sha1ShaExtensionsKernelMatchesOpenssl) {
+  if (!schemehash::detail::sha1_force_kernel(schemehash::detail::sha1_kernel::shani)) {
+    GTEST_SKIP() << "the CPU has no SHA extensions";
+  }
+  chunked_updates_hex_and_base64_match_openssl<Sha1>("SHA-1, SHA extensions kernel");
+}
 
 TEST(Base64Differential, EncodeMatchesOpensslBlockEncoder) {
   const std::uint64_t n = cases(4000);

@@ -21,6 +21,10 @@
 //     static constexpr auto transform = schemehash::md5_transform;
 //     static constexpr std::uint32_t state_words = 4;
 //     static constexpr bool big_endian = false;  // length field and digest words
+//
+// Traits may also offer `static bool prepare()`, run before every test of
+// both suites: SHA-1's traits force one block kernel with it, and a kernel
+// that this machine cannot run (prepare returns false) skips the test.
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -114,8 +118,19 @@ std::string digest_in_pieces(const std::string& m, const std::vector<std::uint32
   return finish_hex<D>(&c);
 }
 
+// The fixture of both suites: runs the traits' prepare step, if any.
 template <class D>
-class DigestContract : public ::testing::Test {};
+class DigestFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if constexpr (requires { D::prepare(); }) {
+      if (!D::prepare()) GTEST_SKIP() << "this machine cannot run the code path under test";
+    }
+  }
+};
+
+template <class D>
+class DigestContract : public DigestFixture<D> {};
 
 TYPED_TEST_SUITE_P(DigestContract);
 
@@ -320,7 +335,7 @@ std::string state_hex(const typename D::ctx& c) {
 }
 
 template <class D>
-class BitCountContract : public ::testing::Test {};
+class BitCountContract : public DigestFixture<D> {};
 
 TYPED_TEST_SUITE_P(BitCountContract);
 

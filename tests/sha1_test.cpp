@@ -1,5 +1,7 @@
 // SHA-1 (FIPS 180-1): the shared digest contract, the bit-count contract,
-// and the process-wide workspace.
+// and the process-wide workspace, each under every block kernel (the portable
+// one and, where the CPU has them, the x86 SHA extensions), which must also
+// agree word for word.
 
 #include "schemehash/digest/sha1.hpp"
 
@@ -8,15 +10,19 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "digest_contract.hpp"
+#include "schemehash/digest/sha1_kernel.hpp"
 
 namespace {
 
 using schemehash::sha1_ctx;
 using schemehash::sha1_workspace;
+using schemehash::detail::sha1_force_kernel;
+using schemehash::detail::sha1_kernel;
 using schemehash_test::bytes;
 using schemehash_test::DigestVector;
 using schemehash_test::size32;
@@ -62,13 +68,36 @@ struct Sha1 {
     all.insert(all.end(), std::begin(sha1_block_edges), std::end(sha1_block_edges));
     return all;
   }
+
+  // The kernel the CPU picks by itself.
+  static bool prepare() { return sha1_force_kernel(sha1_kernel::automatic); }
 };
+
+// The same module with one block kernel forced.
+template <sha1_kernel K>
+struct Sha1On : Sha1 {
+  static bool prepare() { return sha1_force_kernel(K); }
+};
+using Sha1Portable = Sha1On<sha1_kernel::portable>;
+using Sha1ShaNi = Sha1On<sha1_kernel::shani>;
+
+// Every kernel, with the name a failure shows.
+struct NamedKernel {
+  const char* name;
+  sha1_kernel kernel;
+};
+constexpr NamedKernel sha1_kernels[] = {{"portable", sha1_kernel::portable},
+                                        {"SHA extensions", sha1_kernel::shani}};
 
 }  // namespace
 
 namespace schemehash_test {
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha1, DigestContract, ::Sha1);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha1, BitCountContract, ::Sha1);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sha1Portable, DigestContract, ::Sha1Portable);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sha1Portable, BitCountContract, ::Sha1Portable);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sha1ShaNi, DigestContract, ::Sha1ShaNi);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sha1ShaNi, BitCountContract, ::Sha1ShaNi);
 }  // namespace schemehash_test
 
 namespace {
@@ -89,7 +118,8 @@ std::vector<std::uint32_t> full_schedule(const std::uint8_t* block) {
 }
 
 // After a transform the workspace holds W(64)..W(79) of that block in slots
-// 0..15; whatever it held before does not change the digest.
+// 0..15, under every kernel; whatever it held before does not change the
+// digest.
 TEST(Sha1, WorkspaceHoldsTheLastScheduleWordsOfTheLastBlock) {
   struct Case {
     const char* name;
@@ -104,17 +134,75 @@ TEST(Sha1, WorkspaceHoldsTheLastScheduleWordsOfTheLastBlock) {
       {"120 bytes, three blocks", std::string(120, 'a'),
        "f34c1488385346a55709ba056ddd08280dd4c6d6"},
   };
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.name);
-    std::memset(sha1_workspace, 0x5c, sizeof sha1_workspace);
-    char buf[41];
-    ASSERT_EQ(schemehash::sha1_hex(bytes(k.message), size32(k.message), buf), buf);
-    EXPECT_STREQ(buf, k.hex);
+  for (const auto& kernel : sha1_kernels) {
+    SCOPED_TRACE(kernel.name);
+    if (!sha1_force_kernel(kernel.kernel)) continue;  // not on this CPU
+    for (const auto& k : cases) {
+      SCOPED_TRACE(k.name);
+      std::memset(sha1_workspace, 0x5c, sizeof sha1_workspace);
+      char buf[41];
+      ASSERT_EQ(schemehash::sha1_hex(bytes(k.message), size32(k.message), buf), buf);
+      EXPECT_STREQ(buf, k.hex);
 
-    const std::string padded = schemehash_test::padded_message(k.message, true);
-    const std::vector<std::uint32_t> w = full_schedule(bytes(padded) + padded.size() - 64);
-    for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(sha1_workspace[i], w[64 + i]) << "slot " << i;
+      const std::string padded = schemehash_test::padded_message(k.message, true);
+      const std::vector<std::uint32_t> w = full_schedule(bytes(padded) + padded.size() - 64);
+      for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(sha1_workspace[i], w[64 + i]) << "slot " << i;
+    }
   }
+  sha1_force_kernel(sha1_kernel::automatic);
+}
+
+// The kernels are interchangeable: the same transforms, one block at a time
+// and as runs of whole blocks through sha1_update, leave the same state and
+// the same workspace after every call, from any chaining values.
+TEST(Sha1, KernelsLeaveIdenticalStateAndWorkspace) {
+  if (!schemehash::detail::sha1_kernel_available(sha1_kernel::shani)) {
+    GTEST_SKIP() << "the CPU has no SHA extensions; only the portable kernel runs here";
+  }
+  std::mt19937 rng(20261223);
+  std::vector<std::uint8_t> data(64 * 40);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+
+  struct Run {
+    sha1_ctx ctx;
+    std::uint32_t workspace[16];
+  };
+  // `step` applies the same operation to a context under the kernel that is
+  // in force; the workspace starts from the same junk on both sides.
+  auto both = [&](Run& portable, Run& shani, auto step) {
+    ASSERT_TRUE(sha1_force_kernel(sha1_kernel::portable));
+    std::memset(sha1_workspace, 0xa5, sizeof sha1_workspace);
+    step(portable.ctx);
+    std::memcpy(portable.workspace, sha1_workspace, sizeof sha1_workspace);
+    ASSERT_TRUE(sha1_force_kernel(sha1_kernel::shani));
+    std::memset(sha1_workspace, 0xa5, sizeof sha1_workspace);
+    step(shani.ctx);
+    std::memcpy(shani.workspace, sha1_workspace, sizeof sha1_workspace);
+    EXPECT_EQ(std::memcmp(portable.ctx.state, shani.ctx.state, sizeof shani.ctx.state), 0);
+    EXPECT_EQ(std::memcmp(portable.workspace, shani.workspace, sizeof shani.workspace), 0);
+  };
+
+  Run portable{};
+  Run shani{};
+  for (unsigned i = 0; i < 5; ++i) portable.ctx.state[i] = static_cast<std::uint32_t>(rng());
+  shani.ctx = portable.ctx;
+  for (std::size_t at = 0; at + 64 <= data.size(); at += 64) {
+    SCOPED_TRACE(::testing::Message() << "transform of block " << at / 64);
+    both(portable, shani, [&](sha1_ctx& c) { schemehash::sha1_transform(&c, data.data() + at); });
+  }
+
+  portable.ctx = schemehash_test::fresh_context<Sha1>();
+  shani.ctx = portable.ctx;
+  const std::uint32_t pieces[] = {1, 64, 63, 128, 0, 640, 1, 1000, 3};
+  std::size_t at = 0;
+  for (const std::uint32_t n : pieces) {
+    SCOPED_TRACE(::testing::Message() << "update of " << n << " bytes at " << at);
+    both(portable, shani, [&](sha1_ctx& c) { schemehash::sha1_update(&c, data.data() + at, n); });
+    at += n;
+  }
+  both(portable, shani, [&](sha1_ctx& c) { schemehash::sha1_final(nullptr, &c); });
+  EXPECT_EQ(std::memcmp(&portable.ctx, &shani.ctx, sizeof shani.ctx), 0);
+  sha1_force_kernel(sha1_kernel::automatic);
 }
 
 // The block function reads and writes only the state of its context; the

@@ -6,8 +6,10 @@
 
 namespace schemehash {
 
-// RFC 4648, table 1: the standard alphabet.
-const char base64_alphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// RFC 4648, table 1: the standard alphabet. Defined constexpr so that the
+// tables below can be derived from it at compile time.
+constexpr char base64_alphabet[65] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 namespace {
 
@@ -16,17 +18,31 @@ constexpr char base64_pad = '=';
 // Longest text whose length still fits the signed 32-bit result.
 constexpr std::uint32_t base64_max_groups = 0x7fffffffU / 4U;
 
+// RFC 4648, table 1, two characters at a time: entry v holds the characters
+// of the 6-bit values v >> 6 and v & 63, so that a group of three bytes, a
+// 24-bit number, is written with two lookups of its 12-bit halves.
+struct base64_pair_table {
+  char pair[4096][2];
+};
+constexpr base64_pair_table make_pair_table() {
+  base64_pair_table t{};
+  for (std::uint32_t v = 0; v < 4096; ++v) {
+    t.pair[v][0] = base64_alphabet[v >> 6];
+    t.pair[v][1] = base64_alphabet[v & 0x3fU];
+  }
+  return t;
+}
+constexpr base64_pair_table base64_pairs = make_pair_table();
+
 struct sextets {
-  std::uint8_t s[4];
+  std::uint32_t s[4];
 };
 
-// Splits three bytes into four 6-bit values (RFC 4648, section 4).
+// Splits three bytes into four 6-bit values (RFC 4648, section 4): the group
+// as one 24-bit number, most significant byte first, cut into four.
 sextets split_group(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) {
-  sextets g{};
-  g.s[0] = static_cast<std::uint8_t>(b0 >> 2);
-  g.s[1] = static_cast<std::uint8_t>(((b0 & 0x03U) << 4) | (b1 >> 4));
-  g.s[2] = static_cast<std::uint8_t>(((b1 & 0x0fU) << 2) | (b2 >> 6));
-  g.s[3] = static_cast<std::uint8_t>(b2 & 0x3fU);
+  const std::uint32_t v = (std::uint32_t{b0} << 16) | (std::uint32_t{b1} << 8) | b2;
+  const sextets g = {{v >> 18, (v >> 12) & 0x3fU, (v >> 6) & 0x3fU, v & 0x3fU}};
   // Shifts and masks keep every value below 64; anything else means the
   // arithmetic above is broken, and no text is better than a wrong one.
   if ((g.s[0] | g.s[1] | g.s[2] | g.s[3]) > 63U) {
@@ -44,25 +60,40 @@ std::int32_t base64_encode(const std::uint8_t* src, std::uint32_t srclen, char* 
     return -1;
   }
 
-  std::uint32_t w = 0;
-  std::uint32_t i = 0;
-  for (; srclen - i > 2U; i += 3U) {
-    const sextets g = split_group(src[i], src[i + 1], src[i + 2]);
-    if (dstcap < 4U || w > dstcap - 4U) {
-      return -1;
+  // The capacity test of a group that starts at w = 4g passes while
+  // w + 4 <= dstcap, that is for the first dstcap / 4 groups; the whole
+  // groups that pass it are encoded without testing each one again.
+  const std::uint32_t whole = srclen / 3U;
+  const std::uint32_t room = dstcap / 4U;
+  const std::uint32_t fit = whole < room ? whole : room;
+  const std::uint8_t* in = src;
+  char* out = dst;
+  for (std::uint32_t g = 0; g < fit; ++g) {
+    const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+    const std::uint32_t high = v >> 12;
+    const std::uint32_t low = v & 0xfffU;
+    // As for split_group: a 24-bit number has two halves below 4096.
+    if ((high | low) > 0xfffU) {
+      std::abort();
     }
-    dst[w] = base64_alphabet[g.s[0]];
-    dst[w + 1] = base64_alphabet[g.s[1]];
-    dst[w + 2] = base64_alphabet[g.s[2]];
-    dst[w + 3] = base64_alphabet[g.s[3]];
-    w += 4U;
+    mem_copy(out, 2, base64_pairs.pair[high]);
+    mem_copy(out + 2, 2, base64_pairs.pair[low]);
+    in += 3;
+    out += 4;
+  }
+  if (fit < whole) {
+    // The next group's four characters do not fit; like every group it is
+    // split and range-checked before its capacity test.
+    static_cast<void>(split_group(in[0], in[1], in[2]));
+    return -1;
   }
 
-  const std::uint32_t left = srclen - i;
+  std::uint32_t w = 4U * whole;
+  const std::uint32_t left = srclen - 3U * whole;
   if (left != 0U) {
     std::uint8_t scratch[3];
     mem_zero(scratch, sizeof scratch);
-    mem_copy(scratch, left, src + i);
+    mem_copy(scratch, left, in);
     const sextets g = split_group(scratch[0], scratch[1], scratch[2]);
     if (dstcap < 4U || w > dstcap - 4U) {
       return -1;
@@ -83,12 +114,98 @@ std::int32_t base64_encode(const std::uint8_t* src, std::uint32_t srclen, char* 
 
 namespace {
 
-// The only characters the decoder skips; vertical tab and form feed are not
-// among them.
-bool is_base64_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// What the decoder makes of each byte of the text: a data character's value
+// (0 to 63), or one of these classes, all above 63.
+constexpr std::uint8_t base64_class_space = 0x40;  // space, tab, line feed, carriage return
+constexpr std::uint8_t base64_class_pad = 0x41;    // "="
+constexpr std::uint8_t base64_class_end = 0x42;    // the NUL terminator
+constexpr std::uint8_t base64_class_other = 0xff;  // anything else: malformed
+
+// RFC 4648, table 1, inverted: the class of every byte value, derived from
+// base64_alphabet. Vertical tab and form feed are no white space here.
+struct base64_class_table {
+  std::uint8_t of[256];
+};
+constexpr base64_class_table make_class_table() {
+  base64_class_table t{};
+  for (std::uint32_t c = 0; c < 256; ++c) {
+    t.of[c] = base64_class_other;
+  }
+  for (std::uint32_t v = 0; v < 64; ++v) {
+    t.of[static_cast<unsigned char>(base64_alphabet[v])] = static_cast<std::uint8_t>(v);
+  }
+  t.of[static_cast<unsigned char>(' ')] = base64_class_space;
+  t.of[static_cast<unsigned char>('\t')] = base64_class_space;
+  t.of[static_cast<unsigned char>('\n')] = base64_class_space;
+  t.of[static_cast<unsigned char>('\r')] = base64_class_space;
+  t.of[static_cast<unsigned char>(base64_pad)] = base64_class_pad;
+  t.of[0] = base64_class_end;
+  return t;
+}
+constexpr base64_class_table base64_classes = make_class_table();
+
+std::uint32_t class_of(const char* p) { return base64_classes.of[static_cast<unsigned char>(*p)]; }
 
 // Largest count the signed result can carry.
 constexpr std::uint32_t base64_max_count = 0x7fffffffU;
+
+// RFC 4648, table 1, inverted four times: entry c of table k is the value of
+// data character c moved to its place in a group's 24 bits (shifted left by
+// 18 - 6k), or a word with its top bit set for any other byte.
+struct base64_group_tables {
+  std::uint32_t at[4][256];
+};
+constexpr base64_group_tables make_group_tables() {
+  base64_group_tables t{};
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    for (std::uint32_t c = 0; c < 256; ++c) {
+      const std::uint32_t v = base64_classes.of[c];
+      t.at[k][c] = v > 63U ? 0x80000000U : v << (18U - 6U * k);
+    }
+  }
+  return t;
+}
+constexpr base64_group_tables base64_group_bits = make_group_tables();
+
+// Character *p as character k of a group.
+inline std::uint32_t group_bits(std::uint32_t k, const char* p) {
+  return base64_group_bits.at[k][static_cast<unsigned char>(*p)];
+}
+
+// Decodes up to `groups` whole groups of four data characters from `p`,
+// storing three bytes per group from `out` on when Write, and returns where
+// it stopped: after the last whole group, before a group that is not all
+// data. Each character is classified before the next is read, so nothing
+// past the terminator is ever read.
+template <bool Write>
+const char* decode_groups(const char* p, std::uint8_t* out, std::uint32_t groups) {
+  for (; groups != 0U; --groups) {
+    std::uint32_t bits = group_bits(0, p);
+    if (bits > 0xffffffU) {
+      break;
+    }
+    bits |= group_bits(1, p + 1);
+    if (bits > 0xffffffU) {
+      break;
+    }
+    bits |= group_bits(2, p + 2);
+    if (bits > 0xffffffU) {
+      break;
+    }
+    bits |= group_bits(3, p + 3);
+    if (bits > 0xffffffU) {
+      break;
+    }
+    if constexpr (Write) {
+      out[0] = static_cast<std::uint8_t>(bits >> 16);
+      out[1] = static_cast<std::uint8_t>(bits >> 8);
+      out[2] = static_cast<std::uint8_t>(bits);
+      out += 3;
+    }
+    p += 4;
+  }
+  return p;
+}
 
 }  // namespace
 
@@ -98,18 +215,34 @@ std::int32_t base64_decode(const char* src, std::uint8_t* dst, std::uint32_t dst
   const char* p = src;
 
   for (;;) {
-    const char c = *p++;
-    if (c == '\0') {
+    // At the start of a group, four data characters in a row make three
+    // whole bytes, the same three that the steps below would store and
+    // complete one character at a time. Near the capacity or the count
+    // limit, and at any other character, the steps below take over.
+    if (pos == 0U) {
+      // Groups that fit below the count limit and, with `dst`, within the
+      // capacity: one needs three bytes from `count` on.
+      std::uint32_t room = base64_max_count - count;
+      if (dst != nullptr && dstcap - count < room) {
+        room = dstcap - count;
+      }
+      const char* const start = p;
+      p = dst != nullptr ? decode_groups<true>(p, dst + count, room / 3U)
+                         : decode_groups<false>(p, nullptr, room / 3U);
+      count += 3U * static_cast<std::uint32_t>((p - start) / 4);
+    }
+
+    const std::uint32_t v = class_of(p++);
+    if (v == base64_class_end) {
       // The text ended without pads: only a complete group may end it.
       return pos == 0U ? static_cast<std::int32_t>(count) : -1;
     }
-    if (is_base64_space(c)) {
+    if (v == base64_class_space) {
       continue;
     }
-    if (c == base64_pad) {
+    if (v == base64_class_pad) {
       break;
     }
-    const std::uint32_t v = str_index(base64_alphabet, c);
     if (v > 63U) {
       return -1;
     }
@@ -174,16 +307,16 @@ std::int32_t base64_decode(const char* src, std::uint8_t* dst, std::uint32_t dst
     return -1;
   }
   if (pos == 2U) {
-    char c = *p++;
-    while (is_base64_space(c)) {
-      c = *p++;
+    std::uint32_t c = class_of(p++);
+    while (c == base64_class_space) {
+      c = class_of(p++);
     }
-    if (c != base64_pad) {
+    if (c != base64_class_pad) {
       return -1;
     }
   }
-  for (char c = *p++; c != '\0'; c = *p++) {
-    if (!is_base64_space(c)) {
+  for (std::uint32_t c = class_of(p++); c != base64_class_end; c = class_of(p++)) {
+    if (c != base64_class_space) {
       return -1;
     }
   }

@@ -26,30 +26,53 @@ constexpr std::uint8_t md4_padding[64] = {0x80};
 // Lowercase hex digits of the hex text form.
 constexpr char md4_hex_digits[] = "0123456789abcdef";
 
-// RFC 1320, section 3.4: the auxiliary functions F (select), G (majority), H (parity).
-constexpr std::uint32_t md4_f(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return (x & y) | (~x & z);
-}
-constexpr std::uint32_t md4_g(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return (x & y) | (x & z) | (y & z);
-}
-constexpr std::uint32_t md4_h(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return x ^ y ^ z;
-}
+// Keeps the sum so far as it is: without it clang adds the constant after
+// the function, and merges the two halves of G back into one expression,
+// both on the path that waits for b.
+inline void md4_hold(std::uint32_t& a) { __asm__("" : "+r"(a)); }
 
-// One step of each round: a = (a + FUN(b, c, d) + X[k] + constant) <<< s.
+// RFC 1320, section 3.4: one step of each round,
+//   a = (a + FUN(b, c, d) + X[k] + constant) <<< s,
+// with FUN one of the auxiliary functions F, G, H. The message word and the
+// constant, which do not depend on the previous step, go in first; each
+// function is written in an equal form that needs as few operations as
+// possible once b, the word the previous step produced, is known.
+
+// F(b, c, d) = (b & c) | (~b & d) picks c where b is 1 and d where it is 0,
+// which is d ^ (b & (c ^ d)).
 inline void md4_ff(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                    std::uint32_t x, unsigned s) {
-  a = rotl32(a + md4_f(b, c, d) + x, s);
+  a += x;
+  md4_hold(a);
+  a += d ^ (b & (c ^ d));
+  a = rotl32(a, s);
 }
+// G(b, c, d) = (b & c) | (b & d) | (c & d), the majority: c & d where c and d
+// agree, b where they differ. The two cases share no bit, so they may be
+// added one at a time, c & d before b is known.
 inline void md4_gg(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                    std::uint32_t x, unsigned s) {
-  a = rotl32(a + md4_g(b, c, d) + x + md4_round2_constant, s);
+  a += x + md4_round2_constant;
+  md4_hold(a);
+  a += c & d;
+  md4_hold(a);
+  a += b & (c ^ d);
+  a = rotl32(a, s);
 }
+// H(b, c, d) = b ^ c ^ d.
 inline void md4_hh(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                    std::uint32_t x, unsigned s) {
-  a = rotl32(a + md4_h(b, c, d) + x + md4_round3_constant, s);
+  a += x + md4_round3_constant;
+  md4_hold(a);
+  a += b ^ (c ^ d);
+  a = rotl32(a, s);
 }
+
+// An empty asm that may read and write X: after it the compiler must take
+// each word from X again instead of keeping copies, which it might spill to
+// stack slots of its own that the wipe of X would not reach. A round uses
+// every word once, so it costs no extra load.
+inline void md4_fence(std::uint32_t* x) { __asm__ __volatile__("" : : "r"(x) : "memory"); }
 
 }  // namespace
 
@@ -61,7 +84,12 @@ void md4_init(md4_ctx* ctx) {
   ctx->count[1] = 0;
 }
 
-void md4_update(md4_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
+namespace {
+
+// The whole of md4_update, inlined into md4_final as well, where the
+// compiler then knows the lengths.
+[[gnu::always_inline]] inline void md4_absorb(md4_ctx* ctx, const std::uint8_t* data,
+                                              std::uint32_t len) {
   std::uint32_t index = (ctx->count[0] >> 3) & 63U;
 
   // The bit count grows by 8 * len modulo 2^64: the low word takes len << 3
@@ -88,6 +116,12 @@ void md4_update(md4_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
   mem_copy(ctx->buffer + index, len - i, data + i);
 }
 
+}  // namespace
+
+void md4_update(md4_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
+  md4_absorb(ctx, data, len);
+}
+
 void md4_final(std::uint8_t* digest, md4_ctx* ctx) {
   // The length field is the bit count before padding, low word first, each
   // word little-endian (RFC 1320, section 3.2).
@@ -99,8 +133,8 @@ void md4_final(std::uint8_t* digest, md4_ctx* ctx) {
   // two otherwise.
   const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
   const std::uint32_t pad = index < 56U ? 56U - index : 120U - index;
-  md4_update(ctx, md4_padding, pad);
-  md4_update(ctx, length, 8);
+  md4_absorb(ctx, md4_padding, pad);
+  md4_absorb(ctx, length, 8);
 
   if (digest == nullptr) {
     return;
@@ -123,6 +157,7 @@ void md4_transform(md4_ctx* ctx, const std::uint8_t* block) {
     x[j] = load32_le(block + 4 * j);
   }
 
+  md4_fence(x);
   // Round 1.
   md4_ff(a, b, c, d, x[0], 3);
   md4_ff(d, a, b, c, x[1], 7);
@@ -141,6 +176,7 @@ void md4_transform(md4_ctx* ctx, const std::uint8_t* block) {
   md4_ff(c, d, a, b, x[14], 11);
   md4_ff(b, c, d, a, x[15], 19);
 
+  md4_fence(x);
   // Round 2.
   md4_gg(a, b, c, d, x[0], 3);
   md4_gg(d, a, b, c, x[4], 5);
@@ -159,6 +195,7 @@ void md4_transform(md4_ctx* ctx, const std::uint8_t* block) {
   md4_gg(c, d, a, b, x[11], 9);
   md4_gg(b, c, d, a, x[15], 13);
 
+  md4_fence(x);
   // Round 3.
   md4_hh(a, b, c, d, x[0], 3);
   md4_hh(d, a, b, c, x[8], 9);

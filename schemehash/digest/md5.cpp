@@ -33,37 +33,60 @@ constexpr std::uint8_t md5_padding[64] = {0x80};
 // Lowercase hex digits of the hex text form.
 constexpr char md5_hex_digits[] = "0123456789abcdef";
 
-// RFC 1321, section 3.4: the auxiliary functions F, G, H, I.
-constexpr std::uint32_t md5_f(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return (x & y) | (~x & z);
-}
-constexpr std::uint32_t md5_g(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return (x & z) | (y & ~z);
-}
-constexpr std::uint32_t md5_h(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return x ^ y ^ z;
-}
-constexpr std::uint32_t md5_i(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return y ^ (x | ~z);
-}
+// Keeps the sum so far as it is: without it clang adds the constant after
+// the function, and merges the two halves of G back into one expression,
+// both on the path that waits for b.
+inline void md5_hold(std::uint32_t& a) { __asm__("" : "+r"(a)); }
 
-// One step of each round: a = b + ((a + FUN(b, c, d) + X[k] + T[i]) <<< s).
+// RFC 1321, section 3.4: one step of each round,
+//   a = b + ((a + FUN(b, c, d) + X[k] + T[i]) <<< s),
+// with FUN one of the auxiliary functions F, G, H, I. The message word and
+// the constant, which do not depend on the previous step, go in first; each
+// function is written in an equal form that needs as few operations as
+// possible once b, the word the previous step produced, is known.
+
+// F(b, c, d) = (b & c) | (~b & d) picks c where b is 1 and d where it is 0,
+// which is d ^ (b & (c ^ d)).
 inline void md5_ff(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                    std::uint32_t x, unsigned s, std::uint32_t t) {
-  a = b + rotl32(a + md5_f(b, c, d) + x + t, s);
+  a += x + t;
+  md5_hold(a);
+  a += d ^ (b & (c ^ d));
+  a = rotl32(a, s) + b;
 }
+// G(b, c, d) = (b & d) | (c & ~d): the two halves share no bit, so they may
+// be added one at a time, c & ~d before b is known.
 inline void md5_gg(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                    std::uint32_t x, unsigned s, std::uint32_t t) {
-  a = b + rotl32(a + md5_g(b, c, d) + x + t, s);
+  a += x + t;
+  md5_hold(a);
+  a += c & ~d;
+  md5_hold(a);
+  a += b & d;
+  a = rotl32(a, s) + b;
 }
+// H(b, c, d) = b ^ c ^ d.
 inline void md5_hh(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                    std::uint32_t x, unsigned s, std::uint32_t t) {
-  a = b + rotl32(a + md5_h(b, c, d) + x + t, s);
+  a += x + t;
+  md5_hold(a);
+  a += b ^ (c ^ d);
+  a = rotl32(a, s) + b;
 }
+// I(b, c, d) = c ^ (b | ~d).
 inline void md5_ii(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                    std::uint32_t x, unsigned s, std::uint32_t t) {
-  a = b + rotl32(a + md5_i(b, c, d) + x + t, s);
+  a += x + t;
+  md5_hold(a);
+  a += c ^ (b | ~d);
+  a = rotl32(a, s) + b;
 }
+
+// An empty asm that may read and write X: after it the compiler must take
+// each word from X again instead of keeping copies, which it might spill to
+// stack slots of its own that the wipe of X would not reach. A round uses
+// every word once, so it costs no extra load.
+inline void md5_fence(std::uint32_t* x) { __asm__ __volatile__("" : : "r"(x) : "memory"); }
 
 }  // namespace
 
@@ -75,7 +98,12 @@ void md5_init(md5_ctx* ctx) {
   ctx->count[1] = 0;
 }
 
-void md5_update(md5_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
+namespace {
+
+// The whole of md5_update, inlined into md5_final as well, where the
+// compiler then knows the lengths.
+[[gnu::always_inline]] inline void md5_absorb(md5_ctx* ctx, const std::uint8_t* data,
+                                              std::uint32_t len) {
   std::uint32_t index = (ctx->count[0] >> 3) & 63U;
 
   // The bit count grows by 8 * len modulo 2^64: the low word takes len << 3
@@ -102,6 +130,12 @@ void md5_update(md5_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
   mem_copy(ctx->buffer + index, len - i, data + i);
 }
 
+}  // namespace
+
+void md5_update(md5_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
+  md5_absorb(ctx, data, len);
+}
+
 void md5_final(std::uint8_t* digest, md5_ctx* ctx) {
   // The length field is the bit count before padding, low word first, each
   // word little-endian (RFC 1321, section 3.2).
@@ -113,8 +147,8 @@ void md5_final(std::uint8_t* digest, md5_ctx* ctx) {
   // two otherwise.
   const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
   const std::uint32_t pad = index < 56U ? 56U - index : 120U - index;
-  md5_update(ctx, md5_padding, pad);
-  md5_update(ctx, length, 8);
+  md5_absorb(ctx, md5_padding, pad);
+  md5_absorb(ctx, length, 8);
 
   if (digest == nullptr) {
     return;
@@ -137,6 +171,7 @@ void md5_transform(md5_ctx* ctx, const std::uint8_t* block) {
     x[j] = load32_le(block + 4 * j);
   }
 
+  md5_fence(x);
   // Round 1.
   md5_ff(a, b, c, d, x[0], 7, md5_sines[0]);
   md5_ff(d, a, b, c, x[1], 12, md5_sines[1]);
@@ -155,6 +190,7 @@ void md5_transform(md5_ctx* ctx, const std::uint8_t* block) {
   md5_ff(c, d, a, b, x[14], 17, md5_sines[14]);
   md5_ff(b, c, d, a, x[15], 22, md5_sines[15]);
 
+  md5_fence(x);
   // Round 2.
   md5_gg(a, b, c, d, x[1], 5, md5_sines[16]);
   md5_gg(d, a, b, c, x[6], 9, md5_sines[17]);
@@ -173,6 +209,7 @@ void md5_transform(md5_ctx* ctx, const std::uint8_t* block) {
   md5_gg(c, d, a, b, x[7], 14, md5_sines[30]);
   md5_gg(b, c, d, a, x[12], 20, md5_sines[31]);
 
+  md5_fence(x);
   // Round 3.
   md5_hh(a, b, c, d, x[5], 4, md5_sines[32]);
   md5_hh(d, a, b, c, x[8], 11, md5_sines[33]);
@@ -191,6 +228,7 @@ void md5_transform(md5_ctx* ctx, const std::uint8_t* block) {
   md5_hh(c, d, a, b, x[15], 16, md5_sines[46]);
   md5_hh(b, c, d, a, x[2], 23, md5_sines[47]);
 
+  md5_fence(x);
   // Round 4.
   md5_ii(a, b, c, d, x[0], 6, md5_sines[48]);
   md5_ii(d, a, b, c, x[7], 10, md5_sines[49]);

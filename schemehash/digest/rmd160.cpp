@@ -1,5 +1,7 @@
 #include "schemehash/digest/rmd160.hpp"
 
+#include <utility>
+
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/support/bytes.hpp"
 #include "schemehash/support/endian.hpp"
@@ -64,31 +66,49 @@ constexpr std::uint8_t rmd160_pad_marker = 0x80;
 // Lowercase hex digits of the hex text form.
 constexpr char rmd160_hex_digits[] = "0123456789abcdef";
 
-// RIPEMD-160 paper, appendix A: f(j, x, y, z) for the five rounds.
-template <unsigned Round>
-constexpr std::uint32_t rmd160_f(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  if constexpr (Round == 0) {
-    return x ^ y ^ z;
-  } else if constexpr (Round == 1) {
-    return (x & y) | (~x & z);
-  } else if constexpr (Round == 2) {
-    return (x | ~y) ^ z;
-  } else if constexpr (Round == 3) {
-    return (x & z) | (y & ~z);
-  } else {
-    return x ^ (y | ~z);
-  }
-}
-
 // The five working words of one line.
 struct rmd160_line {
   std::uint32_t a, b, c, d, e;
 };
 
-// T = rol_s(A + f(B, C, D) + X[r] + K) + E; then A = E, E = D, D = rol_10(C), C = B, B = T.
-inline void rmd160_step(rmd160_line& v, std::uint32_t f, std::uint32_t x, std::uint32_t k,
-                        unsigned s) {
-  const std::uint32_t t = rotl32(v.a + f + x + k, s) + v.e;
+// Keeps the sum so far as it is: without it clang moves the additions that
+// do not wait for B after the function, and merges the two halves of f3 back
+// into one expression, all on the path that waits for B.
+inline void rmd160_hold(std::uint32_t& t) { __asm__("" : "+r"(t)); }
+
+// RIPEMD-160 paper, appendix A: one step of a line with f(j, x, y, z) of
+// round F (0 to 4; the right line runs them in reverse order) and the left
+// rotation S,
+//   T = rol_S(A + f(B, C, D) + X[r] + K) + E; A = E; E = D; D = rol_10(C);
+//   C = B; B = T.
+// `xk` is X[r] + K, which does not depend on the previous step and goes in
+// first; each f is written in an equal form that needs as few operations as
+// possible once B, the word the previous step produced, is known:
+//   f0 = B ^ C ^ D;
+//   f1 = (B & C) | (~B & D) picks C where B is 1 and D where it is 0, which
+//        is D ^ (B & (C ^ D));
+//   f2 = (B | ~C) ^ D;
+//   f3 = (B & D) | (C & ~D): the halves share no bit, so they may be added
+//        one at a time, C & ~D before B is known;
+//   f4 = B ^ (C | ~D).
+template <unsigned F, unsigned S>
+[[gnu::always_inline]] inline void rmd160_step(rmd160_line& v, std::uint32_t xk) {
+  std::uint32_t t = v.a + xk;
+  rmd160_hold(t);
+  if constexpr (F == 0) {
+    t += v.b ^ (v.c ^ v.d);
+  } else if constexpr (F == 1) {
+    t += v.d ^ (v.b & (v.c ^ v.d));
+  } else if constexpr (F == 2) {
+    t += (v.b | ~v.c) ^ v.d;
+  } else if constexpr (F == 3) {
+    t += v.c & ~v.d;
+    rmd160_hold(t);
+    t += v.b & v.d;
+  } else {
+    t += v.b ^ (v.c | ~v.d);
+  }
+  t = rotl32(t, S) + v.e;
   v.a = v.e;
   v.e = v.d;
   v.d = rotl32(v.c, 10);
@@ -96,16 +116,23 @@ inline void rmd160_step(rmd160_line& v, std::uint32_t f, std::uint32_t x, std::u
   v.b = t;
 }
 
-// Sixteen steps of both lines; the right line runs the functions in reverse order.
-template <unsigned Round>
-inline void rmd160_round(rmd160_line& left, rmd160_line& right, const std::uint32_t* x) {
-  for (unsigned i = 0; i < 16; ++i) {
-    const unsigned j = 16 * Round + i;
-    rmd160_step(left, rmd160_f<Round>(left.b, left.c, left.d), x[rmd160_left_words[j]],
-                rmd160_left_constants[Round], rmd160_left_rotations[j]);
-    rmd160_step(right, rmd160_f<4 - Round>(right.b, right.c, right.d), x[rmd160_right_words[j]],
-                rmd160_right_constants[Round], rmd160_right_rotations[j]);
-  }
+// Step J of both lines, interleaved so that the two independent chains
+// overlap.
+template <unsigned J>
+[[gnu::always_inline]] inline void rmd160_step_pair(rmd160_line& left, rmd160_line& right,
+                                                    const std::uint32_t* x) {
+  constexpr unsigned round = J / 16;
+  rmd160_step<round, rmd160_left_rotations[J]>(
+      left, x[rmd160_left_words[J]] + rmd160_left_constants[round]);
+  rmd160_step<4 - round, rmd160_right_rotations[J]>(
+      right, x[rmd160_right_words[J]] + rmd160_right_constants[round]);
+}
+
+template <unsigned... J>
+[[gnu::always_inline]] inline void rmd160_steps(rmd160_line& left, rmd160_line& right,
+                                                const std::uint32_t* x,
+                                                std::integer_sequence<unsigned, J...>) {
+  (rmd160_step_pair<J>(left, right, x), ...);
 }
 
 // Word i of a block is its bytes 4i..4i+3, least significant first.
@@ -130,11 +157,7 @@ void rmd160_compress(std::uint32_t* state, const std::uint32_t* words) {
   rmd160_line left = {state[0], state[1], state[2], state[3], state[4]};
   rmd160_line right = left;
 
-  rmd160_round<0>(left, right, words);
-  rmd160_round<1>(left, right, words);
-  rmd160_round<2>(left, right, words);
-  rmd160_round<3>(left, right, words);
-  rmd160_round<4>(left, right, words);
+  rmd160_steps(left, right, words, std::make_integer_sequence<unsigned, 80>{});
 
   // Combine both lines with the old chaining values, each word rotated one place.
   const std::uint32_t t = state[1] + left.c + right.d;

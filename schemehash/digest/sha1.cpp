@@ -1,8 +1,15 @@
 #include "schemehash/digest/sha1.hpp"
 
+#include <utility>
+
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/digest/sha1_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 #include "schemehash/support/endian.hpp"
+
+#if defined(SCHEMEHASH_SHA1_HAVE_SHANI)
+#include <cpuid.h>
+#endif
 
 namespace schemehash {
 
@@ -12,6 +19,7 @@ namespace {
 
 using detail::load32_be;
 using detail::rotl32;
+using detail::sha1_kernel;
 using detail::store32_be;
 
 // FIPS 180-1, section 7: the initial values H0..H4.
@@ -21,40 +29,47 @@ constexpr std::uint32_t sha1_initial_state[5] = {0x67452301, 0xefcdab89, 0x98bad
 // FIPS 180-1, section 6: K(t) for steps 0-19, 20-39, 40-59 and 60-79.
 constexpr std::uint32_t sha1_round_constants[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6};
 
-// FIPS 180-1, section 4: the padding, one 0x80 byte and then zeros. They are
-// absorbed one byte per update.
+// FIPS 180-1, section 4: the padding, one 0x80 byte and then zeros; a finish
+// absorbs the first 1 to 64 of them.
 constexpr std::uint8_t sha1_padding[64] = {0x80};
 
 // Lowercase hex digits of the hex text form.
 constexpr char sha1_hex_digits[] = "0123456789abcdef";
 
-// FIPS 180-1, section 5: f(t; B, C, D) for the four groups of 20 steps.
-constexpr std::uint32_t sha1_choose(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-  return (b & c) | (~b & d);
-}
-constexpr std::uint32_t sha1_parity(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-  return b ^ c ^ d;
-}
-constexpr std::uint32_t sha1_majority(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-  return (b & c) | (b & d) | (c & d);
-}
-
-// FIPS 180-1, section 8 (alternate method): W(t) lives in slot t mod 16 of
-// the workspace; from step 16 on it replaces W(t-16) there.
-inline std::uint32_t sha1_schedule(std::uint32_t* w, unsigned t) {
-  if (t >= 16) {
-    w[t & 15U] = rotl32(w[(t - 3) & 15U] ^ w[(t - 8) & 15U] ^ w[(t - 14) & 15U] ^ w[t & 15U], 1);
-  }
-  return w[t & 15U];
-}
-
 struct sha1_vars {
   std::uint32_t a, b, c, d, e;
 };
 
-// TEMP = S^5(A) + f(t; B, C, D) + E + W(t) + K(t); E = D; D = C; C = S^30(B); B = A; A = TEMP.
-inline void sha1_step(sha1_vars& v, std::uint32_t f, std::uint32_t w, std::uint32_t k) {
-  const std::uint32_t temp = rotl32(v.a, 5) + f + v.e + w + k;
+// Step T of FIPS 180-1 on one block, the schedule kept in the workspace `w`
+// as the alternate method of section 8 prescribes: W(t) lives in slot t mod
+// 16; steps 0 to 15 store the block's big-endian words there, and from step
+// 16 on W(t) = S^1(W(t-3) ^ W(t-8) ^ W(t-14) ^ W(t-16)) replaces W(t-16).
+//
+// TEMP = S^5(A) + f(t; B, C, D) + E + W(t) + K(t); E = D; D = C; C = S^30(B);
+// B = A; A = TEMP. The functions of section 5 appear in equal forms with
+// fewer operations: f = (B & C) | (~B & D) as D ^ (B & (C ^ D)), and the
+// majority (B & C) | (B & D) | (C & D) as (B & C) + (D & (B ^ C)), whose two
+// terms share no bit.
+template <unsigned T>
+[[gnu::always_inline]] inline void sha1_step(sha1_vars& v, std::uint32_t* w,
+                                             const std::uint8_t* block) {
+  std::uint32_t wt = 0;
+  if constexpr (T < 16) {
+    wt = load32_be(block + 4 * T);
+  } else {
+    wt = rotl32(w[(T - 3) & 15U] ^ w[(T - 8) & 15U] ^ w[(T - 14) & 15U] ^ w[T & 15U], 1);
+  }
+  w[T & 15U] = wt;
+
+  std::uint32_t f = 0;
+  if constexpr (T < 20) {
+    f = v.d ^ (v.b & (v.c ^ v.d));
+  } else if constexpr (T < 40 || T >= 60) {
+    f = v.b ^ v.c ^ v.d;
+  } else {
+    f = (v.b & v.c) + (v.d & (v.b ^ v.c));
+  }
+  const std::uint32_t temp = rotl32(v.a, 5) + f + v.e + wt + sha1_round_constants[T / 20];
   v.e = v.d;
   v.d = v.c;
   v.c = rotl32(v.b, 30);
@@ -62,7 +77,124 @@ inline void sha1_step(sha1_vars& v, std::uint32_t f, std::uint32_t w, std::uint3
   v.a = temp;
 }
 
+template <unsigned... T>
+[[gnu::always_inline]] inline void sha1_steps(sha1_vars& v, std::uint32_t* w,
+                                              const std::uint8_t* block,
+                                              std::integer_sequence<unsigned, T...>) {
+  (sha1_step<T>(v, w, block), ...);
+}
+
 }  // namespace
+
+namespace detail {
+
+void sha1_blocks_portable(std::uint32_t* state, const std::uint8_t* blocks, std::uint32_t count) {
+  sha1_vars h = {state[0], state[1], state[2], state[3], state[4]};
+  for (std::uint32_t n = 0; n < count; ++n) {
+    sha1_vars v = h;
+    sha1_steps(v, sha1_workspace, blocks + 64U * n, std::make_integer_sequence<unsigned, 80>{});
+    h.a += v.a;
+    h.b += v.b;
+    h.c += v.c;
+    h.d += v.d;
+    h.e += v.e;
+  }
+  state[0] = h.a;
+  state[1] = h.b;
+  state[2] = h.c;
+  state[3] = h.d;
+  state[4] = h.e;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Whether the CPU runs the SHA extensions and the SSSE3 and SSE4.1
+// instructions around them (CPUID leaf 7 EBX bit 29, leaf 1 ECX bits 9 and
+// 19). CPUID is slow, above all under a hypervisor, which traps it, so the
+// answer is kept: 0 while unknown, then 1 for no and 2 for yes.
+#if defined(SCHEMEHASH_SHA1_HAVE_SHANI)
+std::uint32_t sha1_cpu_answer = 0;
+#endif
+
+bool sha1_cpu_has_shani() {
+#if defined(SCHEMEHASH_SHA1_HAVE_SHANI)
+  if (sha1_cpu_answer == 0U) {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    bool yes = false;
+    // __get_cpuid_count fails when the CPU has no leaf 7, and then no leaf
+    // 1 question is needed either.
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
+      const bool sha = (ebx & bit_SHA) != 0U;
+      __cpuid(1, eax, ebx, ecx, edx);
+      yes = sha && (ecx & bit_SSSE3) != 0U && (ecx & bit_SSE4_1) != 0U;
+    }
+    sha1_cpu_answer = yes ? 2U : 1U;
+  }
+  return sha1_cpu_answer == 2U;
+#else
+  return false;
+#endif
+}
+
+using sha1_blocks_fn = void (*)(std::uint32_t*, const std::uint8_t*, std::uint32_t);
+
+void sha1_blocks_first_use(std::uint32_t* state, const std::uint8_t* blocks, std::uint32_t count);
+
+// The kernel that every block runs on. It starts as a constant, the function
+// that picks the kernel on the first block and then calls it, so nothing runs
+// before main; like the workspace it is process-wide and unlocked.
+sha1_blocks_fn sha1_blocks = sha1_blocks_first_use;
+sha1_kernel sha1_kernel_in_use = sha1_kernel::automatic;
+
+void sha1_blocks_first_use(std::uint32_t* state, const std::uint8_t* blocks, std::uint32_t count) {
+  detail::sha1_force_kernel(sha1_kernel::automatic);
+  sha1_blocks(state, blocks, count);
+}
+
+}  // namespace
+
+namespace detail {
+
+bool sha1_kernel_available(sha1_kernel kernel) {
+  switch (kernel) {
+    case sha1_kernel::automatic:
+    case sha1_kernel::portable:
+      return true;
+    case sha1_kernel::shani:
+      return sha1_cpu_has_shani();
+  }
+  return false;
+}
+
+bool sha1_force_kernel(sha1_kernel kernel) {
+  if (!sha1_kernel_available(kernel)) {
+    return false;
+  }
+  if (kernel == sha1_kernel::automatic) {
+    kernel = sha1_cpu_has_shani() ? sha1_kernel::shani : sha1_kernel::portable;
+  }
+#if defined(SCHEMEHASH_SHA1_HAVE_SHANI)
+  sha1_blocks = kernel == sha1_kernel::shani ? sha1_blocks_shani : sha1_blocks_portable;
+#else
+  sha1_blocks = sha1_blocks_portable;
+#endif
+  sha1_kernel_in_use = kernel;
+  return true;
+}
+
+sha1_kernel sha1_active_kernel() {
+  if (sha1_kernel_in_use == sha1_kernel::automatic) {
+    sha1_force_kernel(sha1_kernel::automatic);
+  }
+  return sha1_kernel_in_use;
+}
+
+}  // namespace detail
 
 void sha1_init(sha1_ctx* ctx) {
   for (unsigned i = 0; i < 5; ++i) {
@@ -72,36 +204,14 @@ void sha1_init(sha1_ctx* ctx) {
   ctx->count[1] = 0;
 }
 
-void sha1_transform(sha1_ctx* ctx, const std::uint8_t* block) {
-  std::uint32_t* w = sha1_workspace;
-  // W(0)..W(15): the block's words, most significant byte first.
-  for (unsigned t = 0; t < 16; ++t) {
-    w[t] = load32_be(block + 4 * t);
-  }
+void sha1_transform(sha1_ctx* ctx, const std::uint8_t* block) { sha1_blocks(ctx->state, block, 1); }
 
-  sha1_vars v = {ctx->state[0], ctx->state[1], ctx->state[2], ctx->state[3], ctx->state[4]};
-  unsigned t = 0;
-  for (; t < 20; ++t) {
-    sha1_step(v, sha1_choose(v.b, v.c, v.d), sha1_schedule(w, t), sha1_round_constants[0]);
-  }
-  for (; t < 40; ++t) {
-    sha1_step(v, sha1_parity(v.b, v.c, v.d), sha1_schedule(w, t), sha1_round_constants[1]);
-  }
-  for (; t < 60; ++t) {
-    sha1_step(v, sha1_majority(v.b, v.c, v.d), sha1_schedule(w, t), sha1_round_constants[2]);
-  }
-  for (; t < 80; ++t) {
-    sha1_step(v, sha1_parity(v.b, v.c, v.d), sha1_schedule(w, t), sha1_round_constants[3]);
-  }
+namespace {
 
-  ctx->state[0] += v.a;
-  ctx->state[1] += v.b;
-  ctx->state[2] += v.c;
-  ctx->state[3] += v.d;
-  ctx->state[4] += v.e;
-}
-
-void sha1_update(sha1_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
+// The whole of sha1_update, inlined into sha1_final as well, where the
+// compiler then knows the lengths.
+[[gnu::always_inline]] inline void sha1_absorb(sha1_ctx* ctx, const std::uint8_t* data,
+                                               std::uint32_t len) {
   const std::uint32_t j = (ctx->count[0] >> 3) & 63U;
 
   // The bit count grows by 8 * len modulo 2^64: a wrap of the low word
@@ -120,13 +230,22 @@ void sha1_update(sha1_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
   }
 
   mem_copy(ctx->buffer + j, 64U - j, data);
-  sha1_transform(ctx, ctx->buffer);
-  // Whole blocks go straight from the caller's memory.
+  sha1_blocks(ctx->state, ctx->buffer, 1);
+  // Whole blocks go straight from the caller's memory, all in one call of
+  // the kernel; the workspace ends up as the last of them leaves it.
   std::uint32_t i = 64U - j;
-  for (; len - i >= 64U; i += 64U) {
-    sha1_transform(ctx, data + i);
+  const std::uint32_t whole = (len - i) / 64U;
+  if (whole != 0U) {
+    sha1_blocks(ctx->state, data + i, whole);
+    i += 64U * whole;
   }
   mem_copy(ctx->buffer, len - i, data + i);
+}
+
+}  // namespace
+
+void sha1_update(sha1_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
+  sha1_absorb(ctx, data, len);
 }
 
 void sha1_final(std::uint8_t* digest, sha1_ctx* ctx) {
@@ -135,19 +254,21 @@ void sha1_final(std::uint8_t* digest, sha1_ctx* ctx) {
   store32_be(length, ctx->count[1]);
   store32_be(length + 4, ctx->count[0]);
 
-  // 0x80, then zeros until 56 bytes are pending, one byte per update.
-  sha1_update(ctx, sha1_padding, 1);
-  for (std::uint32_t i = 1; (ctx->count[0] & 504U) != 448U; ++i) {
-    sha1_update(ctx, sha1_padding + i, 1);
-  }
-  sha1_update(ctx, length, 8);
+  // 0x80, then zeros until 56 bytes are pending: one update of 1 to 64 pad
+  // bytes leaves the context exactly as that many updates of one byte would.
+  const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
+  const std::uint32_t pad = index < 56U ? 56U - index : 120U - index;
+  sha1_absorb(ctx, sha1_padding, pad);
+  sha1_absorb(ctx, length, 8);
 
   if (digest == nullptr) {
     return;
   }
-  for (unsigned i = 0; i < 5; ++i) {
-    store32_be(digest + 4 * i, ctx->state[i]);
-  }
+  store32_be(digest, ctx->state[0]);
+  store32_be(digest + 4, ctx->state[1]);
+  store32_be(digest + 8, ctx->state[2]);
+  store32_be(digest + 12, ctx->state[3]);
+  store32_be(digest + 16, ctx->state[4]);
   mem_zero(ctx, sizeof *ctx);
 }
 

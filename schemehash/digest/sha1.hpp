@@ -34,9 +34,10 @@ void sha1_transform(sha1_ctx* ctx, const std::uint8_t* block);
 // Absorbs `len` bytes; with `len` 0 nothing is read and nothing changes.
 void sha1_update(sha1_ctx* ctx, const std::uint8_t* data, std::uint32_t len);
 
-// Pads (one byte per update), appends the big-endian bit length and writes the
-// 20-byte digest, then wipes the whole context. With a null `digest` nothing
-// is written or wiped, and the context stands for the padded message.
+// Pads (leaving the context as one update per pad byte would), appends the
+// big-endian bit length and writes the 20-byte digest, then wipes the whole
+// context. With a null `digest` nothing is written or wiped, and the context
+// stands for the padded message.
 void sha1_final(std::uint8_t* digest, sha1_ctx* ctx);
 
 // Finishes into 40 lowercase hex digits and a NUL (41 bytes), returns `buf`.

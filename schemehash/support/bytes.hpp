@@ -8,14 +8,35 @@
 
 namespace schemehash {
 
-// Copies `count` bytes from `src` to `dst`, lowest address first. A count of 0
-// touches neither area. The areas must not overlap.
-void mem_copy(void* dst, std::uint32_t count, const void* src);
+// Copies `count` bytes from `src` to `dst`. A count of 0 touches neither area
+// (either pointer may then be null). The areas must not overlap; for areas
+// that do not, the result is that of a copy one byte at a time, lowest address
+// first. Defined here so that the compiler sees fixed counts and copies them
+// inline.
+inline void mem_copy(void* dst, std::uint32_t count, const void* src) {
+  if (count != 0) {
+    __builtin_memcpy(dst, src, count);
+  }
+}
 
 // Writes `count` zero bytes from `dst` upward. The stores survive the
 // optimiser even when `dst` is a local that is never read again, so this is
 // the library's one way to wipe secrets.
-void mem_zero(void* dst, std::uint32_t count);
+inline void mem_zero(void* dst, std::uint32_t count) {
+  // Thirty-two bytes at a time: for a longer fixed count compilers emit
+  // `rep stos`, whose start-up takes longer than the wipe of a whole digest
+  // context done with plain vector stores.
+  auto* d = static_cast<unsigned char*>(dst);
+  for (; count >= 32U; count -= 32U, d += 32) {
+    __builtin_memset(d, 0, 32);
+  }
+  if (count != 0) {
+    __builtin_memset(d, 0, count);
+  }
+  // The empty asm claims to read the memory behind `dst`, so the compiler must
+  // keep every store above even when the caller never looks at the area again.
+  __asm__ __volatile__("" : : "r"(dst) : "memory");
+}
 
 // Number of bytes before the first NUL of `text`, which must not be null.
 std::uint32_t str_length(const char* text);

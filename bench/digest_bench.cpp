@@ -1,0 +1,184 @@
+// Digest throughput: ours (init, update, final on a fresh context) beside
+// OpenSSL's EVP interface (a pre-fetched EVP_MD and one EVP_MD_CTX reused for
+// every iteration) and OpenSSL's one-shot functions MD4(), MD5(), RIPEMD160()
+// and SHA1(), for 16 B, 64 B, 1 KiB and 1 MiB messages. SHA-1 runs once per
+// block kernel that this build and CPU offer.
+//
+// Names: <digest>/<implementation>/<message bytes>, where the implementation
+// is "ours" (or "ours-<kernel>"), "evp" or "openssl".
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/md4.h>
+#include <openssl/md5.h>
+#include <openssl/provider.h>
+#include <openssl/ripemd.h>
+#include <openssl/sha.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "schemehash/digest/md4.hpp"
+#include "schemehash/digest/md5.hpp"
+#include "schemehash/digest/rmd160.hpp"
+#include "schemehash/digest/sha1.hpp"
+#include "schemehash/digest/sha1_kernel.hpp"
+
+namespace {
+
+using schemehash::detail::sha1_kernel;
+
+constexpr std::int64_t message_sizes[] = {16, 64, 1024, 1 << 20};
+
+std::vector<std::uint8_t> message(std::size_t n) {
+  std::vector<std::uint8_t> m(n);
+  std::uint32_t x = 0x9e3779b9U;
+  for (auto& b : m) {
+    x = x * 1664525U + 1013904223U;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  return m;
+}
+
+// OpenSSL 3 keeps MD4 (and, depending on the build, RIPEMD-160) in its legacy
+// provider; both providers are loaded once, before the first fetch.
+EVP_MD* fetch(const char* name) {
+  static const bool loaded = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr &&
+                             OSSL_PROVIDER_load(nullptr, "default") != nullptr;
+  if (!loaded) return nullptr;
+  return EVP_MD_fetch(nullptr, name, nullptr);
+}
+
+struct Md4 {
+  using ctx = schemehash::md4_ctx;
+  static constexpr const char* name = "md4";
+  static constexpr const char* evp_name = "MD4";
+  static constexpr auto init = schemehash::md4_init;
+  static constexpr auto update = schemehash::md4_update;
+  static constexpr auto final = schemehash::md4_final;
+  static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) { MD4(p, n, out); }
+};
+struct Md5 {
+  using ctx = schemehash::md5_ctx;
+  static constexpr const char* name = "md5";
+  static constexpr const char* evp_name = "MD5";
+  static constexpr auto init = schemehash::md5_init;
+  static constexpr auto update = schemehash::md5_update;
+  static constexpr auto final = schemehash::md5_final;
+  static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) { MD5(p, n, out); }
+};
+struct Rmd160 {
+  using ctx = schemehash::rmd160_ctx;
+  static constexpr const char* name = "rmd160";
+  static constexpr const char* evp_name = "RIPEMD160";
+  static constexpr auto init = schemehash::rmd160_init;
+  static constexpr auto update = schemehash::rmd160_update;
+  static constexpr auto final = schemehash::rmd160_final;
+  static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) {
+    RIPEMD160(p, n, out);
+  }
+};
+struct Sha1 {
+  using ctx = schemehash::sha1_ctx;
+  static constexpr const char* name = "sha1";
+  static constexpr const char* evp_name = "SHA1";
+  static constexpr auto init = schemehash::sha1_init;
+  static constexpr auto update = schemehash::sha1_update;
+  static constexpr auto final = schemehash::sha1_final;
+  static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) { SHA1(p, n, out); }
+};
+
+template <class D>
+void bm_ours(benchmark::State& state, sha1_kernel kernel) {
+  if (!schemehash::detail::sha1_force_kernel(kernel)) {
+    state.SkipWithError("kernel not available");
+    return;
+  }
+  const auto m = message(static_cast<std::size_t>(state.range(0)));
+  const auto len = static_cast<std::uint32_t>(m.size());
+  std::uint8_t digest[20];
+  for (auto _ : state) {
+    typename D::ctx ctx;
+    D::init(&ctx);
+    D::update(&ctx, m.data(), len);
+    D::final(digest, &ctx);
+    benchmark::DoNotOptimize(digest);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+  schemehash::detail::sha1_force_kernel(sha1_kernel::automatic);
+}
+
+template <class D>
+void bm_evp(benchmark::State& state) {
+  EVP_MD* md = fetch(D::evp_name);
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  if (md == nullptr || ctx == nullptr) {
+    state.SkipWithError("OpenSSL digest not available");
+    EVP_MD_CTX_free(ctx);
+    EVP_MD_free(md);
+    return;
+  }
+  const auto m = message(static_cast<std::size_t>(state.range(0)));
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  for (auto _ : state) {
+    EVP_DigestInit_ex2(ctx, md, nullptr);
+    EVP_DigestUpdate(ctx, m.data(), m.size());
+    EVP_DigestFinal_ex(ctx, digest, &n);
+    benchmark::DoNotOptimize(digest);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+  EVP_MD_CTX_free(ctx);
+  EVP_MD_free(md);
+}
+
+template <class D>
+void bm_openssl(benchmark::State& state) {
+  const auto m = message(static_cast<std::size_t>(state.range(0)));
+  unsigned char digest[20];
+  for (auto _ : state) {
+    D::openssl(m.data(), m.size(), digest);
+    benchmark::DoNotOptimize(digest);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t n : message_sizes) b->Arg(n);
+}
+
+template <class D>
+void register_digest(bool per_kernel) {
+  const std::string name = D::name;
+  if (per_kernel) {
+    const struct {
+      const char* label;
+      sha1_kernel kernel;
+    } kernels[] = {{"portable", sha1_kernel::portable}, {"shani", sha1_kernel::shani}};
+    for (const auto& k : kernels) {
+      if (!schemehash::detail::sha1_kernel_available(k.kernel)) continue;
+      benchmark::RegisterBenchmark((name + "/ours-" + k.label).c_str(), bm_ours<D>, k.kernel)
+          ->Apply(sizes);
+    }
+  } else {
+    benchmark::RegisterBenchmark((name + "/ours").c_str(), bm_ours<D>, sha1_kernel::automatic)
+        ->Apply(sizes);
+  }
+  benchmark::RegisterBenchmark((name + "/evp").c_str(), bm_evp<D>)->Apply(sizes);
+  benchmark::RegisterBenchmark((name + "/openssl").c_str(), bm_openssl<D>)->Apply(sizes);
+}
+
+const bool registered = [] {
+  register_digest<Md4>(false);
+  register_digest<Md5>(false);
+  register_digest<Rmd160>(false);
+  register_digest<Sha1>(true);
+  return true;
+}();
+
+}  // namespace

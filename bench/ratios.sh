@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Turns one run of the benchmarks into Markdown tables of ratios, ours against
+# OpenSSL (throughput: higher is better for us) and the command line against
+# a trivial C program (time: lower is better for us), headed by the machine.
+#
+#   bench/ratios.sh [-b BENCH] [-o JSON] [-r REPETITIONS] [-t MIN_TIME]
+#       runs BENCH (default build/bench/bench/schemehash_bench, as the bench
+#       preset builds it), keeps its JSON in JSON (default
+#       build/bench/bench-results.json) and prints the tables;
+#   bench/ratios.sh -j JSON
+#       prints the tables of an earlier run.
+#
+# Every figure is the median of the repetitions, which run interleaved in a
+# random order (--benchmark_enable_random_interleaving) so that a change in
+# the machine's load during the run falls on every benchmark alike. Needs
+# bash and awk only.
+set -euo pipefail
+
+bench=build/bench/bench/schemehash_bench
+json=build/bench/bench-results.json
+repetitions=15
+min_time=0.2
+run=1
+while getopts 'b:o:r:t:j:h' opt; do
+  case "$opt" in
+    b) bench=$OPTARG ;;
+    o) json=$OPTARG ;;
+    r) repetitions=$OPTARG ;;
+    t) min_time=$OPTARG ;;
+    j) json=$OPTARG; run=0 ;;
+    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$run" = 1 ]; then
+  "$bench" --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
+    --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$json" --benchmark_out_format=json >&2
+fi
+
+# The machine: the CPU's name and the instruction-set flags that decide which
+# code paths run, from /proc/cpuinfo of the machine that prints the table.
+cpu=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
+flags=$(awk -F': *' '/^flags/ {
+          n = split($2, f, " ")
+          for (i = 1; i <= n; i++)
+            if (f[i] ~ /^(sha_ni|ssse3|sse4_1|avx2|avx512f|bmi2)$/) out = out " " f[i]
+          print substr(out, 2); exit }' /proc/cpuinfo 2>/dev/null || true)
+
+awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions" '
+  function unquote(s) { gsub(/^[^:]*: *"?|"?,?$/, "", s); return s }
+  function number(s) { gsub(/^[^:]*: *|,$/, "", s); return s + 0 }
+  function ns(t, unit) {
+    return unit == "us" ? t * 1e3 : unit == "ms" ? t * 1e6 : unit == "s" ? t * 1e9 : t
+  }
+  function mbs(x) { return sprintf("%.0f", x / 1e6) }
+  function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
+  function bytes(n) {
+    return n >= 1048576 ? (n / 1048576) " MiB" : n >= 1024 ? (n / 1024) " KiB" : n " B"
+  }
+
+  /"date":/ { date = unquote($0) }
+  /"num_cpus":/ { cpus = number($0) }
+  /"load_avg":/ {
+    load = $0; gsub(/^[^[]*\[|\].*$/, "", load)
+    n = split(load, l, ",")
+    load = n == 3 ? sprintf("%.2f, %.2f, %.2f", l[1], l[2], l[3]) : "unknown"
+  }
+  /"repetitions":/ { reps = number($0) }
+  /"run_name":/ { name = unquote($0); sub(/\/real_time$/, "", name) }
+  /"aggregate_name":/ { aggregate = unquote($0) }
+  /"real_time":/ { real = number($0) }
+  /"time_unit":/ { unit = unquote($0) }
+  /"bytes_per_second":/ { rate = number($0) }
+  /"error_message":/ { error = unquote($0) }
+  /^    }/ {
+    if (aggregate == "median" && error == "") {
+      time[name] = ns(real, unit)
+      speed[name] = rate
+      split(name, part, "/")
+      area = part[1]; impl = part[2]
+      if (!((area, impl) in seen_impl)) {
+        seen_impl[area, impl] = 1; impls[area, ++n_impls[area]] = impl
+      }
+      if (3 in part && !((area, part[3]) in seen_size)) {
+        seen_size[area, part[3]] = 1; sizes[area, ++n_sizes[area]] = part[3]
+      }
+    }
+    name = aggregate = unit = error = ""; real = rate = 0
+  }
+
+  # Sizes in ascending order and the kernel paths by name, whatever order
+  # the interleaved run reported them in.
+  function sort_sizes(area,    i, j, t) {
+    for (i = 2; i <= n_sizes[area]; i++)
+      for (j = i; j > 1 && sizes[area, j - 1] + 0 > sizes[area, j] + 0; j--) {
+        t = sizes[area, j]; sizes[area, j] = sizes[area, j - 1]; sizes[area, j - 1] = t
+      }
+  }
+  function sort_impls(area,    i, j, t) {
+    for (i = 2; i <= n_impls[area]; i++)
+      for (j = i; j > 1 && impls[area, j - 1] > impls[area, j]; j--) {
+        t = impls[area, j]; impls[area, j] = impls[area, j - 1]; impls[area, j - 1] = t
+      }
+  }
+
+  END {
+    n_areas = split("md4 md5 rmd160 sha1 base64-encode base64-decode", areas, " ")
+    for (a = 1; a <= n_areas; a++) { sort_sizes(areas[a]); sort_impls(areas[a]) }
+    printf "Machine: %s (flags %s), %d logical CPUs, shared with other work: load\n", cpu, flags, cpus
+    printf "average %s as the run began (%s). Each figure is the median of %d\n", load, date, reps
+    printf "repetitions, run interleaved in random order.\n\n"
+
+    print "Digests, init/update/final of one message (MB/s; ratio = ours / OpenSSL):\n"
+    print "| Digest | Path | Message | ours | EVP | one-shot | ours / EVP | ours / one-shot |"
+    print "|---|---|---:|---:|---:|---:|---:|---:|"
+    for (a = 1; a <= n_areas; a++) {
+      area = areas[a]
+      if (area ~ /^(base64|cli)/) continue
+      for (i = 1; i <= n_impls[area]; i++) {
+        impl = impls[area, i]
+        if (impl !~ /^ours/) continue
+        path = impl == "ours" ? "-" : substr(impl, 6)
+        for (k = 1; k <= n_sizes[area]; k++) {
+          size = sizes[area, k]
+          ours = speed[area "/" impl "/" size]
+          evp = speed[area "/evp/" size]
+          one = speed[area "/openssl/" size]
+          printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n", area, path, bytes(size), mbs(ours), mbs(evp), mbs(one), ratio(ours, evp), ratio(ours, one)
+        }
+      }
+    }
+
+    print "\nBase64, ours against EVP_EncodeBlock and EVP_DecodeBlock (MB/s of raw bytes):\n"
+    print "| Operation | Bytes | ours | OpenSSL | ours / OpenSSL |"
+    print "|---|---:|---:|---:|---:|"
+    for (a = 1; a <= n_areas; a++) {
+      area = areas[a]
+      if (area !~ /^base64/) continue
+      for (k = 1; k <= n_sizes[area]; k++) {
+        size = sizes[area, k]
+        ours = speed[area "/ours/" size]
+        theirs = speed[area "/openssl/" size]
+        printf "| %s | %s | %s | %s | %s |\n", substr(area, 8), bytes(size), mbs(ours), mbs(theirs), ratio(ours, theirs)
+      }
+    }
+
+    if (("cli/ours" in time) && ("cli/trivial-c" in time)) {
+      print "\nThe command line, process start to exit (posix_spawn and waitpid, output to /dev/null):\n"
+      print "| schemehash '\''correct horse'\'' | trivial C program | ratio (time) |"
+      print "|---:|---:|---:|"
+      printf "| %.0f us | %.0f us | %s |\n", time["cli/ours"] / 1e3, time["cli/trivial-c"] / 1e3, ratio(time["cli/ours"], time["cli/trivial-c"])
+    }
+  }
+' "$json"

@@ -43,8 +43,9 @@ void bm_encode_ours(benchmark::State& state) {
   const auto src = source(static_cast<std::size_t>(state.range(0)));
   std::vector<char> dst(text_length(src.size()) + 1);
   for (auto _ : state) {
-    const std::int32_t r = schemehash::base64_encode(src.data(), static_cast<std::uint32_t>(src.size()),
-                                                     dst.data(), static_cast<std::uint32_t>(dst.size()));
+    const std::int32_t r =
+        schemehash::base64_encode(src.data(), static_cast<std::uint32_t>(src.size()), dst.data(),
+                                  static_cast<std::uint32_t>(dst.size()));
     benchmark::DoNotOptimize(r);
     benchmark::ClobberMemory();
   }

@@ -39,8 +39,6 @@ void bm_spawn(benchmark::State& state, const char* path) {
 }
 
 BENCHMARK_CAPTURE(bm_spawn, ours, SCHEMEHASH_CLI_PATH)->Name("cli/ours")->UseRealTime();
-BENCHMARK_CAPTURE(bm_spawn, trivial, SCHEMEHASH_TRIVIAL_PATH)
-    ->Name("cli/trivial-c")
-    ->UseRealTime();
+BENCHMARK_CAPTURE(bm_spawn, trivial, SCHEMEHASH_TRIVIAL_PATH)->Name("cli/trivial-c")->UseRealTime();
 
 }  // namespace

@@ -44,7 +44,8 @@ void check_text(const std::uint8_t* bytes, std::size_t size, std::uint32_t dstca
 void check_round_trip(const std::uint8_t* bytes, std::size_t size) {
   const auto n = static_cast<std::uint32_t>(size);
   std::vector<char> text(4 * ((size + 2) / 3) + 1);
-  if (schemehash::base64_encode(bytes, n, text.data(), static_cast<std::uint32_t>(text.size())) < 0) {
+  if (schemehash::base64_encode(bytes, n, text.data(), static_cast<std::uint32_t>(text.size())) <
+      0) {
     std::abort();
   }
   const std::uint32_t cap = n % 3 == 0 ? n : n + 1;

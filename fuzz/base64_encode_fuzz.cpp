@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t r = schemehash::base64_encode(src.data(), srclen, dst, dstcap);
   const bool fits = textlen < dstcap;
   if (r != (fits ? static_cast<std::int32_t>(textlen) : -1)) std::abort();
-  const std::uint32_t written = fits ? textlen + 1 : (textlen < dstcap / 4 * 4 ? textlen : dstcap / 4 * 4);
+  const std::uint32_t written =
+      fits ? textlen + 1 : (textlen < dstcap / 4 * 4 ? textlen : dstcap / 4 * 4);
   if (std::memcmp(dst, reference.data(), written) != 0) std::abort();
   for (std::uint32_t i = written; i < dstcap; ++i) {
     if (dst[i] != '#') std::abort();

@@ -41,9 +41,9 @@ struct tag {
   bool salted;
 };
 
-constexpr tag tags[] = {{"MD4", md4, 16, false},    {"MD5", md5, 16, false},
+constexpr tag tags[] = {{"MD4", md4, 16, false},       {"MD5", md5, 16, false},
                         {"RMD160", rmd160, 20, false}, {"SHA", sha1, 20, false},
-                        {"SMD5", md5, 16, true},    {"SSHA", sha1, 20, true}};
+                        {"SMD5", md5, 16, true},       {"SSHA", sha1, 20, true}};
 
 std::string digest_of(kind k, const std::string& m) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(m.data());
@@ -99,8 +99,8 @@ int model_tagged(const std::string& pw, const std::string& text) {
     if (!same) continue;
     const std::string body = text.substr(len + 2);
     std::vector<std::uint8_t> raw(body.size() + 1);
-    const std::int32_t n = schemehash::base64_decode(body.c_str(), raw.data(),
-                                                     static_cast<std::uint32_t>(raw.size()));
+    const std::int32_t n =
+        schemehash::base64_decode(body.c_str(), raw.data(), static_cast<std::uint32_t>(raw.size()));
     if (n < 0) return -1;
     const auto got = static_cast<std::size_t>(n);
     if (t.salted ? got <= t.digest : got != t.digest) return -1;

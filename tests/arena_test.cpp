@@ -23,9 +23,7 @@ std::uint8_t* at(std::uint32_t offset) { return arena + offset; }
 // SetUp refuses to run a case on an arena that something already used.
 class Arena : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(arena_remaining, 4096U) << "run each case in a fresh process";
-  }
+  void SetUp() override { ASSERT_EQ(arena_remaining, 4096U) << "run each case in a fresh process"; }
 };
 
 TEST_F(Arena, StartsZeroAndAligned) {
@@ -43,7 +41,7 @@ TEST_F(Arena, HandsOutRoundedBlocksFromTheTopDown) {
     std::uint32_t offset;
   };
   const Case cases[] = {
-      {0, 4080}, {1, 4064}, {15, 4048}, {16, 4016}, {17, 3984},
+      {0, 4080},  {1, 4064},  {15, 4048}, {16, 4016},  {17, 3984},
       {31, 3952}, {32, 3904}, {47, 3856}, {100, 3744},
   };
   heap_switch::scope watch;

@@ -1,5 +1,3 @@
-#include "schemehash/codec/base64.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +7,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "schemehash/codec/base64.hpp"
 
 namespace {
 
@@ -133,8 +133,8 @@ TEST(Base64Decode, WritesOnlyWithinTheCapacity) {
     std::uint32_t needed;
   };
   const Case cases[] = {
-      {"", 0, 0},          {"Zg==", 1, 2},        {"Zm8=", 2, 3},       {"Zm9v", 3, 3},
-      {"Zm9vYg==", 4, 5},  {"Zm9vYmE=", 5, 6},    {"Zm9vYmFy", 6, 6},
+      {"", 0, 0},         {"Zg==", 1, 2},     {"Zm8=", 2, 3},     {"Zm9v", 3, 3},
+      {"Zm9vYg==", 4, 5}, {"Zm9vYmE=", 5, 6}, {"Zm9vYmFy", 6, 6},
   };
   for (const auto& c : cases) {
     for (std::uint32_t cap = 0; cap <= 12; ++cap) {
@@ -174,11 +174,11 @@ TEST(Base64Decode, RejectsLeftoverBitsOnlyWhenWriting) {
     std::uint8_t partial;  // the byte past the content as left on failure
   };
   const Case cases[] = {
-      {"Zh==", 1, 0x10},        // "h" is 33: low four bits 0001
-      {"Zv==", 1, 0xf0},        // "v" is 47: low four bits 1111
-      {"Zm9=", 2, 0x40},        // "9" is 61: low two bits 01
-      {"Zm/=", 2, 0xc0},        // "/" is 63: low two bits 11
-      {"Zm9vYh = = ", 4, 0x10}, // the same after white space
+      {"Zh==", 1, 0x10},         // "h" is 33: low four bits 0001
+      {"Zv==", 1, 0xf0},         // "v" is 47: low four bits 1111
+      {"Zm9=", 2, 0x40},         // "9" is 61: low two bits 01
+      {"Zm/=", 2, 0xc0},         // "/" is 63: low two bits 11
+      {"Zm9vYh = = ", 4, 0x10},  // the same after white space
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -203,8 +203,8 @@ TEST(Base64Decode, ReturnsTheEncodersBytes) {
     std::vector<std::uint8_t> src(len);
     for (auto& b : src) b = static_cast<std::uint8_t>(rng());
     std::string text(4 * (len / 3 + 1) + 1, '\0');
-    const std::int32_t textlen = schemehash::base64_encode(
-        src.data(), len, text.data(), static_cast<std::uint32_t>(text.size()));
+    const std::int32_t textlen = schemehash::base64_encode(src.data(), len, text.data(),
+                                                           static_cast<std::uint32_t>(text.size()));
     ASSERT_GE(textlen, 0);
     text.resize(static_cast<std::size_t>(textlen));
 
@@ -326,8 +326,8 @@ TEST(Base64Decode, AgreesWithTheCharacterByCharacterRules) {
         break;
     }
 
-    const std::uint32_t caps[] = {0, len / 2, len > 0 ? len - 1 : 0, len, len + 1,
-                                  static_cast<std::uint32_t>(rng() % (len + 3))};
+    const std::uint32_t caps[] = {0,   len / 2, len > 0 ? len - 1 : 0,
+                                  len, len + 1, static_cast<std::uint32_t>(rng() % (len + 3))};
     for (const std::uint32_t cap : caps) {
       SCOPED_TRACE(::testing::Message() << "seed " << seed << " round " << round << " dstcap "
                                         << cap << " text \"" << text << "\"");

@@ -1,10 +1,10 @@
-#include "schemehash/codec/base64.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "schemehash/codec/base64.hpp"
 
 namespace {
 

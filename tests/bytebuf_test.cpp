@@ -257,7 +257,7 @@ TEST_F(Bytebuf, RefusesCountsThatWouldWrap) {
     EXPECT_EQ(bytebuf_append_bytes(&b, &one, 0xffffffffU), 0);  // n + 1
     EXPECT_EQ(bytebuf_append_bytes(&b, &one, 0xfffffffcU), 0);  // 3 + n + 1
     EXPECT_EQ(bytebuf_reserve_more(&b, 0xfffffffdU), 0);        // 3 + extra
-    EXPECT_EQ(bytebuf_reserve(&b, 0xe38e38c9U), 0);  // need + need / 8 + 30
+    EXPECT_EQ(bytebuf_reserve(&b, 0xe38e38c9U), 0);             // need + need / 8 + 30
     EXPECT_EQ(bytebuf_reserve(&b, 0xffffffffU), 0);
   }
   EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);

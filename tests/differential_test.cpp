@@ -49,7 +49,8 @@ std::uint32_t message_length(std::mt19937_64& rng, std::uint64_t index) {
   if (index == 0 || pick == 0) return static_cast<std::uint32_t>(rng() % (4U << 20));
   if (pick % 2 == 0) return block_edges[rng() % std::size(block_edges)];
   if (pick % 5 == 1) {
-    return block_edges[rng() % std::size(block_edges)] + 64U * (1U + static_cast<std::uint32_t>(rng() % 3));
+    return block_edges[rng() % std::size(block_edges)] +
+           64U * (1U + static_cast<std::uint32_t>(rng() % 3));
   }
   return static_cast<std::uint32_t>(rng() % 1025);
 }
@@ -64,10 +65,18 @@ std::vector<std::uint8_t> random_bytes(std::mt19937_64& rng, std::uint32_t n) {
 std::uint32_t piece_length(std::mt19937_64& rng, std::uint32_t left) {
   std::uint32_t n = 0;
   switch (rng() % 4) {
-    case 0: n = static_cast<std::uint32_t>(rng() % 2); break;
-    case 1: n = block_edges[rng() % std::size(block_edges)]; break;
-    case 2: n = static_cast<std::uint32_t>(rng() % 300); break;
-    default: n = left; break;
+    case 0:
+      n = static_cast<std::uint32_t>(rng() % 2);
+      break;
+    case 1:
+      n = block_edges[rng() % std::size(block_edges)];
+      break;
+    case 2:
+      n = static_cast<std::uint32_t>(rng() % 300);
+      break;
+    default:
+      n = left;
+      break;
   }
   return n < left ? n : left;
 }
@@ -84,7 +93,8 @@ std::string hex(const unsigned char* p, std::size_t n) {
 
 std::string openssl_base64(const unsigned char* p, std::size_t n) {
   std::string text(4 * ((n + 2) / 3) + 1, '\0');
-  const int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), p, static_cast<int>(n));
+  const int len =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), p, static_cast<int>(n));
   text.resize(static_cast<std::size_t>(len));
   return text;
 }
@@ -97,7 +107,9 @@ struct Md4 {
   static constexpr auto final = schemehash::md4_final;
   static constexpr auto hex = schemehash::md4_hex;
   static constexpr auto base64 = schemehash::md4_base64;
-  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) { MD4(p, len, out); }
+  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) {
+    MD4(p, len, out);
+  }
 };
 struct Md5 {
   using ctx = schemehash::md5_ctx;
@@ -107,7 +119,9 @@ struct Md5 {
   static constexpr auto final = schemehash::md5_final;
   static constexpr auto hex = schemehash::md5_hex;
   static constexpr auto base64 = schemehash::md5_base64;
-  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) { MD5(p, len, out); }
+  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) {
+    MD5(p, len, out);
+  }
 };
 struct Rmd160 {
   using ctx = schemehash::rmd160_ctx;
@@ -129,7 +143,9 @@ struct Sha1 {
   static constexpr auto final = schemehash::sha1_final;
   static constexpr auto hex = schemehash::sha1_hex;
   static constexpr auto base64 = schemehash::sha1_base64;
-  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) { SHA1(p, len, out); }
+  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) {
+    SHA1(p, len, out);
+  }
 };
 
 // Random messages in random chunkings: _final, _hex and _base64 against the
@@ -178,7 +194,9 @@ TEST(Differential, Md5MatchesOpenssl) { chunked_updates_hex_and_base64_match_ope
 TEST(Differential, Rmd160MatchesOpenssl) {
   chunked_updates_hex_and_base64_match_openssl<Rmd160>("RIPEMD-160");
 }
-TEST(Differential, Sha1MatchesOpenssl) { chunked_updates_hex_and_base64_match_openssl<Sha1>("SHA-1"); }
+TEST(Differential, Sha1MatchesOpenssl) {
+  chunked_updates_hex_and_base64_match_openssl<Sha1>("SHA-1");
+}
 TEST(Differential, Sha1PortableKernelMatchesOpenssl) {
   ASSERT_TRUE(schemehash::detail::sha1_force_kernel(schemehash::detail::sha1_kernel::portable));
   chunked_updates_hex_and_base64_match_openssl<Sha1>("SHA-1, portable kernel");
@@ -198,8 +216,9 @@ TEST(Base64Differential, EncodeMatchesOpensslBlockEncoder) {
     const auto src = random_bytes(rng, static_cast<std::uint32_t>(rng() % 600));
     const std::string want = openssl_base64(src.data(), src.size());
     std::string got(want.size() + 1, '#');
-    const std::int32_t r = schemehash::base64_encode(src.data(), static_cast<std::uint32_t>(src.size()),
-                                                     got.data(), static_cast<std::uint32_t>(got.size()));
+    const std::int32_t r =
+        schemehash::base64_encode(src.data(), static_cast<std::uint32_t>(src.size()), got.data(),
+                                  static_cast<std::uint32_t>(got.size()));
     ASSERT_EQ(r, static_cast<std::int32_t>(want.size())) << "seed " << seed() << " case " << c;
     ASSERT_EQ(got.substr(0, want.size()), want) << "seed " << seed() << " case " << c;
   }

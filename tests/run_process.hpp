@@ -47,8 +47,8 @@ inline std::vector<std::string> emulator() {
 // `err_fd` to their ends, all at once, so that a child that reads little or
 // writes much can block neither side. A child that exits before reading all
 // of its input only ends the writing: SIGPIPE is ignored meanwhile.
-inline void exchange(int in_fd, const std::string& input, int out_fd, std::string& out,
-                     int err_fd, std::string& err) {
+inline void exchange(int in_fd, const std::string& input, int out_fd, std::string& out, int err_fd,
+                     std::string& err) {
   struct sigaction ignore {};
   struct sigaction previous {};
   ignore.sa_handler = SIG_IGN;

@@ -77,8 +77,8 @@ TEST(SaltedMd5, KnownValuesFixTheSeparators) {
       {salt32, "correct horse battery staple", "aaa968e7830a41f5cd33b6572ff476f5"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "salt \"" << c.salt << "\" password \"" << c.password
-                                      << '"');
+    SCOPED_TRACE(::testing::Message()
+                 << "salt \"" << c.salt << "\" password \"" << c.password << '"');
     EXPECT_EQ(digest_of(c.salt, c.password), c.digest);
   }
   EXPECT_EQ(salted_md5_check("correct horse battery staple",
@@ -106,8 +106,8 @@ TEST(SaltedMd5, MatchesMd5OfTheHandBuiltMessage) {
       {"$:$", ":$:"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "salt length " << c.salt.size() << " password length "
-                                      << c.password.size());
+    SCOPED_TRACE(::testing::Message()
+                 << "salt length " << c.salt.size() << " password length " << c.password.size());
     const std::string message = c.salt + static_cast<char>(schemehash::salted_md5_first_separator) +
                                 c.password +
                                 static_cast<char>(schemehash::salted_md5_second_separator) + c.salt;
@@ -291,12 +291,12 @@ TEST(StrNcompare, ReturnsTheDifferenceOfTheFirstUnequalBytes) {
     std::int32_t result;
   };
   const Case cases[] = {
-      {"abc", "xyz", 0, 0},          // nothing read
-      {"abc\0x", "abc\0y", 6, 0},    // equal up to a NUL
+      {"abc", "xyz", 0, 0},        // nothing read
+      {"abc\0x", "abc\0y", 6, 0},  // equal up to a NUL
       {"", "", 5, 0},
-      {"\x80", "\x01", 1, 127},      // bytes are unsigned
+      {"\x80", "\x01", 1, 127},  // bytes are unsigned
       {"\x01", "\x80", 1, -127},
-      {"abcd", "abc", 4, 'd'},       // the prefix's NUL counts as 0
+      {"abcd", "abc", 4, 'd'},  // the prefix's NUL counts as 0
       {"abc", "abcd", 4, -'d'},
       {"abcd", "abc", 3, 0},
       {"abcdefgX", "abcdefgY", 7, 0},

@@ -44,10 +44,9 @@ std::int32_t verify(const std::string& password, const std::string& stored) {
 
 std::string base64(const std::string& bytes) {
   std::vector<char> text(4 * (bytes.size() + 2) / 3 + 1);
-  const std::int32_t n =
-      schemehash::base64_encode(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                static_cast<std::uint32_t>(bytes.size()), text.data(),
-                                static_cast<std::uint32_t>(text.size()));
+  const std::int32_t n = schemehash::base64_encode(
+      reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
+      text.data(), static_cast<std::uint32_t>(text.size()));
   EXPECT_GE(n, 0);
   return std::string(text.data(), static_cast<std::size_t>(n < 0 ? 0 : n));
 }
@@ -138,7 +137,8 @@ std::string unbase64(const std::string& text) {
   const std::int32_t n = schemehash::base64_decode(text.c_str(), bytes.data(),
                                                    static_cast<std::uint32_t>(bytes.size()));
   EXPECT_GE(n, 0);
-  return std::string(reinterpret_cast<char*>(bytes.data()), static_cast<std::size_t>(n < 0 ? 0 : n));
+  return std::string(reinterpret_cast<char*>(bytes.data()),
+                     static_cast<std::size_t>(n < 0 ? 0 : n));
 }
 
 std::string random_bytes(std::size_t n, unsigned seed) {
@@ -230,9 +230,9 @@ TEST(SchemeVerify, ReadsSaltedValuesWithSaltsOfAnyLength) {
   for (const std::size_t salt_length : salt_lengths) {
     for (const Salted form : {Salted::ssha, Salted::smd5}) {
       for (const std::string& pw : passwords) {
-        SCOPED_TRACE(::testing::Message() << (form == Salted::ssha ? "{SSHA}" : "{SMD5}")
-                                          << " salt of " << salt_length << " bytes, password of "
-                                          << pw.size());
+        SCOPED_TRACE(::testing::Message()
+                     << (form == Salted::ssha ? "{SSHA}" : "{SMD5}") << " salt of " << salt_length
+                     << " bytes, password of " << pw.size());
         const std::string salt = random_bytes(salt_length, static_cast<unsigned>(salt_length));
         const std::string stored = salted_value(form, pw, salt);
         const std::string tag = stored.substr(0, 6);
@@ -289,8 +289,12 @@ TEST(SchemeVerify, ReadsTheSaltedMd5ModulesValue) {
 // 64-character value, is a mismatch: every byte is compared.
 TEST(SchemeVerify, EveryByteOfTheDigestCounts) {
   const std::string tagged[] = {
-      horse_md4, horse_md5, horse_rmd160, horse_sha,
-      salted_value(Salted::ssha, horse, "NaCl"), salted_value(Salted::smd5, horse, "NaCl"),
+      horse_md4,
+      horse_md5,
+      horse_rmd160,
+      horse_sha,
+      salted_value(Salted::ssha, horse, "NaCl"),
+      salted_value(Salted::smd5, horse, "NaCl"),
   };
   for (const std::string& v : tagged) {
     const std::size_t brace = v.find('}') + 1;
@@ -320,11 +324,11 @@ TEST(SchemeVerify, ReadsTagsInAnyCase) {
   const std::string ssha = "{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs";
   const std::string smd5 = "{SMD5}WvNhLLitFNNM0XshzutEnU5hQ2w=";
   const std::string values[] = {
-      "{sha}" + horse_sha.substr(5),     "{Sha}" + horse_sha.substr(5),
-      "{sHa}" + horse_sha.substr(5),     "{md5}" + horse_md5.substr(5),
-      "{Md4}" + horse_md4.substr(5),     "{rmd160}" + horse_rmd160.substr(8),
+      "{sha}" + horse_sha.substr(5),       "{Sha}" + horse_sha.substr(5),
+      "{sHa}" + horse_sha.substr(5),       "{md5}" + horse_md5.substr(5),
+      "{Md4}" + horse_md4.substr(5),       "{rmd160}" + horse_rmd160.substr(8),
       "{RmD160}" + horse_rmd160.substr(8), "{ssha}" + ssha.substr(6),
-      "{SsHa}" + ssha.substr(6),         "{smd5}" + smd5.substr(6),
+      "{SsHa}" + ssha.substr(6),           "{smd5}" + smd5.substr(6),
   };
   for (const auto& v : values) {
     SCOPED_TRACE(v);
@@ -377,7 +381,9 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
       {"leftover bits not zero after two pads", "{MD5}PLTnMmMfR+brlh80VUt83h=="},
       {"'-' of the URL alphabet", "{SHA}L55TUjtiq8FBorTWAZ0jy6g12-A="},
       {"'_' of the URL alphabet", "{SHA}L55TUjtiq8FBorTWAZ0jy6g12_A="},
-      {"a byte above 0x7f", "{SHA}L55TUjtiq8FBorTWAZ0jy6g12\xe9" "A="},
+      {"a byte above 0x7f",
+       "{SHA}L55TUjtiq8FBorTWAZ0jy6g12\xe9"
+       "A="},
       {"vertical tab", "{SHA}L55TUjtiq8FB\vorTWAZ0jy6g129A="},
       {"form feed after the pad", "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=\f"},
       {"an incomplete group", "{SHA}L55TUjtiq8FBorTWAZ0jy6g12"},
@@ -485,8 +491,9 @@ TEST(SchemeVerify, AllocatesNothing) {
   results.reserve(std::size(values));
   {
     const heap_switch::scope watch(0);
-    for (const auto& v : values) results.push_back(scheme_verify(
-        reinterpret_cast<const std::uint8_t*>(horse.data()), 13, v.c_str()));
+    for (const auto& v : values)
+      results.push_back(
+          scheme_verify(reinterpret_cast<const std::uint8_t*>(horse.data()), 13, v.c_str()));
   }
   EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);
   EXPECT_EQ(schemehash::arena_remaining, 4096U);

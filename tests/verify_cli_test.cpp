@@ -82,8 +82,7 @@ TEST(VerifyCli, ThePasswordIsTheFirstLineOfStandardInput) {
       {"a CR kept at end of input without a line feed", horse + "\r", horse + "\r", 0},
       {"a CR inside the line stays", "correct\rhorse\n", "correct\rhorse", 0},
       {"a second line is ignored", horse + "\nsecond line\n", horse, 0},
-      {"the two lines are not the password", horse + "\nsecond line\n",
-       horse + "\nsecond line", 1},
+      {"the two lines are not the password", horse + "\nsecond line\n", horse + "\nsecond line", 1},
       {"an empty first line", "\n" + horse + "\n", "", 0},
       {"empty input is the empty password", "", "", 0},
       {"empty input is no other password", "", horse, 1},
@@ -134,9 +133,8 @@ TEST(VerifyCli, TakesPasswordsOfUpTo65536Bytes) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
   }
-  for (const std::string& input :
-       {longest + "p\n", longest + "p", longest + "\r", longest + "\r\r\n",
-        std::string(200000, 'p') + "\n"}) {
+  for (const std::string& input : {longest + "p\n", longest + "p", longest + "\r",
+                                   longest + "\r\r\n", std::string(200000, 'p') + "\n"}) {
     SCOPED_TRACE(input.size());
     expect_one_error_line(verify(stored, input), "the password is longer than 65536 bytes");
   }
@@ -150,8 +148,8 @@ TEST(VerifyCli, UsageErrorsExitWith2AndOneLine) {
   };
   for (const auto& argv : argvs) {
     SCOPED_TRACE(::testing::PrintToString(argv));
-    expect_one_error_line(schemehash_test::run_program(SCHEMEHASH_VERIFY_PATH, argv,
-                                                       Stdout::pipe, Stdin{horse + "\n", {}}),
+    expect_one_error_line(schemehash_test::run_program(SCHEMEHASH_VERIFY_PATH, argv, Stdout::pipe,
+                                                       Stdin{horse + "\n", {}}),
                           "usage: schemehash-verify STORED");
   }
 }
@@ -174,10 +172,10 @@ TEST(VerifyCli, UnreadableStoredValuesExitWith2AndOneLine) {
     for (const std::string& input : {horse + "\n", std::string(), std::string(70000, 'p')}) {
       expect_one_error_line(verify(v, input), "cannot read the stored value");
     }
-    expect_one_error_line(schemehash_test::run_program(SCHEMEHASH_VERIFY_PATH,
-                                                       {"schemehash-verify", v}, Stdout::pipe,
-                                                       Stdin{{}, "/"}),
-                          "cannot read the stored value");
+    expect_one_error_line(
+        schemehash_test::run_program(SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", v}, Stdout::pipe,
+                                     Stdin{{}, "/"}),
+        "cannot read the stored value");
   }
 }
 

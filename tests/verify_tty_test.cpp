@@ -1,15 +1,16 @@
 // schemehash-verify with a terminal on its standard input: run on a fresh
 // pseudo-terminal that is its controlling terminal and its standard input,
-// output and error, as a login shell would run it. Every wait is bounded, and a program that hangs is killed.
+// output and error, as a login shell would run it. Every wait is bounded, and a program that hangs
+// is killed.
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <utmp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>

@@ -49,9 +49,8 @@ template <int G>
     w = sha1_load_words(block + 16 * G);
   } else {
     // w holds group G - 4; the other three slots groups G - 3 to G - 1.
-    w = _mm_sha1msg2_epu32(
-        _mm_xor_si128(_mm_sha1msg1_epu32(w, s.w[(G + 1) % 4]), s.w[(G + 2) % 4]),
-        s.w[(G + 3) % 4]);
+    w = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(w, s.w[(G + 1) % 4]), s.w[(G + 2) % 4]),
+                           s.w[(G + 3) % 4]);
   }
   const __m128i e_and_w = G == 0 ? _mm_add_epi32(s.e, w) : _mm_sha1nexte_epu32(s.before, w);
   s.before = s.abcd;

@@ -11,8 +11,8 @@ namespace schemehash {
 alignas(16) std::uint8_t arena[arena_size];
 std::uint32_t arena_remaining = arena_size;
 
-const int errno_table[13] = {EINTR, ENOMEM, ENOENT,      ETXTBSY, EIO,         EEXIST, ETIMEDOUT,
-                             EINPROGRESS, EAGAIN, EWOULDBLOCK, EPIPE, EPERM, EACCES};
+const int errno_table[13] = {EINTR,       ENOMEM, ENOENT,      ETXTBSY, EIO,   EEXIST, ETIMEDOUT,
+                             EINPROGRESS, EAGAIN, EWOULDBLOCK, EPIPE,   EPERM, EACCES};
 
 namespace {
 

@@ -16,9 +16,9 @@ namespace schemehash {
 // `data` is set, `length` <= `capacity` and nothing is written at or beyond
 // `capacity` bytes from `data`.
 struct bytebuf {
-  std::uint8_t* data;     // storage from arena_alloc, or null
-  std::uint32_t length;   // content bytes at the start of the storage
-  std::uint32_t capacity; // bytes reserved: the size last asked of the allocator
+  std::uint8_t* data;      // storage from arena_alloc, or null
+  std::uint32_t length;    // content bytes at the start of the storage
+  std::uint32_t capacity;  // bytes reserved: the size last asked of the allocator
 };
 
 // Every operation returns 1 on success and 0 when memory is refused (errno is

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.hpp"
 #include "schemehash/codec/base64.hpp"
 
 namespace {
@@ -20,13 +21,7 @@ namespace {
 constexpr std::int64_t source_sizes[] = {20, 24, 28, 1 << 20};
 
 std::vector<std::uint8_t> source(std::size_t n) {
-  std::vector<std::uint8_t> m(n);
-  std::uint32_t x = 0x7f4a7c15U;
-  for (auto& b : m) {
-    x = x * 1664525U + 1013904223U;
-    b = static_cast<std::uint8_t>(x >> 24);
-  }
-  return m;
+  return schemehash_bench::pseudo_random_bytes(n, 0x7f4a7c15U);
 }
 
 std::uint32_t text_length(std::size_t n) { return static_cast<std::uint32_t>(4 * ((n + 2) / 3)); }

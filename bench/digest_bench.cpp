@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/digest/rmd160.hpp"
@@ -33,13 +34,7 @@ using schemehash::detail::sha1_kernel;
 constexpr std::int64_t message_sizes[] = {16, 64, 1024, 1 << 20};
 
 std::vector<std::uint8_t> message(std::size_t n) {
-  std::vector<std::uint8_t> m(n);
-  std::uint32_t x = 0x9e3779b9U;
-  for (auto& b : m) {
-    x = x * 1664525U + 1013904223U;
-    b = static_cast<std::uint8_t>(x >> 24);
-  }
-  return m;
+  return schemehash_bench::pseudo_random_bytes(n, 0x9e3779b9U);
 }
 
 // OpenSSL 3 keeps MD4 (and, depending on the build, RIPEMD-160) in its legacy

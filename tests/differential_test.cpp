@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "hex_text.hpp"
 #include "schemehash/digest/sha1_kernel.hpp"
 #include "schemehash/schemehash.hpp"
 
@@ -81,15 +82,7 @@ std::uint32_t piece_length(std::mt19937_64& rng, std::uint32_t left) {
   return n < left ? n : left;
 }
 
-std::string hex(const unsigned char* p, std::size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
+using schemehash_test::to_hex;
 
 std::string openssl_base64(const unsigned char* p, std::size_t n) {
   std::string text(4 * ((n + 2) / 3) + 1, '\0');
@@ -177,12 +170,12 @@ void chunked_updates_hex_and_base64_match_openssl(const char* name) {
     char b64[100];
     D::hex(msg.data(), len, hexbuf);
     D::base64(msg.data(), len, b64, sizeof b64);
-    const bool ok = std::memcmp(got, want, D::n) == 0 && hex(want, D::n) == hexbuf &&
+    const bool ok = std::memcmp(got, want, D::n) == 0 && to_hex(want, D::n) == hexbuf &&
                     openssl_base64(want, D::n) == b64;
     if (!ok) {
       ADD_FAILURE() << "seed " << seed() << " case " << c << " length " << len << " pieces "
-                    << ::testing::PrintToString(pieces) << "\n  ours   " << hex(got, D::n) << " "
-                    << hexbuf << " " << b64 << "\n  openssl " << hex(want, D::n) << " "
+                    << ::testing::PrintToString(pieces) << "\n  ours   " << to_hex(got, D::n) << " "
+                    << hexbuf << " " << b64 << "\n  openssl " << to_hex(want, D::n) << " "
                     << openssl_base64(want, D::n);
       return;
     }

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "hex_text.hpp"
 #include "schemehash/codec/base64.hpp"
 
 namespace schemehash_test {
@@ -59,16 +60,6 @@ inline const std::uint8_t* bytes(const std::string& s) {
 }
 
 inline std::uint32_t size32(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
-
-inline std::string to_hex(const std::uint8_t* p, std::size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    out += digits[p[i] >> 4];
-    out += digits[p[i] & 15];
-  }
-  return out;
-}
 
 inline std::vector<std::uint8_t> from_hex(const std::string& hex) {
   std::vector<std::uint8_t> out;

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "bench_data.hpp"
+#include "schemehash/detail/sha1_kernel.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/digest/rmd160.hpp"
 #include "schemehash/digest/sha1.hpp"
-#include "schemehash/digest/sha1_kernel.hpp"
 
 namespace {
 

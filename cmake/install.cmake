@@ -32,12 +32,15 @@ install(TARGETS schemehash
   EXPORT schemehashTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 
-# Every header, the subfolders kept, so that <schemehash/digest/md5.hpp>
+# Every public header, the subfolders kept, so that <schemehash/digest/md5.hpp>
 # resolves against the installed include root just as against the sources;
-# headers added later are picked up without touching this file.
+# headers added later are picked up without touching this file. The detail
+# folder holds the library's internals (byte order, barriers, kernel choice)
+# and is not installed: no public header includes it.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/schemehash/"
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/schemehash"
-  FILES_MATCHING PATTERN "*.hpp")
+  FILES_MATCHING PATTERN "*.hpp"
+  PATTERN "detail" EXCLUDE)
 
 install(EXPORT schemehashTargets
   NAMESPACE schemehash::

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "schemehash/detail/ct_compare.hpp"
+
 namespace {
 
 using schemehash::mem_copy;

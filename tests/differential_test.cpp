@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "hex_text.hpp"
-#include "schemehash/digest/sha1_kernel.hpp"
+#include "schemehash/detail/sha1_kernel.hpp"
 #include "schemehash/schemehash.hpp"
 
 namespace {

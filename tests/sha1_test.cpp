@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "digest_contract.hpp"
-#include "schemehash/digest/sha1_kernel.hpp"
+#include "schemehash/detail/sha1_kernel.hpp"
 
 namespace {
 

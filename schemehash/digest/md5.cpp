@@ -1,8 +1,8 @@
 #include "schemehash/digest/md5.hpp"
 
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/detail/endian.hpp"
 #include "schemehash/support/bytes.hpp"
-#include "schemehash/support/endian.hpp"
 
 namespace schemehash {
 

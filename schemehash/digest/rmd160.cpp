@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/detail/endian.hpp"
 #include "schemehash/support/bytes.hpp"
-#include "schemehash/support/endian.hpp"
 
 namespace schemehash {
 

@@ -3,13 +3,11 @@
 #include <utility>
 
 #include "schemehash/codec/base64.hpp"
-#include "schemehash/digest/sha1_kernel.hpp"
+#include "schemehash/detail/cpu.hpp"
+#include "schemehash/detail/dispatch.hpp"
+#include "schemehash/detail/endian.hpp"
+#include "schemehash/detail/sha1_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
-#include "schemehash/support/endian.hpp"
-
-#if defined(SCHEMEHASH_SHA1_HAVE_SHANI)
-#include <cpuid.h>
-#endif
 
 namespace schemehash {
 
@@ -110,89 +108,44 @@ void sha1_blocks_portable(std::uint32_t* state, const std::uint8_t* blocks, std:
 
 namespace {
 
-// Whether the CPU runs the SHA extensions and the SSSE3 and SSE4.1
-// instructions around them (CPUID leaf 7 EBX bit 29, leaf 1 ECX bits 9 and
-// 19). CPUID is slow, above all under a hypervisor, which traps it, so the
-// answer is kept: 0 while unknown, then 1 for no and 2 for yes.
-#if defined(SCHEMEHASH_SHA1_HAVE_SHANI)
-std::uint32_t sha1_cpu_answer = 0;
-#endif
-
-bool sha1_cpu_has_shani() {
-#if defined(SCHEMEHASH_SHA1_HAVE_SHANI)
-  if (sha1_cpu_answer == 0U) {
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    bool yes = false;
-    // __get_cpuid_count fails when the CPU has no leaf 7, and then no leaf
-    // 1 question is needed either.
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
-      const bool sha = (ebx & bit_SHA) != 0U;
-      __cpuid(1, eax, ebx, ecx, edx);
-      yes = sha && (ecx & bit_SSSE3) != 0U && (ecx & bit_SSE4_1) != 0U;
-    }
-    sha1_cpu_answer = yes ? 2U : 1U;
-  }
-  return sha1_cpu_answer == 2U;
-#else
-  return false;
-#endif
-}
-
 using sha1_blocks_fn = void (*)(std::uint32_t*, const std::uint8_t*, std::uint32_t);
 
-void sha1_blocks_first_use(std::uint32_t* state, const std::uint8_t* blocks, std::uint32_t count);
+constexpr detail::kernel_entry<sha1_kernel, sha1_blocks_fn> sha1_kernels[] = {
+    {sha1_kernel::portable, detail::sha1_blocks_portable, nullptr},
+#if defined(SCHEMEHASH_HAVE_SHA1_SHANI)
+    {sha1_kernel::shani, detail::sha1_blocks_shani,
+     [] {
+       using detail::cpu_feature;
+       return detail::cpu_has({cpu_feature::sha, cpu_feature::ssse3, cpu_feature::sse41});
+     }},
+#endif
+};
 
-// The kernel that every block runs on. It starts as a constant, the function
-// that picks the kernel on the first block and then calls it, so nothing runs
-// before main; like the workspace it is process-wide and unlocked.
-sha1_blocks_fn sha1_blocks = sha1_blocks_first_use;
-sha1_kernel sha1_kernel_in_use = sha1_kernel::automatic;
-
-void sha1_blocks_first_use(std::uint32_t* state, const std::uint8_t* blocks, std::uint32_t count) {
-  detail::sha1_force_kernel(sha1_kernel::automatic);
-  sha1_blocks(state, blocks, count);
+// FIPS 180-1, appendix A: the one block of "abc" takes the initial values
+// to the digest A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D.
+bool sha1_known_answer(sha1_blocks_fn blocks) {
+  std::uint8_t block[64] = {'a', 'b', 'c', 0x80};
+  block[63] = 24;
+  std::uint32_t state[5];
+  for (unsigned i = 0; i < 5; ++i) {
+    state[i] = sha1_initial_state[i];
+  }
+  blocks(state, block, 1);
+  return state[0] == 0xa9993e36U && state[1] == 0x4706816aU && state[2] == 0xba3e2571U &&
+         state[3] == 0x7850c26cU && state[4] == 0x9cd0d89dU;
 }
+
+constinit detail::kernel_dispatch sha1_dispatch{sha1_kernels, sha1_known_answer};
 
 }  // namespace
 
 namespace detail {
 
-bool sha1_kernel_available(sha1_kernel kernel) {
-  switch (kernel) {
-    case sha1_kernel::automatic:
-    case sha1_kernel::portable:
-      return true;
-    case sha1_kernel::shani:
-      return sha1_cpu_has_shani();
-  }
-  return false;
-}
+bool sha1_kernel_available(sha1_kernel kernel) { return sha1_dispatch.available(kernel); }
 
-bool sha1_force_kernel(sha1_kernel kernel) {
-  if (!sha1_kernel_available(kernel)) {
-    return false;
-  }
-  if (kernel == sha1_kernel::automatic) {
-    kernel = sha1_cpu_has_shani() ? sha1_kernel::shani : sha1_kernel::portable;
-  }
-#if defined(SCHEMEHASH_SHA1_HAVE_SHANI)
-  sha1_blocks = kernel == sha1_kernel::shani ? sha1_blocks_shani : sha1_blocks_portable;
-#else
-  sha1_blocks = sha1_blocks_portable;
-#endif
-  sha1_kernel_in_use = kernel;
-  return true;
-}
+bool sha1_force_kernel(sha1_kernel kernel) { return sha1_dispatch.force(kernel); }
 
-sha1_kernel sha1_active_kernel() {
-  if (sha1_kernel_in_use == sha1_kernel::automatic) {
-    sha1_force_kernel(sha1_kernel::automatic);
-  }
-  return sha1_kernel_in_use;
-}
+sha1_kernel sha1_active_kernel() { return sha1_dispatch.active(); }
 
 }  // namespace detail
 
@@ -204,7 +157,9 @@ void sha1_init(sha1_ctx* ctx) {
   ctx->count[1] = 0;
 }
 
-void sha1_transform(sha1_ctx* ctx, const std::uint8_t* block) { sha1_blocks(ctx->state, block, 1); }
+void sha1_transform(sha1_ctx* ctx, const std::uint8_t* block) {
+  sha1_dispatch.kernel()(ctx->state, block, 1);
+}
 
 namespace {
 
@@ -230,13 +185,13 @@ namespace {
   }
 
   mem_copy(ctx->buffer + j, 64U - j, data);
-  sha1_blocks(ctx->state, ctx->buffer, 1);
+  sha1_dispatch.kernel()(ctx->state, ctx->buffer, 1);
   // Whole blocks go straight from the caller's memory, all in one call of
   // the kernel; the workspace ends up as the last of them leaves it.
   std::uint32_t i = 64U - j;
   const std::uint32_t whole = (len - i) / 64U;
   if (whole != 0U) {
-    sha1_blocks(ctx->state, data + i, whole);
+    sha1_dispatch.kernel()(ctx->state, data + i, whole);
     i += 64U * whole;
   }
   mem_copy(ctx->buffer, len - i, data + i);

@@ -1,5 +1,5 @@
 // The SHA-1 block kernel on the x86 SHA extensions. This is the only file
-// built with -msse4.1 -msha; sha1.cpp calls into it only after CPUID has
+// built with -msse4.1 -msha, and only for x86 targets; sha1.cpp calls into it only after CPUID has
 // reported SHA, SSSE3 and SSE4.1, so no other code of the library ever meets
 // these instructions.
 //
@@ -11,14 +11,11 @@
 // word; SHA1MSG1, a XOR and SHA1MSG2 compute four schedule words
 // W(t) = S^1(W(t-3) ^ W(t-8) ^ W(t-14) ^ W(t-16)).
 
-#include "schemehash/digest/sha1_kernel.hpp"
-
-#if defined(SCHEMEHASH_SHA1_HAVE_SHANI)
-
 #include <immintrin.h>
 
 #include <utility>
 
+#include "schemehash/detail/sha1_kernel.hpp"
 #include "schemehash/digest/sha1.hpp"
 
 namespace schemehash::detail {
@@ -93,5 +90,3 @@ void sha1_blocks_shani(std::uint32_t* state, const std::uint8_t* blocks, std::ui
 }
 
 }  // namespace schemehash::detail
-
-#endif

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/support/bytebuf.hpp"
 #include "schemehash/support/bytes.hpp"

@@ -41,13 +41,4 @@ inline void mem_zero(void* dst, std::uint32_t count) {
 // Number of bytes before the first NUL of `text`, which must not be null.
 std::uint32_t str_length(const char* text);
 
-namespace detail {
-
-// 0 when the `count` bytes at `a` and `b` are equal, 1 otherwise. Every pair
-// is looked at whatever the ones before held, and the result is decided once
-// at the end, so the time taken does not tell where two digests differ.
-std::int32_t ct_compare(const void* a, const void* b, std::uint32_t count);
-
-}  // namespace detail
-
 }  // namespace schemehash

@@ -1,6 +1,7 @@
 #include "schemehash/verify/scheme_verify.hpp"
 
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/digest/rmd160.hpp"

@@ -1,0 +1,79 @@
+#include "schemehash/detail/cpu.hpp"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace schemehash::detail {
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+
+struct cpu_words {
+  unsigned leaf1_ecx = 0;
+  unsigned leaf7_ebx = 0;
+  bool ymm_saved = false;  // the OS saves and restores the AVX registers
+};
+
+cpu_words read_cpu() {
+  cpu_words w;
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
+    return w;
+  }
+  w.leaf1_ecx = ecx;
+  // XGETBV is there when the OS has turned on OSXSAVE (leaf 1 ECX bit 27);
+  // XCR0 bits 1 and 2 say that it saves the SSE and the AVX state.
+  if ((ecx & bit_OSXSAVE) != 0U) {
+    unsigned lo = 0;
+    unsigned hi = 0;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    w.ymm_saved = (lo & 6U) == 6U;
+  }
+  // __get_cpuid_count fails when the CPU has no leaf 7.
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
+    w.leaf7_ebx = ebx;
+  }
+  return w;
+}
+
+bool has(const cpu_words& w, cpu_feature f) {
+  switch (f) {
+    case cpu_feature::ssse3:
+      return (w.leaf1_ecx & bit_SSSE3) != 0U;
+    case cpu_feature::sse41:
+      return (w.leaf1_ecx & bit_SSE4_1) != 0U;
+    case cpu_feature::sha:
+      return (w.leaf7_ebx & bit_SHA) != 0U;
+    case cpu_feature::avx2:
+      return w.ymm_saved && (w.leaf1_ecx & bit_AVX) != 0U && (w.leaf7_ebx & bit_AVX2) != 0U;
+    case cpu_feature::bmi2:
+      return (w.leaf7_ebx & bit_BMI2) != 0U;
+  }
+  return false;
+}
+
+#endif
+
+}  // namespace
+
+bool cpu_has(std::initializer_list<cpu_feature> features) {
+#if defined(__x86_64__) || defined(__i386__)
+  const cpu_words w = read_cpu();
+  for (const cpu_feature f : features) {
+    if (!has(w, f)) {
+      return false;
+    }
+  }
+  return true;
+#else
+  static_cast<void>(features);
+  return false;
+#endif
+}
+
+}  // namespace schemehash::detail

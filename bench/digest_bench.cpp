@@ -54,6 +54,13 @@ struct Md4 {
   static constexpr auto update = schemehash::md4_update;
   static constexpr auto final = schemehash::md4_final;
   static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) { MD4(p, n, out); }
+  // The low-level context functions, OpenSSL's fastest calls for short messages.
+  static void openssl_ctx(const std::uint8_t* p, std::size_t n, unsigned char* out) {
+    MD4_CTX c;
+    MD4_Init(&c);
+    MD4_Update(&c, p, n);
+    MD4_Final(out, &c);
+  }
 };
 struct Md5 {
   using ctx = schemehash::md5_ctx;
@@ -63,6 +70,13 @@ struct Md5 {
   static constexpr auto update = schemehash::md5_update;
   static constexpr auto final = schemehash::md5_final;
   static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) { MD5(p, n, out); }
+  // The low-level context functions, OpenSSL's fastest calls for short messages.
+  static void openssl_ctx(const std::uint8_t* p, std::size_t n, unsigned char* out) {
+    MD5_CTX c;
+    MD5_Init(&c);
+    MD5_Update(&c, p, n);
+    MD5_Final(out, &c);
+  }
 };
 struct Rmd160 {
   using ctx = schemehash::rmd160_ctx;
@@ -74,6 +88,13 @@ struct Rmd160 {
   static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) {
     RIPEMD160(p, n, out);
   }
+  // The low-level context functions, OpenSSL's fastest calls for short messages.
+  static void openssl_ctx(const std::uint8_t* p, std::size_t n, unsigned char* out) {
+    RIPEMD160_CTX c;
+    RIPEMD160_Init(&c);
+    RIPEMD160_Update(&c, p, n);
+    RIPEMD160_Final(out, &c);
+  }
 };
 struct Sha1 {
   using ctx = schemehash::sha1_ctx;
@@ -83,6 +104,13 @@ struct Sha1 {
   static constexpr auto update = schemehash::sha1_update;
   static constexpr auto final = schemehash::sha1_final;
   static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) { SHA1(p, n, out); }
+  // The low-level context functions, OpenSSL's fastest calls for short messages.
+  static void openssl_ctx(const std::uint8_t* p, std::size_t n, unsigned char* out) {
+    SHA_CTX c;
+    SHA1_Init(&c);
+    SHA1_Update(&c, p, n);
+    SHA1_Final(out, &c);
+  }
 };
 
 template <class D>
@@ -131,12 +159,16 @@ void bm_evp(benchmark::State& state) {
   EVP_MD_free(md);
 }
 
-template <class D>
+template <class D, bool Ctx>
 void bm_openssl(benchmark::State& state) {
   const auto m = message(static_cast<std::size_t>(state.range(0)));
   unsigned char digest[20];
   for (auto _ : state) {
-    D::openssl(m.data(), m.size(), digest);
+    if constexpr (Ctx) {
+      D::openssl_ctx(m.data(), m.size(), digest);
+    } else {
+      D::openssl(m.data(), m.size(), digest);
+    }
     benchmark::DoNotOptimize(digest);
     benchmark::ClobberMemory();
   }
@@ -165,7 +197,8 @@ void register_digest(bool per_kernel) {
         ->Apply(sizes);
   }
   benchmark::RegisterBenchmark((name + "/evp").c_str(), bm_evp<D>)->Apply(sizes);
-  benchmark::RegisterBenchmark((name + "/openssl").c_str(), bm_openssl<D>)->Apply(sizes);
+  benchmark::RegisterBenchmark((name + "/openssl").c_str(), bm_openssl<D, false>)->Apply(sizes);
+  benchmark::RegisterBenchmark((name + "/openssl-ctx").c_str(), bm_openssl<D, true>)->Apply(sizes);
 }
 
 const bool registered = [] {

@@ -79,6 +79,7 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
       speed[name] = rate
       split(name, part, "/")
       area = part[1]; impl = part[2]
+      if (!(area in seen_area)) { seen_area[area] = 1; found_areas[++n_found] = area }
       if (!((area, impl) in seen_impl)) {
         seen_impl[area, impl] = 1; impls[area, ++n_impls[area]] = impl
       }
@@ -105,15 +106,18 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
   }
 
   END {
+    # The known areas in their usual order, then any other the run had.
     n_areas = split("md4 md5 rmd160 sha1 base64-encode base64-decode", areas, " ")
+    for (a = 1; a <= n_areas; a++) listed[areas[a]] = 1
+    for (f = 1; f <= n_found; f++) if (!(found_areas[f] in listed)) areas[++n_areas] = found_areas[f]
     for (a = 1; a <= n_areas; a++) { sort_sizes(areas[a]); sort_impls(areas[a]) }
     printf "Machine: %s (flags %s), %d logical CPUs, shared with other work: load\n", cpu, flags, cpus
     printf "average %s as the run began (%s). Each figure is the median of %d\n", load, date, reps
     printf "repetitions, run interleaved in random order.\n\n"
 
     print "Digests, init/update/final of one message (MB/s; ratio = ours / OpenSSL):\n"
-    print "| Digest | Path | Message | ours | EVP | one-shot | ours / EVP | ours / one-shot |"
-    print "|---|---|---:|---:|---:|---:|---:|---:|"
+    print "| Digest | Path | Message | ours | EVP | one-shot | context calls | ours / EVP | ours / one-shot | ours / context calls |"
+    print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
     for (a = 1; a <= n_areas; a++) {
       area = areas[a]
       if (area ~ /^(base64|cli)/) continue
@@ -126,7 +130,8 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
           ours = speed[area "/" impl "/" size]
           evp = speed[area "/evp/" size]
           one = speed[area "/openssl/" size]
-          printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n", area, path, bytes(size), mbs(ours), mbs(evp), mbs(one), ratio(ours, evp), ratio(ours, one)
+          ctx = speed[area "/openssl-ctx/" size]
+          printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", area, path, bytes(size), mbs(ours), mbs(evp), mbs(one), mbs(ctx), ratio(ours, evp), ratio(ours, one), ratio(ours, ctx)
         }
       }
     }

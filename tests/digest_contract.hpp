@@ -259,10 +259,15 @@ TYPED_TEST_P(DigestContract, Base64IsTheEncodedDigestAndHonoursCapacity) {
   EXPECT_STREQ(out, expected) << "the text and its NUL fit exactly";
   EXPECT_EQ(out[len + 1], '#');
 
-  std::memset(out, '#', sizeof out);
-  EXPECT_EQ(D::base64(bytes(m), size32(m), out, static_cast<std::uint32_t>(len)), out);
-  EXPECT_EQ(std::memcmp(out, expected, static_cast<std::size_t>(len)), 0);
-  EXPECT_EQ(out[len], '#') << "no terminator fits, none is written";
+  // Too small a capacity leaves an empty text, so that a caller that prints
+  // the result without looking at it reads nothing past the buffer.
+  for (std::uint32_t cap = 1; cap <= static_cast<std::uint32_t>(len); ++cap) {
+    SCOPED_TRACE(cap);
+    std::memset(out, '#', sizeof out);
+    EXPECT_EQ(D::base64(bytes(m), size32(m), out, cap), out);
+    EXPECT_EQ(out[0], '\0');
+    EXPECT_EQ(out[cap], '#') << "nothing written at or past the capacity";
+  }
 
   std::memset(out, '#', sizeof out);
   EXPECT_EQ(D::base64(bytes(m), size32(m), out, 0), out);

@@ -1,5 +1,5 @@
 // SHA-1 (FIPS 180-1): the shared digest contract, the bit-count contract,
-// and the process-wide workspace, each under every block kernel (the portable
+// and the per-thread workspace, each under every block kernel (the portable
 // one and, where the CPU has them, the x86 SHA extensions), which must also
 // agree word for word.
 
@@ -7,14 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "digest_contract.hpp"
+#include "schemehash/codec/base64.hpp"
 #include "schemehash/detail/sha1_kernel.hpp"
 
 namespace {
@@ -117,39 +121,127 @@ std::vector<std::uint32_t> full_schedule(const std::uint8_t* block) {
   return w;
 }
 
-// After a transform the workspace holds W(64)..W(79) of that block in slots
+// After a block the workspace holds W(64)..W(79) of that block in slots
 // 0..15, under every kernel; whatever it held before does not change the
-// digest.
+// digest. A final with a null digest keeps it, as the block function does.
+struct WorkspaceCase {
+  const char* name;
+  std::string message;
+  const char* hex;
+};
+const WorkspaceCase workspace_cases[] = {
+    {"empty, one block", "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    {"abc, one block", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {"56 bytes, two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+     "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+    {"120 bytes, three blocks", std::string(120, 'a'), "f34c1488385346a55709ba056ddd08280dd4c6d6"},
+};
+
+// The schedule words W(64)..W(79) of the last block of `message` padded.
+std::vector<std::uint32_t> last_schedule_words(const std::string& message) {
+  const std::string padded = schemehash_test::padded_message(message, true);
+  const std::vector<std::uint32_t> w = full_schedule(bytes(padded) + padded.size() - 64);
+  return {w.begin() + 64, w.end()};
+}
+
 TEST(Sha1, WorkspaceHoldsTheLastScheduleWordsOfTheLastBlock) {
-  struct Case {
-    const char* name;
-    std::string message;
-    const char* hex;
-  };
-  const Case cases[] = {
-      {"empty, one block", "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-      {"abc, one block", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-      {"56 bytes, two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-       "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-      {"120 bytes, three blocks", std::string(120, 'a'),
-       "f34c1488385346a55709ba056ddd08280dd4c6d6"},
-  };
   for (const auto& kernel : sha1_kernels) {
     SCOPED_TRACE(kernel.name);
     if (!sha1_force_kernel(kernel.kernel)) continue;  // not on this CPU
-    for (const auto& k : cases) {
+    for (const auto& k : workspace_cases) {
       SCOPED_TRACE(k.name);
       std::memset(sha1_workspace, 0x5c, sizeof sha1_workspace);
-      char buf[41];
-      ASSERT_EQ(schemehash::sha1_hex(bytes(k.message), size32(k.message), buf), buf);
-      EXPECT_STREQ(buf, k.hex);
-
-      const std::string padded = schemehash_test::padded_message(k.message, true);
-      const std::vector<std::uint32_t> w = full_schedule(bytes(padded) + padded.size() - 64);
-      for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(sha1_workspace[i], w[64 + i]) << "slot " << i;
+      sha1_ctx c = schemehash_test::fresh_context<Sha1>();
+      schemehash::sha1_update(&c, bytes(k.message), size32(k.message));
+      schemehash::sha1_final(nullptr, &c);
+      const std::vector<std::uint32_t> w = last_schedule_words(k.message);
+      for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(sha1_workspace[i], w[i]) << "slot " << i;
     }
   }
   sha1_force_kernel(sha1_kernel::automatic);
+}
+
+// The words left behind determine the block, password included, so every
+// operation that finishes a digest wipes them before it returns.
+TEST(Sha1, FinishingADigestWipesTheWorkspace) {
+  const std::string m = "correct horseNaCl";
+  const std::string expected = "2a2f90f518bc367d903758d46dc6aa7ec80afe92";
+  const struct {
+    const char* name;
+    std::function<std::string()> finish;
+  } finishers[] = {
+      {"sha1_final",
+       [&] {
+         sha1_ctx c = schemehash_test::fresh_context<Sha1>();
+         schemehash::sha1_update(&c, bytes(m), size32(m));
+         std::uint8_t d[20];
+         schemehash::sha1_final(d, &c);
+         return schemehash_test::to_hex(d, 20);
+       }},
+      {"sha1_final_hex",
+       [&] {
+         sha1_ctx c = schemehash_test::fresh_context<Sha1>();
+         schemehash::sha1_update(&c, bytes(m), size32(m));
+         char buf[41];
+         return std::string(schemehash::sha1_final_hex(&c, buf));
+       }},
+      {"sha1_hex",
+       [&] {
+         char buf[41];
+         return std::string(schemehash::sha1_hex(bytes(m), size32(m), buf));
+       }},
+      {"sha1_hex, null buffer",
+       [&] {
+         EXPECT_EQ(schemehash::sha1_hex(bytes(m), size32(m), nullptr), nullptr);
+         return expected;
+       }},
+      {"sha1_base64",
+       [&] {
+         char out[29];
+         schemehash::sha1_base64(bytes(m), size32(m), out, sizeof out);
+         std::uint8_t raw[21];  // the decoder wants room for one byte more with a pad
+         EXPECT_EQ(schemehash::base64_decode(out, raw, sizeof raw), 20);
+         return schemehash_test::to_hex(raw, 20);
+       }},
+  };
+  for (const auto& kernel : sha1_kernels) {
+    SCOPED_TRACE(kernel.name);
+    if (!sha1_force_kernel(kernel.kernel)) continue;
+    for (const auto& f : finishers) {
+      SCOPED_TRACE(f.name);
+      std::memset(sha1_workspace, 0x5c, sizeof sha1_workspace);
+      EXPECT_EQ(f.finish(), expected);
+      for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(sha1_workspace[i], 0U) << "slot " << i;
+    }
+  }
+  sha1_force_kernel(sha1_kernel::automatic);
+}
+
+// Each thread has a workspace of its own: threads hashing different messages
+// at the same time each find the words of their own last block.
+TEST(Sha1, EachThreadHasItsOwnWorkspace) {
+  std::atomic<int> ready{0};
+  std::atomic<int> mismatches{0};
+  auto run = [&](const WorkspaceCase& k) {
+    const std::vector<std::uint32_t> w = last_schedule_words(k.message);
+    ready.fetch_add(1);
+    while (ready.load() < 2) {
+    }
+    for (int round = 0; round < 2000; ++round) {
+      sha1_ctx c;
+      schemehash::sha1_init(&c);
+      schemehash::sha1_update(&c, bytes(k.message), size32(k.message));
+      schemehash::sha1_final(nullptr, &c);
+      if (std::memcmp(sha1_workspace, w.data(), sizeof sha1_workspace) != 0) {
+        mismatches.fetch_add(1);
+      }
+    }
+  };
+  std::thread a(run, std::cref(workspace_cases[1]));
+  std::thread b(run, std::cref(workspace_cases[3]));
+  a.join();
+  b.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 // The kernels are interchangeable: the same transforms, one block at a time

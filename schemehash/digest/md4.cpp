@@ -1,13 +1,19 @@
 #include "schemehash/digest/md4.hpp"
 
+#include <utility>
+
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/detail/barrier.hpp"
 #include "schemehash/detail/endian.hpp"
+#include "schemehash/detail/hex.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {
 
 namespace {
 
+using detail::fence;
+using detail::hold;
 using detail::load32_le;
 using detail::rotl32;
 using detail::store32_le;
@@ -15,66 +21,103 @@ using detail::store32_le;
 // RFC 1320, section 3.3: the initial words A, B, C, D.
 constexpr std::uint32_t md4_initial_state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
-// RFC 1320, section 3.4: the additive constants of rounds 2 and 3
-// (square roots of 2 and of 3, scaled by 2^30).
-constexpr std::uint32_t md4_round2_constant = 0x5a827999;
-constexpr std::uint32_t md4_round3_constant = 0x6ed9eba1;
+// RFC 1320, section 3.4: the additive constants of rounds 2 and 3 (square
+// roots of 2 and of 3, scaled by 2^30); round 1 adds none.
+constexpr std::uint32_t md4_round_constants[3] = {0x00000000, 0x5a827999, 0x6ed9eba1};
+
+// RFC 1320, section 3.4: the message word X[k] that step i reads.
+constexpr std::uint8_t md4_words[48] = {
+    0, 1, 2, 3,  4, 5,  6, 7,  8, 9, 10, 11, 12, 13, 14, 15,  //
+    0, 4, 8, 12, 1, 5,  9, 13, 2, 6, 10, 14, 3,  7,  11, 15,  //
+    0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5,  13, 3,  11, 7,  15,
+};
+
+// RFC 1320, section 3.4: the left rotation s of step i.
+constexpr std::uint8_t md4_rotations[48] = {
+    3, 7, 11, 19, 3, 7, 11, 19, 3, 7, 11, 19, 3, 7, 11, 19,  //
+    3, 5, 9,  13, 3, 5, 9,  13, 3, 5, 9,  13, 3, 5, 9,  13,  //
+    3, 9, 11, 15, 3, 9, 11, 15, 3, 9, 11, 15, 3, 9, 11, 15,
+};
 
 // RFC 1320, section 3.1: one 0x80 byte, then zeros; a finish uses 1 to 64 of them.
 constexpr std::uint8_t md4_padding[64] = {0x80};
 
-// Lowercase hex digits of the hex text form.
-constexpr char md4_hex_digits[] = "0123456789abcdef";
+struct md4_vars {
+  std::uint32_t a, b, c, d;
+};
 
-// Keeps the sum so far as it is: without it clang adds the constant after
-// the function, and merges the two halves of G back into one expression,
-// both on the path that waits for b.
-inline void md4_hold(std::uint32_t& a) { __asm__("" : "+r"(a)); }
-
-// RFC 1320, section 3.4: one step of each round,
+// RFC 1320, section 3.4: step T,
 //   a = (a + FUN(b, c, d) + X[k] + constant) <<< s,
-// with FUN one of the auxiliary functions F, G, H. The message word and the
-// constant, which do not depend on the previous step, go in first; each
-// function is written in an equal form that needs as few operations as
-// possible once b, the word the previous step produced, is known.
+// after which the words move one place, (a, b, c, d) = (d, a, b, c). FUN is
+// F in steps 0-15, G in 16-31 and H in 32-47, each written in an equal form
+// that needs as few operations as possible once b, the word the previous
+// step produced, is known; the message word and the constant, which do not
+// wait for it, go in first and are held there:
+//   F = (b & c) | (~b & d) picks c where b is 1 and d where it is 0, which is
+//       d ^ (b & (c ^ d));
+//   G = (b & c) | (b & d) | (c & d), the majority: c & d where c and d agree,
+//       b where they differ; the two cases share no bit, so they may be added
+//       one at a time, c & d before b is known;
+//   H = b ^ c ^ d.
+// Each round starts with a fence on X, so that its words are read from X and
+// not from copies the compiler might spill where the wipe of X cannot reach.
+template <unsigned T>
+[[gnu::always_inline]] inline void md4_step(md4_vars& v, const std::uint32_t* x) {
+  if constexpr (T % 16 == 0) {
+    fence(x);
+  }
+  std::uint32_t a = v.a + x[md4_words[T]];
+  if constexpr (T >= 16) {
+    a += md4_round_constants[T / 16];
+  }
+  hold(a);
+  if constexpr (T < 16) {
+    a += v.d ^ (v.b & (v.c ^ v.d));
+  } else if constexpr (T < 32) {
+    a += v.c & v.d;
+    hold(a);
+    a += v.b & (v.c ^ v.d);
+  } else {
+    a += v.b ^ (v.c ^ v.d);
+  }
+  a = rotl32(a, md4_rotations[T]);
+  v = {v.d, a, v.b, v.c};
+}
 
-// F(b, c, d) = (b & c) | (~b & d) picks c where b is 1 and d where it is 0,
-// which is d ^ (b & (c ^ d)).
-inline void md4_ff(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                   std::uint32_t x, unsigned s) {
-  a += x;
-  md4_hold(a);
-  a += d ^ (b & (c ^ d));
-  a = rotl32(a, s);
+template <unsigned... T>
+[[gnu::always_inline]] inline void md4_steps(md4_vars& v, const std::uint32_t* x,
+                                             std::integer_sequence<unsigned, T...>) {
+  (md4_step<T>(v, x), ...);
 }
-// G(b, c, d) = (b & c) | (b & d) | (c & d), the majority: c & d where c and d
-// agree, b where they differ. The two cases share no bit, so they may be
-// added one at a time, c & d before b is known.
-inline void md4_gg(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                   std::uint32_t x, unsigned s) {
-  a += x + md4_round2_constant;
-  md4_hold(a);
-  a += c & d;
-  md4_hold(a);
-  a += b & (c ^ d);
-  a = rotl32(a, s);
-}
-// H(b, c, d) = b ^ c ^ d.
-inline void md4_hh(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                   std::uint32_t x, unsigned s) {
-  a += x + md4_round3_constant;
-  md4_hold(a);
-  a += b ^ (c ^ d);
-  a = rotl32(a, s);
-}
-
-// An empty asm that may read and write X: after it the compiler must take
-// each word from X again instead of keeping copies, which it might spill to
-// stack slots of its own that the wipe of X would not reach. A round uses
-// every word once, so it costs no extra load.
-inline void md4_fence(std::uint32_t* x) { __asm__ __volatile__("" : : "r"(x) : "memory"); }
 
 }  // namespace
+
+namespace detail {
+
+void md4_blocks_portable(std::uint32_t* state, const std::uint8_t* blocks, std::uint32_t count) {
+  md4_vars h = {state[0], state[1], state[2], state[3]};
+  // RFC 1320, section 3.4: X[j] is bytes 4j..4j+3 of the block, little-endian.
+  std::uint32_t x[16];
+  for (std::uint32_t n = 0; n < count; ++n) {
+    for (unsigned j = 0; j < 16; ++j) {
+      x[j] = load32_le(blocks + 64U * n + 4U * j);
+    }
+    md4_vars v = h;
+    md4_steps(v, x, std::make_integer_sequence<unsigned, 48>{});
+    h.a += v.a;
+    h.b += v.b;
+    h.c += v.c;
+    h.d += v.d;
+  }
+  state[0] = h.a;
+  state[1] = h.b;
+  state[2] = h.c;
+  state[3] = h.d;
+  // X holds message words, which may be a password.
+  mem_zero(x, sizeof x);
+}
+
+}  // namespace detail
 
 void md4_init(md4_ctx* ctx) {
   for (unsigned i = 0; i < 4; ++i) {
@@ -90,7 +133,7 @@ namespace {
 // compiler then knows the lengths.
 [[gnu::always_inline]] inline void md4_absorb(md4_ctx* ctx, const std::uint8_t* data,
                                               std::uint32_t len) {
-  std::uint32_t index = (ctx->count[0] >> 3) & 63U;
+  const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
 
   // The bit count grows by 8 * len modulo 2^64: the low word takes len << 3
   // (a wrap carries one into the high word), the high word takes the bits of
@@ -102,18 +145,20 @@ namespace {
   }
   ctx->count[1] += len >> 29;
 
-  const std::uint32_t part = 64U - index;
-  std::uint32_t i = 0;
-  if (len >= part) {
-    mem_copy(ctx->buffer + index, part, data);
-    md4_transform(ctx, ctx->buffer);
-    // Whole blocks go straight from the caller's memory.
-    for (i = part; len - i >= 64U; i += 64U) {
-      md4_transform(ctx, data + i);
-    }
-    index = 0;
+  const std::uint32_t take = 64U - index;
+  if (len < take) {
+    mem_copy(ctx->buffer + index, len, data);
+    return;
   }
-  mem_copy(ctx->buffer + index, len - i, data + i);
+  mem_copy(ctx->buffer + index, take, data);
+  detail::md4_blocks_portable(ctx->state, ctx->buffer, 1);
+  // Whole blocks go straight from the caller's memory, all in one call.
+  const std::uint32_t whole = (len - take) / 64U;
+  if (whole != 0U) {
+    detail::md4_blocks_portable(ctx->state, data + take, whole);
+  }
+  const std::uint32_t done = take + 64U * whole;
+  mem_copy(ctx->buffer, len - done, data + done);
 }
 
 }  // namespace
@@ -146,81 +191,7 @@ void md4_final(std::uint8_t* digest, md4_ctx* ctx) {
 }
 
 void md4_transform(md4_ctx* ctx, const std::uint8_t* block) {
-  std::uint32_t a = ctx->state[0];
-  std::uint32_t b = ctx->state[1];
-  std::uint32_t c = ctx->state[2];
-  std::uint32_t d = ctx->state[3];
-
-  // RFC 1320, section 3.4: X[j] is bytes 4j..4j+3 of the block, little-endian.
-  std::uint32_t x[16];
-  for (unsigned j = 0; j < 16; ++j) {
-    x[j] = load32_le(block + 4 * j);
-  }
-
-  md4_fence(x);
-  // Round 1.
-  md4_ff(a, b, c, d, x[0], 3);
-  md4_ff(d, a, b, c, x[1], 7);
-  md4_ff(c, d, a, b, x[2], 11);
-  md4_ff(b, c, d, a, x[3], 19);
-  md4_ff(a, b, c, d, x[4], 3);
-  md4_ff(d, a, b, c, x[5], 7);
-  md4_ff(c, d, a, b, x[6], 11);
-  md4_ff(b, c, d, a, x[7], 19);
-  md4_ff(a, b, c, d, x[8], 3);
-  md4_ff(d, a, b, c, x[9], 7);
-  md4_ff(c, d, a, b, x[10], 11);
-  md4_ff(b, c, d, a, x[11], 19);
-  md4_ff(a, b, c, d, x[12], 3);
-  md4_ff(d, a, b, c, x[13], 7);
-  md4_ff(c, d, a, b, x[14], 11);
-  md4_ff(b, c, d, a, x[15], 19);
-
-  md4_fence(x);
-  // Round 2.
-  md4_gg(a, b, c, d, x[0], 3);
-  md4_gg(d, a, b, c, x[4], 5);
-  md4_gg(c, d, a, b, x[8], 9);
-  md4_gg(b, c, d, a, x[12], 13);
-  md4_gg(a, b, c, d, x[1], 3);
-  md4_gg(d, a, b, c, x[5], 5);
-  md4_gg(c, d, a, b, x[9], 9);
-  md4_gg(b, c, d, a, x[13], 13);
-  md4_gg(a, b, c, d, x[2], 3);
-  md4_gg(d, a, b, c, x[6], 5);
-  md4_gg(c, d, a, b, x[10], 9);
-  md4_gg(b, c, d, a, x[14], 13);
-  md4_gg(a, b, c, d, x[3], 3);
-  md4_gg(d, a, b, c, x[7], 5);
-  md4_gg(c, d, a, b, x[11], 9);
-  md4_gg(b, c, d, a, x[15], 13);
-
-  md4_fence(x);
-  // Round 3.
-  md4_hh(a, b, c, d, x[0], 3);
-  md4_hh(d, a, b, c, x[8], 9);
-  md4_hh(c, d, a, b, x[4], 11);
-  md4_hh(b, c, d, a, x[12], 15);
-  md4_hh(a, b, c, d, x[2], 3);
-  md4_hh(d, a, b, c, x[10], 9);
-  md4_hh(c, d, a, b, x[6], 11);
-  md4_hh(b, c, d, a, x[14], 15);
-  md4_hh(a, b, c, d, x[1], 3);
-  md4_hh(d, a, b, c, x[9], 9);
-  md4_hh(c, d, a, b, x[5], 11);
-  md4_hh(b, c, d, a, x[13], 15);
-  md4_hh(a, b, c, d, x[3], 3);
-  md4_hh(d, a, b, c, x[11], 9);
-  md4_hh(c, d, a, b, x[7], 11);
-  md4_hh(b, c, d, a, x[15], 15);
-
-  ctx->state[0] += a;
-  ctx->state[1] += b;
-  ctx->state[2] += c;
-  ctx->state[3] += d;
-
-  // X holds message words, which may be a password.
-  mem_zero(x, sizeof x);
+  detail::md4_blocks_portable(ctx->state, block, 1);
 }
 
 char* md4_final_hex(md4_ctx* ctx, char* buf) {
@@ -229,10 +200,7 @@ char* md4_final_hex(md4_ctx* ctx, char* buf) {
   }
   std::uint8_t digest[md4_digest_length];
   md4_final(digest, ctx);
-  for (std::uint32_t i = 0; i < md4_digest_length; ++i) {
-    buf[2 * i] = md4_hex_digits[digest[i] >> 4];
-    buf[2 * i + 1] = md4_hex_digits[digest[i] & 0x0fU];
-  }
+  detail::hex_lower(buf, digest, md4_digest_length);
   buf[2 * md4_digest_length] = '\0';
   mem_zero(digest, sizeof digest);
   return buf;
@@ -254,7 +222,9 @@ char* md4_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::ui
   md4_init(&ctx);
   md4_update(&ctx, data, len);
   md4_final(digest, &ctx);
-  static_cast<void>(base64_encode(digest, md4_digest_length, out, outcap));
+  if (base64_encode(digest, md4_digest_length, out, outcap) < 0 && outcap != 0U) {
+    out[0] = '\0';
+  }
   mem_zero(&ctx, sizeof ctx);
   mem_zero(digest, sizeof digest);
   return out;

@@ -43,7 +43,8 @@ char* md4_final_hex(md4_ctx* ctx, char* buf);
 char* md4_hex(const std::uint8_t* data, std::uint32_t len, char* buf);
 
 // One-shot digest as Base64 text (24 characters and a NUL, so `outcap` >= 25)
-// through base64_encode; returns `out` even when the capacity was too small.
+// through base64_encode; returns `out`. When the capacity is too small, `out`
+// holds the empty text (if `outcap` is at least 1).
 char* md4_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::uint32_t outcap);
 
 }  // namespace schemehash

@@ -1,13 +1,19 @@
 #include "schemehash/digest/md5.hpp"
 
+#include <utility>
+
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/detail/barrier.hpp"
 #include "schemehash/detail/endian.hpp"
+#include "schemehash/detail/hex.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {
 
 namespace {
 
+using detail::fence;
+using detail::hold;
 using detail::load32_le;
 using detail::rotl32;
 using detail::store32_le;
@@ -27,68 +33,100 @@ constexpr std::uint32_t md5_sines[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 
+// RFC 1321, section 3.4: the message word X[k] that step i reads.
+constexpr std::uint8_t md5_words[64] = {
+    0, 1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,  //
+    1, 6, 11, 0,  5,  10, 15, 4,  9,  14, 3,  8,  13, 2,  7,  12,  //
+    5, 8, 11, 14, 1,  4,  7,  10, 13, 0,  3,  6,  9,  12, 15, 2,   //
+    0, 7, 14, 5,  12, 3,  10, 1,  8,  15, 6,  13, 4,  11, 2,  9,
+};
+
+// RFC 1321, section 3.4: the left rotation s of step i.
+constexpr std::uint8_t md5_rotations[64] = {
+    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,  //
+    5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,  //
+    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,  //
+    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
+};
+
 // RFC 1321, section 3.1: one 0x80 byte, then zeros; a finish uses 1 to 64 of them.
 constexpr std::uint8_t md5_padding[64] = {0x80};
 
-// Lowercase hex digits of the hex text form.
-constexpr char md5_hex_digits[] = "0123456789abcdef";
+struct md5_vars {
+  std::uint32_t a, b, c, d;
+};
 
-// Keeps the sum so far as it is: without it clang adds the constant after
-// the function, and merges the two halves of G back into one expression,
-// both on the path that waits for b.
-inline void md5_hold(std::uint32_t& a) { __asm__("" : "+r"(a)); }
-
-// RFC 1321, section 3.4: one step of each round,
+// RFC 1321, section 3.4: step T,
 //   a = b + ((a + FUN(b, c, d) + X[k] + T[i]) <<< s),
-// with FUN one of the auxiliary functions F, G, H, I. The message word and
-// the constant, which do not depend on the previous step, go in first; each
-// function is written in an equal form that needs as few operations as
-// possible once b, the word the previous step produced, is known.
-
-// F(b, c, d) = (b & c) | (~b & d) picks c where b is 1 and d where it is 0,
-// which is d ^ (b & (c ^ d)).
-inline void md5_ff(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                   std::uint32_t x, unsigned s, std::uint32_t t) {
-  a += x + t;
-  md5_hold(a);
-  a += d ^ (b & (c ^ d));
-  a = rotl32(a, s) + b;
-}
-// G(b, c, d) = (b & d) | (c & ~d): the two halves share no bit, so they may
-// be added one at a time, c & ~d before b is known.
-inline void md5_gg(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                   std::uint32_t x, unsigned s, std::uint32_t t) {
-  a += x + t;
-  md5_hold(a);
-  a += c & ~d;
-  md5_hold(a);
-  a += b & d;
-  a = rotl32(a, s) + b;
-}
-// H(b, c, d) = b ^ c ^ d.
-inline void md5_hh(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                   std::uint32_t x, unsigned s, std::uint32_t t) {
-  a += x + t;
-  md5_hold(a);
-  a += b ^ (c ^ d);
-  a = rotl32(a, s) + b;
-}
-// I(b, c, d) = c ^ (b | ~d).
-inline void md5_ii(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                   std::uint32_t x, unsigned s, std::uint32_t t) {
-  a += x + t;
-  md5_hold(a);
-  a += c ^ (b | ~d);
-  a = rotl32(a, s) + b;
+// after which the words move one place, (a, b, c, d) = (d, a, b, c). FUN is
+// F in steps 0-15, G in 16-31, H in 32-47 and I in 48-63, each written in an
+// equal form that needs as few operations as possible once b, the word the
+// previous step produced, is known; the message word and the constant, which
+// do not wait for it, go in first and are held there:
+//   F = (b & c) | (~b & d) picks c where b is 1 and d where it is 0, which is
+//       d ^ (b & (c ^ d));
+//   G = (b & d) | (c & ~d): the halves share no bit, so they may be added one
+//       at a time, c & ~d before b is known;
+//   H = b ^ c ^ d;
+//   I = c ^ (b | ~d).
+// Each round starts with a fence on X, so that its words are read from X and
+// not from copies the compiler might spill where the wipe of X cannot reach.
+template <unsigned T>
+[[gnu::always_inline]] inline void md5_step(md5_vars& v, const std::uint32_t* x) {
+  if constexpr (T % 16 == 0) {
+    fence(x);
+  }
+  std::uint32_t a = v.a + x[md5_words[T]] + md5_sines[T];
+  hold(a);
+  if constexpr (T < 16) {
+    a += v.d ^ (v.b & (v.c ^ v.d));
+  } else if constexpr (T < 32) {
+    a += v.c & ~v.d;
+    hold(a);
+    a += v.b & v.d;
+  } else if constexpr (T < 48) {
+    a += v.b ^ (v.c ^ v.d);
+  } else {
+    a += v.c ^ (v.b | ~v.d);
+  }
+  a = rotl32(a, md5_rotations[T]) + v.b;
+  v = {v.d, a, v.b, v.c};
 }
 
-// An empty asm that may read and write X: after it the compiler must take
-// each word from X again instead of keeping copies, which it might spill to
-// stack slots of its own that the wipe of X would not reach. A round uses
-// every word once, so it costs no extra load.
-inline void md5_fence(std::uint32_t* x) { __asm__ __volatile__("" : : "r"(x) : "memory"); }
+template <unsigned... T>
+[[gnu::always_inline]] inline void md5_steps(md5_vars& v, const std::uint32_t* x,
+                                             std::integer_sequence<unsigned, T...>) {
+  (md5_step<T>(v, x), ...);
+}
 
 }  // namespace
+
+namespace detail {
+
+void md5_blocks_portable(std::uint32_t* state, const std::uint8_t* blocks, std::uint32_t count) {
+  md5_vars h = {state[0], state[1], state[2], state[3]};
+  // RFC 1321, section 3.4: X[j] is bytes 4j..4j+3 of the block, little-endian.
+  std::uint32_t x[16];
+  for (std::uint32_t n = 0; n < count; ++n) {
+    for (unsigned j = 0; j < 16; ++j) {
+      x[j] = load32_le(blocks + 64U * n + 4U * j);
+    }
+    md5_vars v = h;
+    md5_steps(v, x, std::make_integer_sequence<unsigned, 64>{});
+    h.a += v.a;
+    h.b += v.b;
+    h.c += v.c;
+    h.d += v.d;
+  }
+  state[0] = h.a;
+  state[1] = h.b;
+  state[2] = h.c;
+  state[3] = h.d;
+  // X holds message words, which may be a password.
+  mem_zero(x, sizeof x);
+}
+
+}  // namespace detail
 
 void md5_init(md5_ctx* ctx) {
   for (unsigned i = 0; i < 4; ++i) {
@@ -104,7 +142,7 @@ namespace {
 // compiler then knows the lengths.
 [[gnu::always_inline]] inline void md5_absorb(md5_ctx* ctx, const std::uint8_t* data,
                                               std::uint32_t len) {
-  std::uint32_t index = (ctx->count[0] >> 3) & 63U;
+  const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
 
   // The bit count grows by 8 * len modulo 2^64: the low word takes len << 3
   // (a wrap carries one into the high word), the high word takes the bits of
@@ -116,18 +154,20 @@ namespace {
   }
   ctx->count[1] += len >> 29;
 
-  const std::uint32_t part = 64U - index;
-  std::uint32_t i = 0;
-  if (len >= part) {
-    mem_copy(ctx->buffer + index, part, data);
-    md5_transform(ctx, ctx->buffer);
-    // Whole blocks go straight from the caller's memory.
-    for (i = part; len - i >= 64U; i += 64U) {
-      md5_transform(ctx, data + i);
-    }
-    index = 0;
+  const std::uint32_t take = 64U - index;
+  if (len < take) {
+    mem_copy(ctx->buffer + index, len, data);
+    return;
   }
-  mem_copy(ctx->buffer + index, len - i, data + i);
+  mem_copy(ctx->buffer + index, take, data);
+  detail::md5_blocks_portable(ctx->state, ctx->buffer, 1);
+  // Whole blocks go straight from the caller's memory, all in one call.
+  const std::uint32_t whole = (len - take) / 64U;
+  if (whole != 0U) {
+    detail::md5_blocks_portable(ctx->state, data + take, whole);
+  }
+  const std::uint32_t done = take + 64U * whole;
+  mem_copy(ctx->buffer, len - done, data + done);
 }
 
 }  // namespace
@@ -160,100 +200,7 @@ void md5_final(std::uint8_t* digest, md5_ctx* ctx) {
 }
 
 void md5_transform(md5_ctx* ctx, const std::uint8_t* block) {
-  std::uint32_t a = ctx->state[0];
-  std::uint32_t b = ctx->state[1];
-  std::uint32_t c = ctx->state[2];
-  std::uint32_t d = ctx->state[3];
-
-  // RFC 1321, section 3.4: X[j] is bytes 4j..4j+3 of the block, little-endian.
-  std::uint32_t x[16];
-  for (unsigned j = 0; j < 16; ++j) {
-    x[j] = load32_le(block + 4 * j);
-  }
-
-  md5_fence(x);
-  // Round 1.
-  md5_ff(a, b, c, d, x[0], 7, md5_sines[0]);
-  md5_ff(d, a, b, c, x[1], 12, md5_sines[1]);
-  md5_ff(c, d, a, b, x[2], 17, md5_sines[2]);
-  md5_ff(b, c, d, a, x[3], 22, md5_sines[3]);
-  md5_ff(a, b, c, d, x[4], 7, md5_sines[4]);
-  md5_ff(d, a, b, c, x[5], 12, md5_sines[5]);
-  md5_ff(c, d, a, b, x[6], 17, md5_sines[6]);
-  md5_ff(b, c, d, a, x[7], 22, md5_sines[7]);
-  md5_ff(a, b, c, d, x[8], 7, md5_sines[8]);
-  md5_ff(d, a, b, c, x[9], 12, md5_sines[9]);
-  md5_ff(c, d, a, b, x[10], 17, md5_sines[10]);
-  md5_ff(b, c, d, a, x[11], 22, md5_sines[11]);
-  md5_ff(a, b, c, d, x[12], 7, md5_sines[12]);
-  md5_ff(d, a, b, c, x[13], 12, md5_sines[13]);
-  md5_ff(c, d, a, b, x[14], 17, md5_sines[14]);
-  md5_ff(b, c, d, a, x[15], 22, md5_sines[15]);
-
-  md5_fence(x);
-  // Round 2.
-  md5_gg(a, b, c, d, x[1], 5, md5_sines[16]);
-  md5_gg(d, a, b, c, x[6], 9, md5_sines[17]);
-  md5_gg(c, d, a, b, x[11], 14, md5_sines[18]);
-  md5_gg(b, c, d, a, x[0], 20, md5_sines[19]);
-  md5_gg(a, b, c, d, x[5], 5, md5_sines[20]);
-  md5_gg(d, a, b, c, x[10], 9, md5_sines[21]);
-  md5_gg(c, d, a, b, x[15], 14, md5_sines[22]);
-  md5_gg(b, c, d, a, x[4], 20, md5_sines[23]);
-  md5_gg(a, b, c, d, x[9], 5, md5_sines[24]);
-  md5_gg(d, a, b, c, x[14], 9, md5_sines[25]);
-  md5_gg(c, d, a, b, x[3], 14, md5_sines[26]);
-  md5_gg(b, c, d, a, x[8], 20, md5_sines[27]);
-  md5_gg(a, b, c, d, x[13], 5, md5_sines[28]);
-  md5_gg(d, a, b, c, x[2], 9, md5_sines[29]);
-  md5_gg(c, d, a, b, x[7], 14, md5_sines[30]);
-  md5_gg(b, c, d, a, x[12], 20, md5_sines[31]);
-
-  md5_fence(x);
-  // Round 3.
-  md5_hh(a, b, c, d, x[5], 4, md5_sines[32]);
-  md5_hh(d, a, b, c, x[8], 11, md5_sines[33]);
-  md5_hh(c, d, a, b, x[11], 16, md5_sines[34]);
-  md5_hh(b, c, d, a, x[14], 23, md5_sines[35]);
-  md5_hh(a, b, c, d, x[1], 4, md5_sines[36]);
-  md5_hh(d, a, b, c, x[4], 11, md5_sines[37]);
-  md5_hh(c, d, a, b, x[7], 16, md5_sines[38]);
-  md5_hh(b, c, d, a, x[10], 23, md5_sines[39]);
-  md5_hh(a, b, c, d, x[13], 4, md5_sines[40]);
-  md5_hh(d, a, b, c, x[0], 11, md5_sines[41]);
-  md5_hh(c, d, a, b, x[3], 16, md5_sines[42]);
-  md5_hh(b, c, d, a, x[6], 23, md5_sines[43]);
-  md5_hh(a, b, c, d, x[9], 4, md5_sines[44]);
-  md5_hh(d, a, b, c, x[12], 11, md5_sines[45]);
-  md5_hh(c, d, a, b, x[15], 16, md5_sines[46]);
-  md5_hh(b, c, d, a, x[2], 23, md5_sines[47]);
-
-  md5_fence(x);
-  // Round 4.
-  md5_ii(a, b, c, d, x[0], 6, md5_sines[48]);
-  md5_ii(d, a, b, c, x[7], 10, md5_sines[49]);
-  md5_ii(c, d, a, b, x[14], 15, md5_sines[50]);
-  md5_ii(b, c, d, a, x[5], 21, md5_sines[51]);
-  md5_ii(a, b, c, d, x[12], 6, md5_sines[52]);
-  md5_ii(d, a, b, c, x[3], 10, md5_sines[53]);
-  md5_ii(c, d, a, b, x[10], 15, md5_sines[54]);
-  md5_ii(b, c, d, a, x[1], 21, md5_sines[55]);
-  md5_ii(a, b, c, d, x[8], 6, md5_sines[56]);
-  md5_ii(d, a, b, c, x[15], 10, md5_sines[57]);
-  md5_ii(c, d, a, b, x[6], 15, md5_sines[58]);
-  md5_ii(b, c, d, a, x[13], 21, md5_sines[59]);
-  md5_ii(a, b, c, d, x[4], 6, md5_sines[60]);
-  md5_ii(d, a, b, c, x[11], 10, md5_sines[61]);
-  md5_ii(c, d, a, b, x[2], 15, md5_sines[62]);
-  md5_ii(b, c, d, a, x[9], 21, md5_sines[63]);
-
-  ctx->state[0] += a;
-  ctx->state[1] += b;
-  ctx->state[2] += c;
-  ctx->state[3] += d;
-
-  // X holds message words, which may be a password.
-  mem_zero(x, sizeof x);
+  detail::md5_blocks_portable(ctx->state, block, 1);
 }
 
 char* md5_final_hex(md5_ctx* ctx, char* buf) {
@@ -262,10 +209,7 @@ char* md5_final_hex(md5_ctx* ctx, char* buf) {
   }
   std::uint8_t digest[md5_digest_length];
   md5_final(digest, ctx);
-  for (std::uint32_t i = 0; i < md5_digest_length; ++i) {
-    buf[2 * i] = md5_hex_digits[digest[i] >> 4];
-    buf[2 * i + 1] = md5_hex_digits[digest[i] & 0x0fU];
-  }
+  detail::hex_lower(buf, digest, md5_digest_length);
   buf[2 * md5_digest_length] = '\0';
   mem_zero(digest, sizeof digest);
   return buf;
@@ -287,7 +231,9 @@ char* md5_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::ui
   md5_init(&ctx);
   md5_update(&ctx, data, len);
   md5_final(digest, &ctx);
-  static_cast<void>(base64_encode(digest, md5_digest_length, out, outcap));
+  if (base64_encode(digest, md5_digest_length, out, outcap) < 0 && outcap != 0U) {
+    out[0] = '\0';
+  }
   mem_zero(&ctx, sizeof ctx);
   mem_zero(digest, sizeof digest);
   return out;

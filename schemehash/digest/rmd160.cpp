@@ -3,13 +3,16 @@
 #include <utility>
 
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/detail/barrier.hpp"
 #include "schemehash/detail/endian.hpp"
+#include "schemehash/detail/hex.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {
 
 namespace {
 
+using detail::hold;
 using detail::load32_le;
 using detail::rotl32;
 using detail::store32_le;
@@ -63,18 +66,10 @@ constexpr std::uint32_t rmd160_right_constants[5] = {0x50a28be6, 0x5c4dd124, 0x6
 // RIPEMD-160 paper: padding as in MD4, a 0x80 byte, zeros, then the bit length.
 constexpr std::uint8_t rmd160_pad_marker = 0x80;
 
-// Lowercase hex digits of the hex text form.
-constexpr char rmd160_hex_digits[] = "0123456789abcdef";
-
 // The five working words of one line.
 struct rmd160_line {
   std::uint32_t a, b, c, d, e;
 };
-
-// Keeps the sum so far as it is: without it clang moves the additions that
-// do not wait for B after the function, and merges the two halves of f3 back
-// into one expression, all on the path that waits for B.
-inline void rmd160_hold(std::uint32_t& t) { __asm__("" : "+r"(t)); }
 
 // RIPEMD-160 paper, appendix A: one step of a line with f(j, x, y, z) of
 // round F (0 to 4; the right line runs them in reverse order) and the left
@@ -94,7 +89,7 @@ inline void rmd160_hold(std::uint32_t& t) { __asm__("" : "+r"(t)); }
 template <unsigned F, unsigned S>
 [[gnu::always_inline]] inline void rmd160_step(rmd160_line& v, std::uint32_t xk) {
   std::uint32_t t = v.a + xk;
-  rmd160_hold(t);
+  hold(t);
   if constexpr (F == 0) {
     t += v.b ^ (v.c ^ v.d);
   } else if constexpr (F == 1) {
@@ -103,7 +98,7 @@ template <unsigned F, unsigned S>
     t += (v.b | ~v.c) ^ v.d;
   } else if constexpr (F == 3) {
     t += v.c & ~v.d;
-    rmd160_hold(t);
+    hold(t);
     t += v.b & v.d;
   } else {
     t += v.b ^ (v.c | ~v.d);
@@ -169,10 +164,10 @@ void rmd160_compress(std::uint32_t* state, const std::uint32_t* words) {
 }
 
 void rmd160_update(rmd160_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
-  // The byte count wraps modulo 2^64.
-  const std::uint32_t old_lo = ctx->bytes_lo;
+  // The byte count grows by len modulo 2^64: a wrap of the low word carries
+  // one into the high word.
   ctx->bytes_lo += len;
-  if (ctx->bytes_lo < old_lo) {
+  if (ctx->bytes_lo < len) {
     ++ctx->bytes_hi;
   }
 
@@ -235,10 +230,7 @@ char* rmd160_final_hex(rmd160_ctx* ctx, char* buf) {
   }
   std::uint8_t digest[rmd160_digest_length];
   rmd160_final(digest, ctx);
-  for (std::uint32_t i = 0; i < rmd160_digest_length; ++i) {
-    buf[2 * i] = rmd160_hex_digits[digest[i] >> 4];
-    buf[2 * i + 1] = rmd160_hex_digits[digest[i] & 0x0fU];
-  }
+  detail::hex_lower(buf, digest, rmd160_digest_length);
   buf[2 * rmd160_digest_length] = '\0';
   mem_zero(digest, sizeof digest);
   return buf;
@@ -260,7 +252,9 @@ char* rmd160_base64(const std::uint8_t* data, std::uint32_t len, char* out, std:
   rmd160_init(&ctx);
   rmd160_update(&ctx, data, len);
   rmd160_final(digest, &ctx);
-  static_cast<void>(base64_encode(digest, rmd160_digest_length, out, outcap));
+  if (base64_encode(digest, rmd160_digest_length, out, outcap) < 0 && outcap != 0U) {
+    out[0] = '\0';
+  }
   mem_zero(&ctx, sizeof ctx);
   mem_zero(digest, sizeof digest);
   return out;

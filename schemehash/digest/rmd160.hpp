@@ -45,7 +45,8 @@ char* rmd160_final_hex(rmd160_ctx* ctx, char* buf);
 char* rmd160_hex(const std::uint8_t* data, std::uint32_t len, char* buf);
 
 // One-shot digest as Base64 text (28 characters and a NUL, so `outcap` >= 29);
-// returns `out` even when the capacity was too small.
+// returns `out`. When the capacity is too small, `out` holds the empty text
+// (if `outcap` is at least 1).
 char* rmd160_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::uint32_t outcap);
 
 }  // namespace schemehash

@@ -6,12 +6,13 @@
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
+#include "schemehash/detail/hex.hpp"
 #include "schemehash/detail/sha1_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {
 
-std::uint32_t sha1_workspace[16];
+thread_local std::uint32_t sha1_workspace[16];
 
 namespace {
 
@@ -30,9 +31,6 @@ constexpr std::uint32_t sha1_round_constants[4] = {0x5a827999, 0x6ed9eba1, 0x8f1
 // FIPS 180-1, section 4: the padding, one 0x80 byte and then zeros; a finish
 // absorbs the first 1 to 64 of them.
 constexpr std::uint8_t sha1_padding[64] = {0x80};
-
-// Lowercase hex digits of the hex text form.
-constexpr char sha1_hex_digits[] = "0123456789abcdef";
 
 struct sha1_vars {
   std::uint32_t a, b, c, d, e;
@@ -157,44 +155,40 @@ void sha1_init(sha1_ctx* ctx) {
   ctx->count[1] = 0;
 }
 
-void sha1_transform(sha1_ctx* ctx, const std::uint8_t* block) {
-  sha1_dispatch.kernel()(ctx->state, block, 1);
-}
-
 namespace {
 
 // The whole of sha1_update, inlined into sha1_final as well, where the
 // compiler then knows the lengths.
 [[gnu::always_inline]] inline void sha1_absorb(sha1_ctx* ctx, const std::uint8_t* data,
                                                std::uint32_t len) {
-  const std::uint32_t j = (ctx->count[0] >> 3) & 63U;
+  const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
 
-  // The bit count grows by 8 * len modulo 2^64: a wrap of the low word
-  // carries one into the high word, which also takes the bits of 8 * len
-  // that the shift pushed out.
-  const std::uint32_t old_lo = ctx->count[0];
-  ctx->count[0] += len << 3;
-  if (ctx->count[0] < old_lo) {
+  // The bit count grows by 8 * len modulo 2^64: the low word takes len << 3
+  // (a wrap carries one into the high word), the high word takes the bits of
+  // 8 * len that the shift pushed out.
+  const std::uint32_t bits = len << 3;
+  ctx->count[0] += bits;
+  if (ctx->count[0] < bits) {
     ++ctx->count[1];
   }
   ctx->count[1] += len >> 29;
 
-  if (len <= 63U - j) {
-    mem_copy(ctx->buffer + j, len, data);
+  const std::uint32_t take = 64U - index;
+  if (len < take) {
+    mem_copy(ctx->buffer + index, len, data);
     return;
   }
-
-  mem_copy(ctx->buffer + j, 64U - j, data);
-  sha1_dispatch.kernel()(ctx->state, ctx->buffer, 1);
+  const auto blocks = sha1_dispatch.kernel();
+  mem_copy(ctx->buffer + index, take, data);
+  blocks(ctx->state, ctx->buffer, 1);
   // Whole blocks go straight from the caller's memory, all in one call of
   // the kernel; the workspace ends up as the last of them leaves it.
-  std::uint32_t i = 64U - j;
-  const std::uint32_t whole = (len - i) / 64U;
+  const std::uint32_t whole = (len - take) / 64U;
   if (whole != 0U) {
-    sha1_dispatch.kernel()(ctx->state, data + i, whole);
-    i += 64U * whole;
+    blocks(ctx->state, data + take, whole);
   }
-  mem_copy(ctx->buffer, len - i, data + i);
+  const std::uint32_t done = take + 64U * whole;
+  mem_copy(ctx->buffer, len - done, data + done);
 }
 
 }  // namespace
@@ -204,13 +198,14 @@ void sha1_update(sha1_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
 }
 
 void sha1_final(std::uint8_t* digest, sha1_ctx* ctx) {
-  // The message's bit length, big-endian 64-bit, taken before any padding.
+  // The message's bit length, big-endian 64-bit, taken before any padding
+  // (FIPS 180-1, section 4).
   std::uint8_t length[8];
   store32_be(length, ctx->count[1]);
   store32_be(length + 4, ctx->count[0]);
 
-  // 0x80, then zeros until 56 bytes are pending: one update of 1 to 64 pad
-  // bytes leaves the context exactly as that many updates of one byte would.
+  // Pad to 56 bytes modulo 64: one more block when fewer than 56 bytes wait,
+  // two otherwise.
   const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
   const std::uint32_t pad = index < 56U ? 56U - index : 120U - index;
   sha1_absorb(ctx, sha1_padding, pad);
@@ -225,6 +220,13 @@ void sha1_final(std::uint8_t* digest, sha1_ctx* ctx) {
   store32_be(digest + 12, ctx->state[3]);
   store32_be(digest + 16, ctx->state[4]);
   mem_zero(ctx, sizeof *ctx);
+  // The workspace's 16 schedule words determine the last block, which may
+  // hold the end of a password.
+  mem_zero(sha1_workspace, sizeof sha1_workspace);
+}
+
+void sha1_transform(sha1_ctx* ctx, const std::uint8_t* block) {
+  sha1_dispatch.kernel()(ctx->state, block, 1);
 }
 
 char* sha1_final_hex(sha1_ctx* ctx, char* buf) {
@@ -233,10 +235,7 @@ char* sha1_final_hex(sha1_ctx* ctx, char* buf) {
   }
   std::uint8_t digest[sha1_digest_length];
   sha1_final(digest, ctx);
-  for (std::uint32_t i = 0; i < sha1_digest_length; ++i) {
-    buf[2 * i] = sha1_hex_digits[digest[i] >> 4];
-    buf[2 * i + 1] = sha1_hex_digits[digest[i] & 0x0fU];
-  }
+  detail::hex_lower(buf, digest, sha1_digest_length);
   buf[2 * sha1_digest_length] = '\0';
   mem_zero(digest, sizeof digest);
   return buf;
@@ -247,8 +246,10 @@ char* sha1_hex(const std::uint8_t* data, std::uint32_t len, char* buf) {
   sha1_init(&ctx);
   sha1_update(&ctx, data, len);
   char* result = sha1_final_hex(&ctx, buf);
-  // With a null `buf` the context still holds the message's tail.
+  // With a null `buf` the context and the workspace still hold the message's
+  // tail.
   mem_zero(&ctx, sizeof ctx);
+  mem_zero(sha1_workspace, sizeof sha1_workspace);
   return result;
 }
 
@@ -258,7 +259,9 @@ char* sha1_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::u
   sha1_init(&ctx);
   sha1_update(&ctx, data, len);
   sha1_final(digest, &ctx);
-  static_cast<void>(base64_encode(digest, sha1_digest_length, out, outcap));
+  if (base64_encode(digest, sha1_digest_length, out, outcap) < 0 && outcap != 0U) {
+    out[0] = '\0';
+  }
   mem_zero(&ctx, sizeof ctx);
   mem_zero(digest, sizeof digest);
   return out;

@@ -2,10 +2,10 @@
 
 // SHA-1 message digest (FIPS 180-1).
 //
-// The digest-module operation set. Every block is transformed in one
-// process-wide workspace, `sha1_workspace`, so SHA-1 is not reentrant: at most
-// one thread (and no signal handler) may run SHA-1 operations at a time, even
-// on distinct contexts.
+// The digest-module operation set. Every block is transformed in the calling
+// thread's own workspace, `sha1_workspace`: distinct threads may hash at the
+// same time, but within one thread SHA-1 is not reentrant (a signal handler
+// must not run SHA-1 while the thread it interrupts does).
 
 #include <cstdint>
 
@@ -19,10 +19,14 @@ struct sha1_ctx {
   std::uint8_t buffer[64];  // the first (count[0] >> 3) & 63 bytes await a transform
 };
 
-// The 16-word circular message schedule of FIPS 180-1's alternate method.
-// After a transform it holds the last 16 schedule words of that block; it is
-// never cleared.
-extern std::uint32_t sha1_workspace[16];
+// The 16-word circular message schedule of FIPS 180-1's alternate method, one
+// per thread. After a block it holds W(64)..W(79) of that block, from which
+// the schedule can be run backwards to the block itself: the operations that
+// finish a digest (sha1_final with a digest, sha1_final_hex, sha1_hex,
+// sha1_base64, and the checks of stored values that use SHA-1) wipe it
+// before they return. sha1_transform, sha1_update and sha1_final with a null
+// digest leave it as the last block left it.
+extern thread_local std::uint32_t sha1_workspace[16];
 
 // FIPS 180-1's initial values, a zero count. `buffer` is untouched.
 void sha1_init(sha1_ctx* ctx);
@@ -36,8 +40,8 @@ void sha1_update(sha1_ctx* ctx, const std::uint8_t* data, std::uint32_t len);
 
 // Pads (leaving the context as one update per pad byte would), appends the
 // big-endian bit length and writes the 20-byte digest, then wipes the whole
-// context. With a null `digest` nothing is written or wiped, and the context
-// stands for the padded message.
+// context and the workspace. With a null `digest` nothing is written or
+// wiped, and the context stands for the padded message.
 void sha1_final(std::uint8_t* digest, sha1_ctx* ctx);
 
 // Finishes into 40 lowercase hex digits and a NUL (41 bytes), returns `buf`.
@@ -48,7 +52,8 @@ char* sha1_final_hex(sha1_ctx* ctx, char* buf);
 char* sha1_hex(const std::uint8_t* data, std::uint32_t len, char* buf);
 
 // One-shot digest as Base64 text (28 characters and a NUL, so `outcap` >= 29);
-// returns `out` even when the capacity was too small.
+// returns `out`. When the capacity is too small, `out` holds the empty text
+// (if `outcap` is at least 1).
 char* sha1_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::uint32_t outcap);
 
 }  // namespace schemehash

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_data.hpp"
+#include "digest_traits.hpp"
 #include "schemehash/detail/sha1_kernel.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"
@@ -46,13 +47,7 @@ EVP_MD* fetch(const char* name) {
   return EVP_MD_fetch(nullptr, name, nullptr);
 }
 
-struct Md4 {
-  using ctx = schemehash::md4_ctx;
-  static constexpr const char* name = "md4";
-  static constexpr const char* evp_name = "MD4";
-  static constexpr auto init = schemehash::md4_init;
-  static constexpr auto update = schemehash::md4_update;
-  static constexpr auto final = schemehash::md4_final;
+struct Md4 : schemehash_test::Md4 {
   static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) { MD4(p, n, out); }
   // The low-level context functions, OpenSSL's fastest calls for short messages.
   static void openssl_ctx(const std::uint8_t* p, std::size_t n, unsigned char* out) {
@@ -62,13 +57,7 @@ struct Md4 {
     MD4_Final(out, &c);
   }
 };
-struct Md5 {
-  using ctx = schemehash::md5_ctx;
-  static constexpr const char* name = "md5";
-  static constexpr const char* evp_name = "MD5";
-  static constexpr auto init = schemehash::md5_init;
-  static constexpr auto update = schemehash::md5_update;
-  static constexpr auto final = schemehash::md5_final;
+struct Md5 : schemehash_test::Md5 {
   static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) { MD5(p, n, out); }
   // The low-level context functions, OpenSSL's fastest calls for short messages.
   static void openssl_ctx(const std::uint8_t* p, std::size_t n, unsigned char* out) {
@@ -78,13 +67,7 @@ struct Md5 {
     MD5_Final(out, &c);
   }
 };
-struct Rmd160 {
-  using ctx = schemehash::rmd160_ctx;
-  static constexpr const char* name = "rmd160";
-  static constexpr const char* evp_name = "RIPEMD160";
-  static constexpr auto init = schemehash::rmd160_init;
-  static constexpr auto update = schemehash::rmd160_update;
-  static constexpr auto final = schemehash::rmd160_final;
+struct Rmd160 : schemehash_test::Rmd160 {
   static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) {
     RIPEMD160(p, n, out);
   }
@@ -96,13 +79,7 @@ struct Rmd160 {
     RIPEMD160_Final(out, &c);
   }
 };
-struct Sha1 {
-  using ctx = schemehash::sha1_ctx;
-  static constexpr const char* name = "sha1";
-  static constexpr const char* evp_name = "SHA1";
-  static constexpr auto init = schemehash::sha1_init;
-  static constexpr auto update = schemehash::sha1_update;
-  static constexpr auto final = schemehash::sha1_final;
+struct Sha1 : schemehash_test::Sha1 {
   static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) { SHA1(p, n, out); }
   // The low-level context functions, OpenSSL's fastest calls for short messages.
   static void openssl_ctx(const std::uint8_t* p, std::size_t n, unsigned char* out) {
@@ -121,7 +98,7 @@ void bm_ours(benchmark::State& state, sha1_kernel kernel) {
   }
   const auto m = message(static_cast<std::size_t>(state.range(0)));
   const auto len = static_cast<std::uint32_t>(m.size());
-  std::uint8_t digest[20];
+  std::uint8_t digest[D::digest_length];
   for (auto _ : state) {
     typename D::ctx ctx;
     D::init(&ctx);
@@ -162,7 +139,7 @@ void bm_evp(benchmark::State& state) {
 template <class D, bool Ctx>
 void bm_openssl(benchmark::State& state) {
   const auto m = message(static_cast<std::size_t>(state.range(0)));
-  unsigned char digest[20];
+  unsigned char digest[D::digest_length];
   for (auto _ : state) {
     if constexpr (Ctx) {
       D::openssl_ctx(m.data(), m.size(), digest);

@@ -6,36 +6,35 @@
 #include <cstring>
 #include <vector>
 
+#include "digest_traits.hpp"
 #include "fuzz_input.hpp"
-#include "schemehash/schemehash.hpp"
 
 namespace {
 
-template <class Ctx, class Init, class Update, class Final>
-void check(const std::vector<std::uint32_t>& pieces, const std::vector<std::uint8_t>& msg,
-           std::size_t n, Init init, Update update, Final final) {
-  Ctx one;
-  init(&one);
-  update(&one, msg.data(), static_cast<std::uint32_t>(msg.size()));
-  std::uint8_t whole[20];
-  final(whole, &one);
+template <class D>
+void check(const std::vector<std::uint32_t>& pieces, const std::vector<std::uint8_t>& msg) {
+  typename D::ctx one;
+  D::init(&one);
+  D::update(&one, msg.data(), static_cast<std::uint32_t>(msg.size()));
+  std::uint8_t whole[D::digest_length];
+  D::final(whole, &one);
 
   // Pieces repeat in turn (zero-length ones included) for a bounded number of
   // rounds; whatever is left then goes in one piece.
-  Ctx ctx;
-  init(&ctx);
+  typename D::ctx ctx;
+  D::init(&ctx);
   std::size_t at = 0;
   for (std::size_t k = 0; at < msg.size(); ++k) {
     std::size_t len = msg.size() - at;
     if (!pieces.empty() && k < 64 * pieces.size() && pieces[k % pieces.size()] < len) {
       len = pieces[k % pieces.size()];
     }
-    update(&ctx, msg.data() + at, static_cast<std::uint32_t>(len));
+    D::update(&ctx, msg.data() + at, static_cast<std::uint32_t>(len));
     at += len;
   }
-  std::uint8_t chunked[20];
-  final(chunked, &ctx);
-  if (std::memcmp(whole, chunked, n) != 0) std::abort();
+  std::uint8_t chunked[D::digest_length];
+  D::final(chunked, &ctx);
+  if (std::memcmp(whole, chunked, D::digest_length) != 0) std::abort();
 }
 
 }  // namespace
@@ -46,10 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto& p : pieces) p = in.take(1);
   const std::vector<std::uint8_t> msg(in.data, in.data + in.size);
 
-  using namespace schemehash;
-  check<md4_ctx>(pieces, msg, 16, md4_init, md4_update, md4_final);
-  check<md5_ctx>(pieces, msg, 16, md5_init, md5_update, md5_final);
-  check<rmd160_ctx>(pieces, msg, 20, rmd160_init, rmd160_update, rmd160_final);
-  check<sha1_ctx>(pieces, msg, 20, sha1_init, sha1_update, sha1_final);
+  check<schemehash_test::Md4>(pieces, msg);
+  check<schemehash_test::Md5>(pieces, msg);
+  check<schemehash_test::Rmd160>(pieces, msg);
+  check<schemehash_test::Sha1>(pieces, msg);
   return 0;
 }

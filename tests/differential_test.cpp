@@ -9,10 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <openssl/md4.h>
-#include <openssl/md5.h>
-#include <openssl/ripemd.h>
-#include <openssl/sha.h>
+#include <openssl/provider.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "digest_traits.hpp"
 #include "hex_text.hpp"
 #include "schemehash/detail/sha1_kernel.hpp"
 #include "schemehash/schemehash.hpp"
@@ -92,54 +90,31 @@ std::string openssl_base64(const unsigned char* p, std::size_t n) {
   return text;
 }
 
-struct Md4 {
-  using ctx = schemehash::md4_ctx;
-  static constexpr std::size_t n = 16;
-  static constexpr auto init = schemehash::md4_init;
-  static constexpr auto update = schemehash::md4_update;
-  static constexpr auto final = schemehash::md4_final;
-  static constexpr auto hex = schemehash::md4_hex;
-  static constexpr auto base64 = schemehash::md4_base64;
-  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) {
-    MD4(p, len, out);
+// OpenSSL 3 keeps MD4 (and, depending on the build, RIPEMD-160) in its
+// legacy provider; both providers are loaded before the first fetch.
+const EVP_MD* openssl_digest(const char* name) {
+  static const bool loaded = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr &&
+                             OSSL_PROVIDER_load(nullptr, "default") != nullptr;
+  return loaded ? EVP_MD_fetch(nullptr, name, nullptr) : nullptr;
+}
+
+// The digest OpenSSL computes in one call.
+template <class D>
+std::vector<unsigned char> reference(const std::uint8_t* p, std::size_t len) {
+  static const EVP_MD* md = openssl_digest(D::evp_name);
+  std::vector<unsigned char> out(EVP_MAX_MD_SIZE);
+  unsigned int n = 0;
+  if (md == nullptr || EVP_Digest(p, len, out.data(), &n, md, nullptr) != 1) {
+    ADD_FAILURE() << "OpenSSL cannot compute " << D::evp_name;
   }
-};
-struct Md5 {
-  using ctx = schemehash::md5_ctx;
-  static constexpr std::size_t n = 16;
-  static constexpr auto init = schemehash::md5_init;
-  static constexpr auto update = schemehash::md5_update;
-  static constexpr auto final = schemehash::md5_final;
-  static constexpr auto hex = schemehash::md5_hex;
-  static constexpr auto base64 = schemehash::md5_base64;
-  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) {
-    MD5(p, len, out);
-  }
-};
-struct Rmd160 {
-  using ctx = schemehash::rmd160_ctx;
-  static constexpr std::size_t n = 20;
-  static constexpr auto init = schemehash::rmd160_init;
-  static constexpr auto update = schemehash::rmd160_update;
-  static constexpr auto final = schemehash::rmd160_final;
-  static constexpr auto hex = schemehash::rmd160_hex;
-  static constexpr auto base64 = schemehash::rmd160_base64;
-  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) {
-    RIPEMD160(p, len, out);
-  }
-};
-struct Sha1 {
-  using ctx = schemehash::sha1_ctx;
-  static constexpr std::size_t n = 20;
-  static constexpr auto init = schemehash::sha1_init;
-  static constexpr auto update = schemehash::sha1_update;
-  static constexpr auto final = schemehash::sha1_final;
-  static constexpr auto hex = schemehash::sha1_hex;
-  static constexpr auto base64 = schemehash::sha1_base64;
-  static void reference(const std::uint8_t* p, std::size_t len, unsigned char* out) {
-    SHA1(p, len, out);
-  }
-};
+  out.resize(n);
+  return out;
+}
+
+using schemehash_test::Md4;
+using schemehash_test::Md5;
+using schemehash_test::Rmd160;
+using schemehash_test::Sha1;
 
 // Random messages in random chunkings: _final, _hex and _base64 against the
 // digest OpenSSL computes in one call.
@@ -151,8 +126,7 @@ void chunked_updates_hex_and_base64_match_openssl(const char* name) {
   for (std::uint64_t c = 0; c < n; ++c) {
     const auto msg = random_bytes(rng, message_length(rng, c));
     const auto len = static_cast<std::uint32_t>(msg.size());
-    unsigned char want[20];
-    D::reference(msg.data(), msg.size(), want);
+    const std::vector<unsigned char> want = reference<D>(msg.data(), msg.size());
 
     typename D::ctx ctx;
     D::init(&ctx);
@@ -163,20 +137,23 @@ void chunked_updates_hex_and_base64_match_openssl(const char* name) {
       pieces.push_back(k);
       at += k;
     }
-    unsigned char got[20];
+    unsigned char got[D::digest_length];
     D::final(got, &ctx);
 
-    char hexbuf[41];
-    char b64[100];
+    char hexbuf[2 * D::digest_length + 1];
+    char b64[(D::digest_length + 2) / 3 * 4 + 1];
     D::hex(msg.data(), len, hexbuf);
     D::base64(msg.data(), len, b64, sizeof b64);
-    const bool ok = std::memcmp(got, want, D::n) == 0 && to_hex(want, D::n) == hexbuf &&
-                    openssl_base64(want, D::n) == b64;
+    const bool ok = want.size() == D::digest_length &&
+                    std::memcmp(got, want.data(), D::digest_length) == 0 &&
+                    to_hex(want.data(), D::digest_length) == hexbuf &&
+                    openssl_base64(want.data(), D::digest_length) == b64;
     if (!ok) {
       ADD_FAILURE() << "seed " << seed() << " case " << c << " length " << len << " pieces "
-                    << ::testing::PrintToString(pieces) << "\n  ours   " << to_hex(got, D::n) << " "
-                    << hexbuf << " " << b64 << "\n  openssl " << to_hex(want, D::n) << " "
-                    << openssl_base64(want, D::n);
+                    << ::testing::PrintToString(pieces) << "\n  ours   "
+                    << to_hex(got, D::digest_length) << " " << hexbuf << " " << b64
+                    << "\n  openssl " << to_hex(want.data(), want.size()) << " "
+                    << openssl_base64(want.data(), want.size());
       return;
     }
   }

@@ -1,26 +1,17 @@
 #pragma once
 
 // The behaviour every digest module shares, written once and instantiated for
-// each module. A module's test file describes the module in a small traits
-// record and registers it:
+// each module. A module's test file takes the module's record from
+// digest_traits.hpp, adds its published vectors and registers it:
 //
-//   struct Md5 {
-//     using ctx = schemehash::md5_ctx;
-//     static constexpr std::uint32_t digest_length = 16;
-//     static constexpr auto init = schemehash::md5_init;
-//     ... update, final, final_hex, hex, base64 ...
-//     static constexpr bool final_wipes_context = true;
+//   struct Md5 : schemehash_test::Md5 {
 //     static std::vector<DigestVector> vectors();  // each row names its source
 //   };
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Md5, DigestContract, Md5);
 //
-// The modules that count bits in `count[2]` and pad with the Merkle-Damgard
-// 0x80-zeros-length tail (MD4, MD5, SHA-1) also register BitCountContract;
-// their traits add
-//
-//     static constexpr auto transform = schemehash::md5_transform;
-//     static constexpr std::uint32_t state_words = 4;
-//     static constexpr bool big_endian = false;  // length field and digest words
+// Every module also meets the shared messages of block_edges.hpp. The
+// modules that count bits in `count[2]` and pad with the Merkle-Damgard
+// 0x80-zeros-length tail (MD4, MD5, SHA-1) also register BitCountContract.
 //
 // Traits may also offer `static bool prepare()`, run before every test of
 // both suites: SHA-1's traits force one block kernel with it, and a kernel
@@ -35,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "block_edges.hpp"
+#include "digest_traits.hpp"
 #include "hex_text.hpp"
 #include "schemehash/codec/base64.hpp"
 
@@ -42,7 +35,7 @@ namespace schemehash_test {
 
 // A test vector: `text` repeated `repeat` times hashes to `hex`.
 struct DigestVector {
-  const char* name;
+  std::string name;
   std::string text;
   std::uint32_t repeat;
   const char* hex;
@@ -54,6 +47,23 @@ struct DigestVector {
     return m;
   }
 };
+
+// Characters of the padded Base64 text of one digest, without its NUL.
+template <class D>
+constexpr std::uint32_t base64_length() {
+  return (D::digest_length + 2U) / 3U * 4U;
+}
+
+// A module's own vectors, then the shared block-edge messages.
+template <class D>
+std::vector<DigestVector> vectors_of() {
+  std::vector<DigestVector> all = D::vectors();
+  for (const BlockEdge& e : block_edges) {
+    all.push_back(
+        {"block edge: " + std::to_string(e.length) + " x a", "a", e.length, e.*D::block_edge});
+  }
+  return all;
+}
 
 inline const std::uint8_t* bytes(const std::string& s) {
   return reinterpret_cast<const std::uint8_t*>(s.data());
@@ -87,7 +97,7 @@ typename D::ctx fresh_context() {
 
 template <class D>
 std::string finish_hex(typename D::ctx* c) {
-  std::uint8_t digest[32];
+  std::uint8_t digest[D::digest_length + 8];
   std::memset(digest, 0xee, sizeof digest);
   D::final(digest, c);
   for (std::size_t i = D::digest_length; i < sizeof digest; ++i) {
@@ -129,20 +139,20 @@ TYPED_TEST_SUITE_P(DigestContract);
 // every offset with the context copied at the split, and as Base64 text.
 TYPED_TEST_P(DigestContract, VectorsWholeBytewiseSplitAndAsBase64) {
   using D = TypeParam;
-  for (const auto& v : D::vectors()) {
+  for (const auto& v : vectors_of<D>()) {
     SCOPED_TRACE(v.name);
     const std::string m = v.message();
 
-    char buf[2 * 20 + 2];
+    char buf[2 * D::digest_length + 2];
     std::memset(buf, '#', sizeof buf);
     ASSERT_EQ(D::hex(bytes(m), size32(m), buf), buf);
     EXPECT_EQ(std::string(buf), v.hex);
     EXPECT_EQ(buf[2 * D::digest_length + 1], '#') << "hex wrote past its NUL";
 
     const std::vector<std::uint8_t> expected = from_hex(v.hex);
-    char text[40];
+    char text[base64_length<D>() + 8];
     ASSERT_GT(schemehash::base64_encode(expected.data(), D::digest_length, text, sizeof text), 0);
-    char out[40];
+    char out[base64_length<D>() + 8];
     EXPECT_EQ(D::base64(bytes(m), size32(m), out, sizeof out), out);
     EXPECT_STREQ(out, text) << "base64 of the expected digest";
 
@@ -205,8 +215,8 @@ TYPED_TEST_P(DigestContract, FinalHexWithNullBufferLeavesContextAbsorbing) {
   EXPECT_EQ(std::memcmp(&before, &c, sizeof c), 0);
   D::update(&c, bytes(m) + 7, size32(m) - 7);
 
-  char buf[41];
-  char expected[41];
+  char buf[2 * D::digest_length + 1];
+  char expected[2 * D::digest_length + 1];
   EXPECT_EQ(D::final_hex(&c, buf), buf);
   D::hex(bytes(m), size32(m), expected);
   EXPECT_STREQ(buf, expected);
@@ -241,12 +251,12 @@ TYPED_TEST_P(DigestContract, Base64IsTheEncodedDigestAndHonoursCapacity) {
   const std::string m = "abc";
   auto c = fresh_context<D>();
   D::update(&c, bytes(m), size32(m));
-  std::uint8_t digest[20];
+  std::uint8_t digest[D::digest_length];
   D::final(digest, &c);
-  char expected[40];
+  char expected[base64_length<D>() + 8];
   const std::int32_t len =
       schemehash::base64_encode(digest, D::digest_length, expected, sizeof expected);
-  ASSERT_EQ(len, D::digest_length == 16 ? 24 : 28);
+  ASSERT_EQ(len, static_cast<std::int32_t>(base64_length<D>()));
 
   char out[100];
   std::memset(out, '#', sizeof out);
@@ -391,8 +401,8 @@ TYPED_TEST_P(BitCountContract, FinalWithNullDigestLeavesThePaddedMessage) {
     const std::string m = pattern(k.length);
     const std::string padded = padded_message(m, D::big_endian);
     ASSERT_EQ(padded.size(), k.padded_length);
-    char message_hex[41];
-    char padded_hex[41];
+    char message_hex[2 * D::digest_length + 1];
+    char padded_hex[2 * D::digest_length + 1];
     D::hex(bytes(m), size32(m), message_hex);
     D::hex(bytes(padded), size32(padded), padded_hex);
 

@@ -40,32 +40,9 @@ const DigestVector rmd160_authors[] = {
     {"authors: 1000000 x a", "a", 1000000, "52783243c1697bdbe16d37f97f68f08325dc1528"},
 };
 
-// Lengths around the block edges ("a" repeated), digests from `openssl dgst -ripemd160`.
-const DigestVector rmd160_block_edges[] = {
-    {"openssl: 55 x a", "a", 55, "0d8a8c9063a48576a7c97e9f95253a6e53ff6765"},
-    {"openssl: 56 x a", "a", 56, "e72334b46c83cc70bef979e15453706c95b888be"},
-    {"openssl: 63 x a", "a", 63, "e640041293fe663b9bf3f8c21ffecac03819e6b2"},
-    {"openssl: 64 x a", "a", 64, "9dfb7d374ad924f3f88de96291c33e9abed53e32"},
-    {"openssl: 65 x a", "a", 65, "99724bb11811e7166af38f671b6a082d8ab4960b"},
-    {"openssl: 119 x a", "a", 119, "23e398ff2bac815aa1bbb57ca2a669c841872919"},
-    {"openssl: 120 x a", "a", 120, "c476770a6dae31fcee8d25efe6559a05c8024595"},
-};
-
-struct Rmd160 {
-  using ctx = schemehash::rmd160_ctx;
-  static constexpr std::uint32_t digest_length = schemehash::rmd160_digest_length;
-  static constexpr auto init = schemehash::rmd160_init;
-  static constexpr auto update = schemehash::rmd160_update;
-  static constexpr auto final = schemehash::rmd160_final;
-  static constexpr auto final_hex = schemehash::rmd160_final_hex;
-  static constexpr auto hex = schemehash::rmd160_hex;
-  static constexpr auto base64 = schemehash::rmd160_base64;
-  static constexpr bool final_wipes_context = false;
-
+struct Rmd160 : schemehash_test::Rmd160 {
   static std::vector<DigestVector> vectors() {
-    std::vector<DigestVector> all(std::begin(rmd160_authors), std::end(rmd160_authors));
-    all.insert(all.end(), std::begin(rmd160_block_edges), std::end(rmd160_block_edges));
-    return all;
+    return {std::begin(rmd160_authors), std::end(rmd160_authors)};
   }
 };
 

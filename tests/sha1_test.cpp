@@ -39,38 +39,9 @@ const DigestVector sha1_fips180_1[] = {
     {"FIPS 180-1 C: 1000000 x a", "a", 1000000, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
 };
 
-// The empty message and lengths around the block edges ("a" repeated),
-// digests from `openssl dgst -sha1`.
-const DigestVector sha1_block_edges[] = {
-    {"openssl: empty", "", 1, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-    {"openssl: 55 x a", "a", 55, "c1c8bbdc22796e28c0e15163d20899b65621d65a"},
-    {"openssl: 56 x a", "a", 56, "c2db330f6083854c99d4b5bfb6e8f29f201be699"},
-    {"openssl: 63 x a", "a", 63, "03f09f5b158a7a8cdad920bddc29b81c18a551f5"},
-    {"openssl: 64 x a", "a", 64, "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
-    {"openssl: 65 x a", "a", 65, "11655326c708d70319be2610e8a57d9a5b959d3b"},
-    {"openssl: 119 x a", "a", 119, "ee971065aaa017e0632a8ca6c77bb3bf8b1dfc56"},
-    {"openssl: 120 x a", "a", 120, "f34c1488385346a55709ba056ddd08280dd4c6d6"},
-};
-
-struct Sha1 {
-  using ctx = schemehash::sha1_ctx;
-  static constexpr std::uint32_t digest_length = schemehash::sha1_digest_length;
-  static constexpr auto init = schemehash::sha1_init;
-  static constexpr auto update = schemehash::sha1_update;
-  static constexpr auto final = schemehash::sha1_final;
-  static constexpr auto final_hex = schemehash::sha1_final_hex;
-  static constexpr auto hex = schemehash::sha1_hex;
-  static constexpr auto base64 = schemehash::sha1_base64;
-  static constexpr bool final_wipes_context = true;
-
-  static constexpr auto transform = schemehash::sha1_transform;
-  static constexpr std::uint32_t state_words = 5;
-  static constexpr bool big_endian = true;
-
+struct Sha1 : schemehash_test::Sha1 {
   static std::vector<DigestVector> vectors() {
-    std::vector<DigestVector> all(std::begin(sha1_fips180_1), std::end(sha1_fips180_1));
-    all.insert(all.end(), std::begin(sha1_block_edges), std::end(sha1_block_edges));
-    return all;
+    return {std::begin(sha1_fips180_1), std::end(sha1_fips180_1)};
   }
 
   // The kernel the CPU picks by itself.

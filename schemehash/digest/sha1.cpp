@@ -12,7 +12,7 @@
 
 namespace schemehash {
 
-thread_local std::uint32_t sha1_workspace[16];
+constinit thread_local std::uint32_t sha1_workspace[16];
 
 namespace {
 

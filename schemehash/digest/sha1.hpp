@@ -26,7 +26,7 @@ struct sha1_ctx {
 // sha1_base64, and the checks of stored values that use SHA-1) wipe it
 // before they return. sha1_transform, sha1_update and sha1_final with a null
 // digest leave it as the last block left it.
-extern thread_local std::uint32_t sha1_workspace[16];
+extern thread_local constinit std::uint32_t sha1_workspace[16];
 
 // FIPS 180-1's initial values, a zero count. `buffer` is untouched.
 void sha1_init(sha1_ctx* ctx);

@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# Stored values of every scheme family between schemehash and the software that
+# reads them, on Debian 12 (bookworm), each server started here on 127.0.0.1
+# with a private configuration (tests/interop/servers.sh):
+#
+#   1. values the peers make, fed to the servers, which proves every server
+#      check: the password accepted, a wrong one refused;
+#   2. values the peers make, fed to schemehash-verify: 0 for the password, 1
+#      for a wrong one;
+#   3. values schemehash-make makes, fed to every consumer that reads the
+#      scheme, and recomputed by the tools that can (openssl passwd, argon2).
+#
+# What each consumer reads in this Debian build (found by feeding it values
+# its peers made; "-" = not read):
+#
+#   scheme           slapd 2.5.13         doveadm pw 2.3.19    Apache 2.4 + htpasswd  nginx 1.22   passlib 1.7.4
+#   {SHA} {SSHA}     yes (built in)       SHA SSHA             {SHA} only             {SHA} {SSHA} ldap_sha1, ldap_salted_sha1
+#   {SMD5} {MD5}     yes (built in)       SMD5, {LDAP-MD5}*    -                      -            ldap_salted_md5, ldap_md5
+#   {SHA256..512}    pw-sha2 (in slapd):  SHA256 SHA512        -                      -            ldap_salted_sha256/512
+#    {SSHA256..512}  all six              SSHA256 SSHA512
+#                                         (no SHA384)
+#   $1$  MD5-crypt   {CRYPT} (libcrypt)   {MD5-CRYPT}          crypt(3)               crypt(3)     md5_crypt
+#   $apr1$           {APR1} is another    -                    built in (apr)         built in     apr_md5_crypt
+#                    layout (pw-apr1)
+#   $5$ $6$          {CRYPT} (libcrypt)   {SHA256-CRYPT}       crypt(3); htpasswd     crypt(3)     sha256_crypt,
+#                                         {SHA512-CRYPT}       -2/-5 make them                     sha512_crypt
+#   $2b$ $2y$ $2a$   {CRYPT} (libcrypt)   {BLF-CRYPT}          $2y$ $2a$ built in,    crypt(3)     bcrypt (os_crypt)
+#                                                              $2b$ by crypt(3)
+#   Argon2 PHC       {ARGON2} (argon2 in  {ARGON2ID}           -                      -            argon2 (needs
+#                    slapd, libargon2)    {ARGON2I}                                                python3-argon2)
+#   PBKDF2           pw-pbkdf2            {PBKDF2}$1$salt$     -                      -            ldap_pbkdf2_sha1/
+#                    (slapd-contrib):     rounds$hex (SHA-1)                                       256/512
+#                    {PBKDF2}={PBKDF2-SHA1},
+#                    -SHA256, -SHA512
+#   {PBKDF2_SHA256}  - (the other directory server's layout; no such server in Debian 12:
+#                      checked against Python's hashlib only)
+#
+#   * doveadm reads {MD5} as MD5-crypt and Base64 MD5 as {LDAP-MD5}.
+#   Every crypt(3) here is libxcrypt 4.4 (libcrypt.so.1), which slapd's {CRYPT},
+#   Apache, nginx and htpasswd all call; it reads $1$ $5$ $6$ $2a$ $2b$ $2y$ (and
+#   yescrypt, DES). nginx reads only {PLAIN} {SHA} {SSHA} and $apr1$ itself,
+#   Apache only $apr1$ $2y$ $2a$ {SHA} itself; every other line goes to crypt(3).
+#
+# Usage: tests/interop/schemes.sh [PATH-TO-schemehash-verify [PATH-TO-schemehash-make]]
+#   (default: schemehash-verify on PATH; schemehash-make next to it, or as
+#   SCHEMEHASH_MAKE says; absent, part 3 is skipped with its reason)
+# SCHEMEHASH_INTEROP_EXPECT="SSHA256 BCRYPT ..." (or "all") names schemes that
+# schemehash-verify must read: without it, a scheme it answers 2 for is skipped,
+# unless schemehash-make makes that scheme (then it must read it too).
+#
+# Prints PASS, FAIL or SKIP (with its reason) per check; exits 1 if any failed.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/interop/servers.sh
+. "$here/servers.sh"
+python=$srv_python
+
+verify=${1:-$(command -v schemehash-verify || true)}
+if [ -z "$verify" ] || [ ! -x "$verify" ]; then
+  echo "FAIL: no schemehash-verify program (give its path, or put it on PATH)" >&2
+  exit 1
+fi
+verify=$(cd "$(dirname "$verify")" && pwd)/$(basename "$verify")
+make=${2:-${SCHEMEHASH_MAKE:-$(dirname "$verify")/schemehash-make}}
+[ -x "$make" ] || make=
+
+PATH=$PATH:/usr/sbin:/sbin
+missing=()
+for tool in slapd slappasswd ldapadd ldapwhoami doveadm apache2 htpasswd nginx mkpasswd \
+  argon2 openssl curl base64; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+"$python" -c 'import passlib.hash, argon2' 2>/dev/null || missing+=("$python with passlib and argon2")
+for m in pw-sha2 argon2 pw-pbkdf2; do
+  [ -e "/usr/lib/ldap/$m.so" ] || missing+=("slapd module $m")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "FAIL: missing consumers: ${missing[*]}" >&2
+  exit 1
+fi
+
+servers_init
+tmp=$srv_tmp
+
+# The passwords: a few, for servers are slow to start and bcrypt and Argon2 are
+# slow by design. None may hold a NUL or a line feed (schemehash-verify reads
+# one line).
+names=() passwords=()
+row() { names+=("$1"); passwords+=("$2"); }
+row "plain" "correct horse"
+row "spaces, quotes" "it's a \"quoted\" pass"
+row "UTF-8" "pässwörd ✓ 密码"
+row "bytes 0x80-0xFF" $'\x80\xfe\xff caf\xe9'
+# bcrypt reads 72 bytes; 80 crosses that edge.
+row "80 bytes" "$(printf 'long%.0s' $(seq 20))"
+
+# --- the peers' values ------------------------------------------------------
+#
+# peer_values I prints "SCHEME<TAB>MAKER<TAB>VALUE" lines for password I.
+# SCHEME is what schemehash-make is asked for to make a value of that form
+# ("SHA512-CRYPT --form ldap" for {CRYPT}$6$...), which gates the
+# schemehash-verify checks. The dovecot layout of PBKDF2 ({PBKDF2}$1$salt$...,
+# HMAC-SHA-1) is asked for as "PBKDF2-SHA1 --form dovecot".
+slappasswd_value() { # password hash [module], or password -c crypt-salt-format
+  local file=$tmp/slappasswd.pw args=(-h "$2")
+  (umask 077 && printf '%s' "$1" >"$file")
+  # -c makes {CRYPT} values and refuses an -h beside it.
+  [ "$2" != -c ] || args=(-c "$3")
+  [ -z "${3:-}" ] || [ "$2" = -c ] || args+=(-o "module-load=$3")
+  slappasswd "${args[@]}" -T "$file"
+  rm -f "$file"
+}
+peer_values() {
+  local pw=${passwords[$1]} m
+  out() { printf '%s\t%s\t%s\n' "$1" "$2" "$3"; }
+  out SSHA "slappasswd -h {SSHA}" "$(slappasswd_value "$pw" '{SSHA}')"
+  out SMD5 "slappasswd -h {SMD5}" "$(slappasswd_value "$pw" '{SMD5}')"
+  for m in SHA256 SSHA256 SHA384 SSHA384 SHA512 SSHA512; do
+    out "$m" "slappasswd -h {$m} (pw-sha2)" "$(slappasswd_value "$pw" "{$m}" pw-sha2)"
+  done
+  # shellcheck disable=SC2016 # the salt format is these bytes, unexpanded
+  out "SHA512-CRYPT --form ldap" "slappasswd -h {CRYPT} -c \$6\$" "$(slappasswd_value "$pw" -c '$6$%.16s')"
+  out "ARGON2I --form ldap" "slappasswd -h {ARGON2}" "$(slappasswd_value "$pw" '{ARGON2}' argon2)"
+  for m in PBKDF2-SHA1 PBKDF2-SHA256 PBKDF2-SHA512; do
+    out "$m" "slappasswd -h {$m} (pw-pbkdf2)" "$(slappasswd_value "$pw" "{$m}" pw-pbkdf2)"
+  done
+  for m in SSHA SMD5 SHA256 SSHA256 SHA512 SSHA512; do
+    out "$m" "doveadm pw -s $m" "$(doveadm pw -s "$m" -p "$pw")"
+  done
+  for m in LDAP-MD5:MD5 MD5-CRYPT SHA256-CRYPT SHA512-CRYPT BLF-CRYPT:BCRYPT ARGON2ID ARGON2I \
+    PBKDF2:PBKDF2-SHA1; do
+    out "${m#*:} --form dovecot" "doveadm pw -s ${m%:*}" "$(doveadm pw -s "${m%:*}" -p "$pw")"
+  done
+  out SHA "htpasswd -s" "$(htpasswd -nbs u "$pw" | sed -n 's/^u://p')"
+  out APR1 "htpasswd -m" "$(htpasswd -nbm u "$pw" | sed -n 's/^u://p')"
+  out SHA256-CRYPT "htpasswd -2" "$(htpasswd -nb2 u "$pw" | sed -n 's/^u://p')"
+  out SHA512-CRYPT "htpasswd -5" "$(htpasswd -nb5 u "$pw" | sed -n 's/^u://p')"
+  out BCRYPT "htpasswd -B" "$(htpasswd -nbB -C 5 u "$pw" | sed -n 's/^u://p')"
+  for m in 1:MD5-CRYPT apr1:APR1 5:SHA256-CRYPT 6:SHA512-CRYPT; do
+    out "${m#*:}" "openssl passwd -${m%:*}" "$(printf '%s\n' "$pw" | openssl passwd "-${m%:*}" -stdin)"
+  done
+  for m in md5crypt:MD5-CRYPT sha256crypt:SHA256-CRYPT sha512crypt:SHA512-CRYPT bcrypt:BCRYPT \
+    bcrypt-a:BCRYPT; do
+    out "${m#*:}" "mkpasswd -m ${m%:*}" "$(mkpasswd -m "${m%:*}" "$pw")"
+  done
+  out SHA512-CRYPT "mkpasswd -m sha512crypt -R 7000" "$(mkpasswd -m sha512crypt -R 7000 "$pw")"
+  out ARGON2ID "argon2 -id -p 4" \
+    "$(printf '%s' "$pw" | argon2 "saltsalt$1$1$1$1" -id -t 2 -k 4096 -p 4 -e)"
+  out ARGON2I "argon2 -i" "$(printf '%s' "$pw" | argon2 "saltsalt$1$1$1$1" -i -t 3 -k 4096 -p 1 -e)"
+  printf '%s' "$pw" | "$python" -c '
+import base64, hashlib, os, sys
+from passlib import hash as h
+pw = sys.stdin.buffer.read()
+def out(scheme, maker, value):
+    print(scheme, maker, value, sep="\t")
+out("SSHA", "passlib ldap_salted_sha1", h.ldap_salted_sha1.using(salt_size=16).hash(pw))
+out("SSHA256", "passlib ldap_salted_sha256", h.ldap_salted_sha256.hash(pw))
+out("SSHA512", "passlib ldap_salted_sha512", h.ldap_salted_sha512.hash(pw))
+out("MD5-CRYPT", "passlib md5_crypt", h.md5_crypt.hash(pw))
+out("APR1", "passlib apr_md5_crypt", h.apr_md5_crypt.hash(pw))
+out("SHA256-CRYPT", "passlib sha256_crypt rounds=6000", h.sha256_crypt.using(rounds=6000).hash(pw))
+out("SHA512-CRYPT --form ldap", "passlib ldap_sha512_crypt", h.ldap_sha512_crypt.hash(pw))
+out("BCRYPT --form ldap", "passlib ldap_bcrypt", h.ldap_bcrypt.using(rounds=5).hash(pw))
+out("ARGON2ID", "passlib argon2", h.argon2.using(type="ID", memory_cost=4096, rounds=2).hash(pw))
+out("PBKDF2-SHA256", "passlib ldap_pbkdf2_sha256", h.ldap_pbkdf2_sha256.hash(pw))
+out("PBKDF2-SHA1", "passlib ldap_pbkdf2_sha1", h.ldap_pbkdf2_sha1.hash(pw))
+out("PBKDF2-SHA512", "passlib ldap_pbkdf2_sha512", h.ldap_pbkdf2_sha512.hash(pw))
+# The other directory server layout: Base64 of the 4-byte big-endian count,
+# a 64-byte salt and the 256-byte key. No such server in Debian: hashlib here.
+salt, rounds = os.urandom(64), 10000
+key = hashlib.pbkdf2_hmac("sha256", pw, salt, rounds, 256)
+out("PBKDF2_SHA256", "hashlib (64-byte salt, 256-byte key)",
+    "{PBKDF2_SHA256}" + base64.b64encode(rounds.to_bytes(4, "big") + salt + key).decode())'
+}
+
+# --- what schemehash already reads and makes --------------------------------
+
+# What schemehash-verify read before the scheme families: expected always.
+verify_known=" MD4 MD5 SMD5 RMD160 SHA SSHA "
+declare -A make_knows=()
+make_probe() { # "SCHEME [OPTION...]"; 0 if schemehash-make makes it
+  local words
+  [ -n "$make" ] || return 1
+  if [ -z "${make_knows[$1]:-}" ]; then
+    read -ra words <<<"$1"
+    if printf 'probe\n' | "$make" -s "${words[@]}" >/dev/null 2>&1; then
+      make_knows[$1]=yes
+    else
+      make_knows[$1]=no
+    fi
+  fi
+  [ "${make_knows[$1]}" = yes ]
+}
+verify_expected() { # scheme
+  [[ $verify_known == *" $1 "* ]] && return 0
+  [ "${SCHEMEHASH_INTEROP_EXPECT:-}" = all ] && return 0
+  [[ " ${SCHEMEHASH_INTEROP_EXPECT:-} " == *" $1 "* ]] && return 0
+  make_probe "$1"
+}
+
+printf '==== 1. the peers values into the servers: every server check proven\n'
+declare -a peers
+for i in "${!names[@]}"; do
+  peers[i]=$(peer_values "$i")
+done
+peer_value() { # index maker
+  awk -F '\t' -v m="$2" '$2 == m { print $3; exit }' <<<"${peers[$1]}"
+}
+for i in "${!names[@]}"; do
+  pw=${passwords[$i]} n=${names[$i]}
+  for maker in "slappasswd -h {SSHA}" "slappasswd -h {SMD5}" "slappasswd -h {SSHA256} (pw-sha2)" \
+    "slappasswd -h {SHA384} (pw-sha2)" "slappasswd -h {SSHA512} (pw-sha2)" \
+    "slappasswd -h {CRYPT} -c \$6\$" "slappasswd -h {ARGON2}" \
+    "slappasswd -h {PBKDF2-SHA256} (pw-pbkdf2)" "passlib ldap_bcrypt" "passlib ldap_salted_sha256"; do
+    ldap_bind_accepts "$n: $maker" "$(peer_value "$i" "$maker")" "$pw"
+  done
+  ldap_bind_accepts "$n: mkpasswd -m bcrypt as {CRYPT}" "{CRYPT}$(peer_value "$i" "mkpasswd -m bcrypt")" "$pw"
+  ldap_bind_accepts "$n: argon2 -id as {ARGON2}" "{ARGON2}$(peer_value "$i" "argon2 -id -p 4")" "$pw"
+  for maker in "htpasswd -s" "htpasswd -m" "htpasswd -2" "htpasswd -5" "htpasswd -B" \
+    "openssl passwd -1" "mkpasswd -m bcrypt"; do
+    apache_accepts "$n: $maker" "$(peer_value "$i" "$maker")" "$pw"
+  done
+  for maker in "slappasswd -h {SSHA}" "htpasswd -s" "openssl passwd -1" "openssl passwd -apr1" \
+    "openssl passwd -5" "openssl passwd -6" "htpasswd -B" "mkpasswd -m bcrypt"; do
+    nginx_accepts "$n: $maker" "$(peer_value "$i" "$maker")" "$pw"
+  done
+  doveadm_verifies "$n: passlib ldap_salted_sha512" "$(peer_value "$i" "passlib ldap_salted_sha512")" "$pw"
+  doveadm_verifies "$n: slappasswd {SMD5}" "$(peer_value "$i" "slappasswd -h {SMD5}")" "$pw"
+  doveadm_verifies "$n: openssl passwd -6 as {SHA512-CRYPT}" \
+    "{SHA512-CRYPT}$(peer_value "$i" "openssl passwd -6")" "$pw"
+  doveadm_verifies "$n: mkpasswd -m bcrypt as {BLF-CRYPT}" \
+    "{BLF-CRYPT}$(peer_value "$i" "mkpasswd -m bcrypt")" "$pw"
+  doveadm_verifies "$n: argon2 -id -p 4 as {ARGON2ID}" \
+    "{ARGON2ID}$(peer_value "$i" "argon2 -id -p 4")" "$pw"
+  passlib_verifies "$n: doveadm pw -s SSHA256" ldap_salted_sha256 \
+    "$(peer_value "$i" "doveadm pw -s SSHA256")" "$pw"
+  passlib_verifies "$n: slappasswd {PBKDF2-SHA512}" ldap_pbkdf2_sha512 \
+    "$(peer_value "$i" "slappasswd -h {PBKDF2-SHA512} (pw-pbkdf2)")" "$pw"
+  htpasswd_verifies "$n: mkpasswd -m sha512crypt" "$(peer_value "$i" "mkpasswd -m sha512crypt")" "$pw"
+done
+servers_run
+
+printf '\n==== 2. the peers values into schemehash-verify\n'
+for i in "${!names[@]}"; do
+  pw=${passwords[$i]} n=${names[$i]}
+  while IFS=$'\t' read -r scheme maker value; do
+    right=0
+    printf '%s\n' "$pw" | timeout 30 "$verify" "$value" >/dev/null 2>&1 || right=$?
+    if [ "$right" -eq 2 ] && ! verify_expected "$scheme"; then
+      skip "$n: $maker" "schemehash-verify does not read $scheme yet"
+      continue
+    fi
+    verify_accepts "$n: $maker" "$value" "$pw"
+  done <<<"${peers[$i]}"
+done
+
+printf '\n==== 3. schemehash-make values into the consumers\n'
+if [ -z "$make" ]; then
+  skip "(all rows)" "no schemehash-make program (give its path as the second argument or SCHEMEHASH_MAKE)"
+fi
+finish() {
+  if [ "$failures" -gt 0 ]; then
+    printf '\n%d check(s) FAILED\n' "$failures"
+    exit 1
+  fi
+  printf '\nall scheme interop checks passed (%d passwords)\n' "${#names[@]}"
+  exit 0
+}
+[ -n "$make" ] || finish

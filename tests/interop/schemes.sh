@@ -160,7 +160,7 @@ out("SSHA512", "passlib ldap_salted_sha512", h.ldap_salted_sha512.hash(pw))
 out("MD5-CRYPT", "passlib md5_crypt", h.md5_crypt.hash(pw))
 out("APR1", "passlib apr_md5_crypt", h.apr_md5_crypt.hash(pw))
 out("SHA256-CRYPT", "passlib sha256_crypt rounds=6000", h.sha256_crypt.using(rounds=6000).hash(pw))
-out("SHA512-CRYPT --form ldap", "passlib ldap_sha512_crypt", h.ldap_sha512_crypt.hash(pw))
+out("SHA512-CRYPT --form ldap", "passlib ldap_sha512_crypt", h.ldap_sha512_crypt.using(rounds=5000).hash(pw))
 out("BCRYPT --form ldap", "passlib ldap_bcrypt", h.ldap_bcrypt.using(rounds=5).hash(pw))
 out("ARGON2ID", "passlib argon2", h.argon2.using(type="ID", memory_cost=4096, rounds=2).hash(pw))
 out("PBKDF2-SHA256", "passlib ldap_pbkdf2_sha256", h.ldap_pbkdf2_sha256.hash(pw))
@@ -239,7 +239,7 @@ for i in "${!names[@]}"; do
     "$(peer_value "$i" "slappasswd -h {PBKDF2-SHA512} (pw-pbkdf2)")" "$pw"
   htpasswd_verifies "$n: mkpasswd -m sha512crypt" "$(peer_value "$i" "mkpasswd -m sha512crypt")" "$pw"
 done
-servers_run
+printf '(the slapd, Apache and nginx checks run at the end, with those of part 3)\n'
 
 printf '\n==== 2. the peers values into schemehash-verify\n'
 for i in "${!names[@]}"; do
@@ -256,15 +256,162 @@ for i in "${!names[@]}"; do
 done
 
 printf '\n==== 3. schemehash-make values into the consumers\n'
+# make_value I "SCHEME [OPTION...]": the value schemehash-make prints for
+# password I, in `made`; 1 (with its message in `made`) when it makes none.
+made=
+make_value() {
+  local words status=0
+  read -ra words <<<"$2"
+  made=$(printf '%s\n' "${passwords[$1]}" | timeout 60 "$make" -s "${words[@]}" 2>"$tmp/make.err") ||
+    status=$?
+  if [ "$status" -ne 0 ] || [ -z "$made" ] || [ "$(wc -l <<<"$made")" -ne 1 ]; then
+    made="exit $status, $(head -c 200 "$tmp/make.err" | tr '\n' ' ')"
+    return 1
+  fi
+}
+# ours I "SCHEME [OPTION...]" CHECK...: makes the value, then runs each check
+# on it. A check is a function of this script or servers.sh taking LABEL VALUE
+# PASSWORD, with any leading arguments after a colon ("passlib_verifies:bcrypt").
+ours() {
+  local i=$1 spec=$2 check fn extra label
+  shift 2
+  label="${names[$i]}: ours -s $spec"
+  if ! make_value "$i" "$spec"; then
+    skip "$label" "schemehash-make does not make it ($made)"
+    return
+  fi
+  for check in "$@"; do
+    fn=${check%%:*} extra=()
+    [ "$fn" = "$check" ] || extra=("${check#*:}")
+    "$fn" "${extra[@]}" "$label" "$made" "${passwords[$i]}"
+  done
+}
+# passlib_verifies with its handler first, as ours passes arguments.
+passlib_verifies_h() { passlib_verifies "$2" "$1" "$3" "$4"; }
+
+# Apache hands "$2b$" lines to crypt(3) and checks "$2y$" lines with its own
+# bcrypt: the same hash under "$2y$" reaches that code too.
+apache_accepts_2y() { # label value password
+  apache_accepts "$1 as \$2y\$" "\$2y\$${2#\$2?\$}" "$3"
+}
+
+# openssl passwd recomputes an MD5-crypt, $apr1$, $5$ or $6$ value from its salt.
+openssl_agrees() { # label value password
+  local kind salt want
+  # shellcheck disable=SC2016 # the prefixes are these bytes, unexpanded
+  case $2 in
+    '$1$'*) kind=-1 ;;
+    '$apr1$'*) kind=-apr1 ;;
+    '$5$'*) kind=-5 ;;
+    '$6$'*) kind=-6 ;;
+    *)
+      fail "$1" "openssl passwd: not a crypt value: $2"
+      return
+      ;;
+  esac
+  salt=$(cut -d '$' -f 3 <<<"$2")
+  want=$(printf '%s\n' "$3" | openssl passwd "$kind" -salt "$salt" -stdin)
+  if [ "$want" = "$2" ]; then
+    pass "$1" "openssl passwd $kind -salt: the same value"
+  else
+    fail "$1" "openssl passwd $kind -salt: $want, ours $2"
+  fi
+}
+
+# The argon2 tool recomputes a PHC string whose salt is text it can take.
+argon2_agrees() { # label value password
+  local fields params salt type want m t p len
+  IFS='$' read -ra fields <<<"$2"
+  type=${fields[1]} params=${fields[3]}
+  salt=$(printf '%s' "${fields[4]}" | "$python" -c 'import base64, sys
+s = sys.stdin.read(); sys.stdout.buffer.write(base64.b64decode(s + "=" * (-len(s) % 4)))')
+  m=${params#m=} m=${m%%,*} t=${params#*t=} t=${t%%,*} p=${params##*p=}
+  len=$(printf '%s' "${fields[5]}" | "$python" -c 'import sys; s = sys.stdin.read(); print(len(s) * 3 // 4)')
+  want=$(printf '%s' "$3" | argon2 "$salt" "-${type#argon2}" -t "$t" -k "$m" -p "$p" -l "$len" -e)
+  if [ "$want" = "$2" ]; then
+    pass "$1" "argon2 -${type#argon2} -t $t -k $m -p $p: the same value"
+  else
+    fail "$1" "argon2 -${type#argon2}: $want, ours $2"
+  fi
+}
+
+# The other directory server's PBKDF2_SHA256: Base64 of the 4-byte big-endian
+# count, the 64-byte salt and the 256-byte key, recomputed with hashlib.
+hashlib_pbkdf2_agrees() { # label value password
+  local result
+  if result=$(printf '%s' "$3" | "$python" -c '
+import base64, hashlib, hmac, sys
+value, pw = sys.argv[1], sys.stdin.buffer.read()
+tag = "{PBKDF2_SHA256}"
+if value[:len(tag)].upper() != tag:
+    sys.exit("not a {PBKDF2_SHA256} value")
+raw = base64.b64decode(value[len(tag):], validate=True)
+if len(raw) != 4 + 64 + 256:
+    sys.exit("%d bytes, not 324" % len(raw))
+rounds, salt, key = int.from_bytes(raw[:4], "big"), raw[4:68], raw[68:]
+if not hmac.compare_digest(hashlib.pbkdf2_hmac("sha256", pw, salt, rounds, 256), key):
+    sys.exit("the key is not PBKDF2-HMAC-SHA-256 of the password")
+if hashlib.pbkdf2_hmac("sha256", b"not the password", salt, rounds, 256) == key:
+    sys.exit("a wrong password gives the key")' "$2" 2>&1); then
+    pass "$1" "hashlib: PBKDF2-HMAC-SHA-256 of the password with its count and salt"
+  else
+    fail "$1" "hashlib: $(tr '\n' ' ' <<<"$result"): $2"
+  fi
+}
+
 if [ -z "$make" ]; then
   skip "(all rows)" "no schemehash-make program (give its path as the second argument or SCHEMEHASH_MAKE)"
+else
+  # Small work factors: the consumers' checks, not the schemes' cost, are under test.
+  a2="--memory 4096 --passes 2"
+  # Argon2's salt as text the argon2 tool can take: "schemehash-salt!".
+  a2salt="--salt-hex 736368656d65686173682d73616c7421"
+  for i in "${!names[@]}"; do
+    ours "$i" SSHA ldap_bind_accepts nginx_accepts doveadm_verifies passlib_verifies_h:ldap_salted_sha1
+    ours "$i" SMD5 ldap_bind_accepts doveadm_verifies passlib_verifies_h:ldap_salted_md5
+    ours "$i" SHA256 ldap_bind_accepts doveadm_verifies
+    ours "$i" SSHA256 ldap_bind_accepts doveadm_verifies passlib_verifies_h:ldap_salted_sha256
+    ours "$i" SHA384 ldap_bind_accepts
+    ours "$i" SSHA384 ldap_bind_accepts
+    ours "$i" SHA512 ldap_bind_accepts doveadm_verifies
+    ours "$i" SSHA512 ldap_bind_accepts doveadm_verifies passlib_verifies_h:ldap_salted_sha512
+    ours "$i" "MD5 --form dovecot" doveadm_verifies
+    ours "$i" MD5-CRYPT apache_accepts nginx_accepts htpasswd_verifies openssl_agrees \
+      passlib_verifies_h:md5_crypt
+    ours "$i" "MD5-CRYPT --form ldap" ldap_bind_accepts
+    ours "$i" "MD5-CRYPT --form dovecot" doveadm_verifies
+    ours "$i" APR1 apache_accepts nginx_accepts htpasswd_verifies openssl_agrees \
+      passlib_verifies_h:apr_md5_crypt
+    for bits in 256 512; do
+      ours "$i" "SHA$bits-CRYPT" apache_accepts nginx_accepts htpasswd_verifies openssl_agrees \
+        "passlib_verifies_h:sha${bits}_crypt"
+      ours "$i" "SHA$bits-CRYPT --rounds 6000" nginx_accepts "passlib_verifies_h:sha${bits}_crypt"
+      ours "$i" "SHA$bits-CRYPT --form ldap" ldap_bind_accepts
+      ours "$i" "SHA$bits-CRYPT --form dovecot" doveadm_verifies
+    done
+    ours "$i" "BCRYPT --cost 5" apache_accepts apache_accepts_2y nginx_accepts htpasswd_verifies \
+      passlib_verifies_h:bcrypt
+    ours "$i" "BCRYPT --cost 5 --form ldap" ldap_bind_accepts
+    ours "$i" "BCRYPT --cost 5 --form dovecot" doveadm_verifies
+    for type in ARGON2ID ARGON2I; do
+      ours "$i" "$type $a2 --lanes 1" passlib_verifies_h:argon2
+      ours "$i" "$type $a2 --lanes 4 $a2salt" passlib_verifies_h:argon2 argon2_agrees
+      ours "$i" "$type $a2 --lanes 1 --form ldap" ldap_bind_accepts
+      ours "$i" "$type $a2 --lanes 4 --form dovecot" doveadm_verifies
+    done
+    for bits in 1 256 512; do
+      ours "$i" "PBKDF2-SHA$bits" ldap_bind_accepts "passlib_verifies_h:ldap_pbkdf2_sha$bits"
+    done
+    ours "$i" "PBKDF2-SHA1 --form dovecot" doveadm_verifies
+    ours "$i" PBKDF2_SHA256 hashlib_pbkdf2_agrees
+  done
 fi
-finish() {
-  if [ "$failures" -gt 0 ]; then
-    printf '\n%d check(s) FAILED\n' "$failures"
-    exit 1
-  fi
-  printf '\nall scheme interop checks passed (%d passwords)\n' "${#names[@]}"
-  exit 0
-}
-[ -n "$make" ] || finish
+
+printf '\n==== the servers: slapd, Apache httpd and nginx, each started once\n'
+servers_run
+
+if [ "$failures" -gt 0 ]; then
+  printf '\n%d check(s) FAILED\n' "$failures"
+  exit 1
+fi
+printf '\nall scheme interop checks passed (%d passwords)\n' "${#names[@]}"

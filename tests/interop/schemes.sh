@@ -10,36 +10,40 @@
 #   3. values schemehash-make makes, fed to every consumer that reads the
 #      scheme, and recomputed by the tools that can (openssl passwd, argon2).
 #
-# What each consumer reads in this Debian build (found by feeding it values
-# its peers made; "-" = not read):
+# What each consumer reads in this Debian build, found by feeding it values
+# that its peers made, the password and a wrong one ("-": refused, 401 or 75):
 #
-#   scheme           slapd 2.5.13         doveadm pw 2.3.19    Apache 2.4 + htpasswd  nginx 1.22   passlib 1.7.4
-#   {SHA} {SSHA}     yes (built in)       SHA SSHA             {SHA} only             {SHA} {SSHA} ldap_sha1, ldap_salted_sha1
-#   {SMD5} {MD5}     yes (built in)       SMD5, {LDAP-MD5}*    -                      -            ldap_salted_md5, ldap_md5
-#   {SHA256..512}    pw-sha2 (in slapd):  SHA256 SHA512        -                      -            ldap_salted_sha256/512
-#    {SSHA256..512}  all six              SSHA256 SSHA512
-#                                         (no SHA384)
-#   $1$  MD5-crypt   {CRYPT} (libcrypt)   {MD5-CRYPT}          crypt(3)               crypt(3)     md5_crypt
-#   $apr1$           {APR1} is another    -                    built in (apr)         built in     apr_md5_crypt
+#   scheme           slapd 2.5.13         doveadm pw 2.3.19    Apache 2.4.72,         nginx 1.22   passlib 1.7.4
+#                                                              htpasswd -vb
+#   {SHA} {SSHA}     yes (built in)       SHA SSHA             {SHA}; {SSHA} -        {SHA} {SSHA} ldap_sha1, ldap_salted_sha1
+#   {MD5} {SMD5}     yes (built in)       {LDAP-MD5}*, SMD5    -                      {SMD5} -     ldap_md5, ldap_salted_md5
+#   {SHA256..512}    pw-sha2 (shipped     SHA256 SHA512        -                      -            ldap_salted_sha256,
+#    {SSHA256..512}  in slapd): all six   SSHA256 SSHA512                                          ldap_salted_sha512
+#                                         (SHA384 -)
+#   $1$ MD5-crypt    {CRYPT}$1$           {MD5-CRYPT}, {MD5}   yes                    yes          md5_crypt
+#   $apr1$           {APR1} is another    -                    yes                    yes          apr_md5_crypt
 #                    layout (pw-apr1)
-#   $5$ $6$          {CRYPT} (libcrypt)   {SHA256-CRYPT}       crypt(3); htpasswd     crypt(3)     sha256_crypt,
-#                                         {SHA512-CRYPT}       -2/-5 make them                     sha512_crypt
-#   $2b$ $2y$ $2a$   {CRYPT} (libcrypt)   {BLF-CRYPT}          $2y$ $2a$ built in,    crypt(3)     bcrypt (os_crypt)
-#                                                              $2b$ by crypt(3)
-#   Argon2 PHC       {ARGON2} (argon2 in  {ARGON2ID}           -                      -            argon2 (needs
-#                    slapd, libargon2)    {ARGON2I}                                                python3-argon2)
-#   PBKDF2           pw-pbkdf2            {PBKDF2}$1$salt$     -                      -            ldap_pbkdf2_sha1/
-#                    (slapd-contrib):     rounds$hex (SHA-1)                                       256/512
-#                    {PBKDF2}={PBKDF2-SHA1},
-#                    -SHA256, -SHA512
-#   {PBKDF2_SHA256}  - (the other directory server's layout; no such server in Debian 12:
-#                      checked against Python's hashlib only)
+#   $5$ $6$          {CRYPT}$5$ $6$       {SHA256-CRYPT},      yes (htpasswd -2, -5   yes          sha256_crypt,
+#                                         {SHA512-CRYPT}       make them)                          sha512_crypt
+#   $2a$ $2b$ $2y$   {CRYPT}$2?$          {BLF-CRYPT}          yes                    yes          bcrypt (backend
+#                                                                                                  python3-bcrypt)
+#   Argon2 PHC       {ARGON2}: argon2i,   {ARGON2ID} (p=4 as   -                      -            argon2 (backend
+#                    id and d (module     well), {ARGON2I}                                         python3-argon2)
+#                    shipped in slapd)
+#   PBKDF2           pw-pbkdf2 (slapd-    {PBKDF2}$1$salt$     -                      -            ldap_pbkdf2_sha1
+#   {PBKDF2-SHA*}    contrib): {PBKDF2}   rounds$hex (SHA-1);                                      ({PBKDF2}), _sha256,
+#                    = -SHA1, -SHA256,    {PBKDF2-SHA256} -                                        _sha512
+#                    -SHA512
+#   {PBKDF2_SHA256}  the other directory server's layout; no such server in Debian 12:
+#                    checked against Python's hashlib only
 #
 #   * doveadm reads {MD5} as MD5-crypt and Base64 MD5 as {LDAP-MD5}.
-#   Every crypt(3) here is libxcrypt 4.4 (libcrypt.so.1), which slapd's {CRYPT},
-#   Apache, nginx and htpasswd all call; it reads $1$ $5$ $6$ $2a$ $2b$ $2y$ (and
-#   yescrypt, DES). nginx reads only {PLAIN} {SHA} {SSHA} and $apr1$ itself,
-#   Apache only $apr1$ $2y$ $2a$ {SHA} itself; every other line goes to crypt(3).
+#   slapd's {CRYPT}, Apache, htpasswd and nginx all call the system's crypt(3),
+#   libxcrypt 4.4 (libcrypt.so.1), which also reads yescrypt ($y$) and DES.
+#   nginx checks {PLAIN}, {SHA}, {SSHA} and $apr1$ itself and hands every other
+#   line to crypt(3); Apache does the same with $apr1$, $2y$ and {SHA} ({PLAIN}
+#   -). passlib's os_crypt bcrypt backend takes only UTF-8 passwords, hence
+#   python3-bcrypt.
 #
 # Usage: tests/interop/schemes.sh [PATH-TO-schemehash-verify [PATH-TO-schemehash-make]]
 #   (default: schemehash-verify on PATH; schemehash-make next to it, or as

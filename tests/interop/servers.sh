@@ -249,7 +249,7 @@ srv_ldap_run() {
         "$i" "$slapd_suffix" "$i" "$i" "$(printf '%s' "${srv_ldap_values[$i]}" | base64 -w0)"
     done
   } >"$dir/entries.ldif"
-  if ! out=$(ldapadd -x -H "ldap://127.0.0.1:$port/" -D "cn=admin,$slapd_suffix" -w admin \
+  if ! out=$(timeout 60 ldapadd -x -H "ldap://127.0.0.1:$port/" -D "cn=admin,$slapd_suffix" -w admin \
     -f "$dir/entries.ldif" 2>&1); then
     fail "(slapd, $n cases)" "ldapadd failed: $(tr '\n' ' ' <<<"$out")"
     srv_forget "$slapd_pid"

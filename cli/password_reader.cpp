@@ -95,7 +95,11 @@ int enter_quiet() {
 // Continued after a stop: echo off and the prompt again, unless the process
 // is in the background, where its next read stops it once more.
 void resume() {
-  if (reading != 0 && enter_quiet() == 1) restarts = restarts + 1;
+  if (reading == 0 || !in_foreground()) return;
+  // Still quiet: stopped by SIGSTOP, which no handler sees, or continued
+  // without a stop. The prompt again on a line of its own all the same.
+  if (quiet != 0) put(prompt_fd, "\n", 1);
+  if (enter_quiet() == 1) restarts = restarts + 1;
 }
 
 void set_default_and_unblock(int signo, struct sigaction* was) {

@@ -1,129 +1,32 @@
-// schemehash-verify with a terminal on its standard input: run on a fresh
-// pseudo-terminal that is its controlling terminal and its standard input,
-// output and error, as a login shell would run it. Every wait is bounded, and a program that hangs
-// is killed.
+// schemehash-verify with a terminal on its standard input: run as a job of a
+// small shell on a fresh pseudo-terminal (tty_session.hpp), as a login shell
+// would run it. Every wait is bounded, and a program that hangs is killed.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-#include <utmp.h>
 
-#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "run_process.hpp"
+#include "tty_session.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using schemehash_test::TtySession;
 
 const std::string horse_sha = "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=";
-const char prompt[] = "Password: ";
+const std::string prompt = "Password: ";
 
-// Generous, for a loaded machine or an emulator; a working program needs
-// milliseconds.
-constexpr std::chrono::seconds patience{30};
+// The terminal's line discipline sends these to the foreground process group.
+constexpr char interrupt_key = '\x03';  // VINTR, ^C
+constexpr char quit_key = '\x1c';       // VQUIT, ^backslash
+constexpr char suspend_key = '\x1a';    // VSUSP, ^Z
 
-struct Session {
-  pid_t pid = -1;
-  int master = -1;
-  std::string seen;  // everything the terminal has shown so far
-
-  // Starts the program with the one argument `stored` on a new terminal,
-  // which echoes (checked before the program starts, so that no race with
-  // it can hide a terminal that never echoed).
-  explicit Session(const std::string& stored) {
-    std::vector<std::string> command =
-        schemehash_test::command_for(SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", stored});
-    const std::string path =
-        schemehash_test::emulator().empty() ? SCHEMEHASH_VERIFY_PATH : command[0];
-    int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
-    if (!echoes()) {
-      ADD_FAILURE() << "a new terminal does not echo";
-      close(slave);
-      return;
-    }
-    pid = fork();
-    if (pid == 0) {
-      close(master);
-      if (login_tty(slave) != 0) _exit(126);  // own session, the terminal as its controlling one
-      std::vector<char*> argv;
-      for (auto& a : command) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      char* envp[] = {nullptr};
-      execve(path.c_str(), argv.data(), envp);
-      _exit(127);
-    }
-    close(slave);
-  }
-
-  ~Session() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (master >= 0) close(master);
-  }
-
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  // Reads what the terminal shows until it contains `want` (an empty `want`:
-  // until the program has closed the terminal), or until the deadline.
-  bool read_until(const std::string& want) {
-    const auto deadline = Clock::now() + patience;
-    while (want.empty() || seen.find(want) == std::string::npos) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd p{master, POLLIN, 0};
-      const int ready = poll(&p, 1, static_cast<int>(left));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return false;
-      char buf[256];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) {
-        seen.append(buf, static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        return want.empty();  // EIO: every descriptor of the terminal is closed
-      }
-    }
-    return true;
-  }
-
-  void type(const std::string& keys) const {
-    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
-  // The terminal's settings; the master reports those of the terminal itself.
-  bool echoes() const {
-    termios t{};
-    EXPECT_EQ(tcgetattr(master, &t), 0);
-    return (t.c_lflag & ECHO) != 0;
-  }
-
-  // The wait status once the program has ended, or -1 after killing it when
-  // it has not ended by the deadline.
-  int finish() {
-    const auto deadline = Clock::now() + patience;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) return -1;
-      usleep(10000);
-    }
-    pid = -1;
-    return status;
-  }
-};
+bool under_emulator() { return !schemehash_test::emulator().empty(); }
 
 TEST(VerifyTty, PromptsWithEchoOffAndRestoresTheTerminal) {
   struct Case {
@@ -133,7 +36,7 @@ TEST(VerifyTty, PromptsWithEchoOffAndRestoresTheTerminal) {
   const Case cases[] = {{"correct horse\n", 0}, {"not the password\n", 1}, {"\n", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    Session s(horse_sha);
+    TtySession s(SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", horse_sha});
     ASSERT_GT(s.pid, 0);
     ASSERT_TRUE(s.read_until(prompt)) << "no prompt; the terminal shows: " << s.seen;
     EXPECT_FALSE(s.echoes()) << "echo is on while the password is typed";
@@ -144,37 +47,232 @@ TEST(VerifyTty, PromptsWithEchoOffAndRestoresTheTerminal) {
     EXPECT_EQ(WEXITSTATUS(status), c.status);
     // The prompt, then the program's own newline (the terminal turns it into
     // CR LF): the typed password is not echoed, and nothing else is written.
-    EXPECT_EQ(s.seen, std::string(prompt) + "\r\n");
+    EXPECT_EQ(s.seen, prompt + "\r\n");
     EXPECT_TRUE(s.echoes()) << "echo is still off";
   }
 }
 
-// Killed while it waits for the password: the handler turns echo back on,
-// then the signal ends the process as it would have.
+// Ended by a signal while it waits for the password: the handler turns echo
+// back on and ends the prompt's line, then the signal ends the process as it
+// would have. One row per signal whose default action ends a process.
 TEST(VerifyTty, RestoresEchoWhenASignalEndsIt) {
   struct Case {
-    const char* how;
+    const char* name;
     int signo;
+    char key;  // typed at the terminal instead of sent with kill, when not 0
   };
-  const Case cases[] = {{"interrupt key", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  std::vector<Case> cases = {
+      {"interrupt key", SIGINT, interrupt_key},
+      {"quit key", SIGQUIT, quit_key},
+      {"SIGTERM", SIGTERM, 0},
+      {"SIGHUP", SIGHUP, 0},
+      {"SIGALRM", SIGALRM, 0},
+      {"SIGUSR1", SIGUSR1, 0},
+      {"SIGUSR2", SIGUSR2, 0},
+      {"SIGPIPE", SIGPIPE, 0},
+      {"SIGVTALRM", SIGVTALRM, 0},
+      {"SIGPROF", SIGPROF, 0},
+      {"SIGXCPU", SIGXCPU, 0},
+      {"SIGXFSZ", SIGXFSZ, 0},
+      {"SIGIO", SIGIO, 0},
+      {"SIGPWR", SIGPWR, 0},
+      {"SIGSYS", SIGSYS, 0},
+      {"SIGABRT", SIGABRT, 0},
+#ifdef SIGSTKFLT
+      {"SIGSTKFLT", SIGSTKFLT, 0},
+#endif
+      {"SIGRTMIN", SIGRTMIN, 0},
+      {"SIGRTMIN+5", SIGRTMIN + 5, 0},
+  };
+  // The emulator keeps the highest real-time signals for itself, and takes
+  // the fault signals, even from kill, for faults of its own.
+  if (!under_emulator()) {
+    cases.insert(cases.end(), {{"SIGRTMAX", SIGRTMAX, 0},
+                               {"SIGSEGV", SIGSEGV, 0},
+                               {"SIGBUS", SIGBUS, 0},
+                               {"SIGFPE", SIGFPE, 0},
+                               {"SIGILL", SIGILL, 0},
+                               {"SIGTRAP", SIGTRAP, 0}});
+  }
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.how);
-    Session s(horse_sha);
+    SCOPED_TRACE(c.name);
+    TtySession s(SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", horse_sha});
     ASSERT_GT(s.pid, 0);
     ASSERT_TRUE(s.read_until(prompt)) << "no prompt; the terminal shows: " << s.seen;
     ASSERT_FALSE(s.echoes());
-    if (c.signo == SIGINT) {
-      s.type("correct");
-      s.type(std::string(1, '\x03'));  // the terminal's VINTR, ^C
+    if (c.key != 0) {
+      // One write, so that the terminal takes the letters before the key.
+      s.type(std::string("correct") + c.key);
     } else {
-      kill(s.pid, c.signo);
+      ASSERT_EQ(kill(s.pid, c.signo), 0);
     }
     EXPECT_TRUE(s.read_until("")) << s.seen;
     const int status = s.finish();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), c.signo);
     EXPECT_TRUE(s.echoes()) << "echo is still off";
-    EXPECT_EQ(s.seen.find("correct"), std::string::npos) << s.seen;
+    // Not a letter of what was typed: the key echoes as nothing, the
+    // program's newline closes the prompt's line. The emulator reports a
+    // signal that dumps core with a line of its own on the terminal.
+    std::string shown = s.seen;
+    const std::size_t emulator_line = shown.find("qemu: uncaught target signal");
+    if (under_emulator() && emulator_line != std::string::npos) shown.erase(emulator_line);
+    EXPECT_EQ(shown, prompt + "\r\n");
+  }
+}
+
+// Stopped at the prompt: echo is on while the program is stopped, and once it
+// is continued, echo is off again and the prompt shows again. What was typed
+// before the stop or while stopped is dropped; the password is typed again
+// from its start.
+TEST(VerifyTty, EchoIsBackWhileStoppedAndOffAgainWithAFreshPromptOnContinue) {
+  struct Case {
+    const char* name;
+    int signo;
+    char key;  // typed at the terminal instead of sent with kill, when not 0
+  };
+  const Case cases[] = {
+      {"suspend key", SIGTSTP, suspend_key},
+      {"SIGTSTP", SIGTSTP, 0},
+      {"SIGTTIN", SIGTTIN, 0},
+      {"SIGTTOU", SIGTTOU, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TtySession s(SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", horse_sha});
+    ASSERT_GT(s.pid, 0);
+    ASSERT_TRUE(s.read_until(prompt)) << "no prompt; the terminal shows: " << s.seen;
+    ASSERT_FALSE(s.echoes());
+    if (c.key != 0) {
+      // One write: the terminal takes the letters, then drops them at the key.
+      s.type(std::string("correct") + c.key);
+    } else {
+      ASSERT_EQ(kill(s.pid, c.signo), 0);
+    }
+    const int stopped = s.next_status();
+    ASSERT_TRUE(stopped != -1 && WIFSTOPPED(stopped)) << stopped;
+    EXPECT_EQ(WSTOPSIG(stopped), c.signo);
+    EXPECT_TRUE(s.echoes()) << "echo is off while the program is stopped";
+    ASSERT_TRUE(s.read_until(prompt + "\r\n")) << s.seen;
+    // Typed while stopped, it shows; the program drops it when continued.
+    s.type("wrong");
+    ASSERT_TRUE(s.read_until(prompt + "\r\nwrong")) << s.seen;
+
+    ASSERT_EQ(kill(s.pid, SIGCONT), 0);
+    const int continued = s.next_status();
+    ASSERT_TRUE(continued != -1 && WIFCONTINUED(continued)) << continued;
+    ASSERT_TRUE(s.read_until(prompt + "\r\nwrong" + prompt)) << "no prompt again: " << s.seen;
+    EXPECT_FALSE(s.echoes()) << "echo is on after the program was continued";
+    s.type("correct horse\n");
+    EXPECT_TRUE(s.read_until("")) << s.seen;
+    const int status = s.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(s.seen, prompt + "\r\nwrong" + prompt + "\r\n");
+    EXPECT_TRUE(s.echoes()) << "echo is still off";
+  }
+}
+
+// SIGSTOP reaches no handler, and a shell may turn echo back on while the
+// program is stopped; continued, the program turns it off again and prompts
+// on a new line.
+TEST(VerifyTty, PromptsAgainAfterSigstop) {
+  TtySession s(SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", horse_sha});
+  ASSERT_GT(s.pid, 0);
+  ASSERT_TRUE(s.read_until(prompt)) << "no prompt; the terminal shows: " << s.seen;
+  ASSERT_EQ(kill(s.pid, SIGSTOP), 0);
+  const int stopped = s.next_status();
+  ASSERT_TRUE(stopped != -1 && WIFSTOPPED(stopped)) << stopped;
+  ASSERT_EQ(kill(s.pid, SIGCONT), 0);
+  const int continued = s.next_status();
+  ASSERT_TRUE(continued != -1 && WIFCONTINUED(continued)) << continued;
+  ASSERT_TRUE(s.read_until(prompt + "\r\n" + prompt)) << "no prompt again: " << s.seen;
+  EXPECT_FALSE(s.echoes());
+  s.type("correct horse\n");
+  EXPECT_TRUE(s.read_until("")) << s.seen;
+  const int status = s.finish();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(s.seen, prompt + "\r\n" + prompt + "\r\n");
+  EXPECT_TRUE(s.echoes());
+}
+
+// Where the kernel discards the stop (the program leads the terminal's
+// session, so its process group has no parent in the session), the program
+// goes on at once: echo off again and the prompt again.
+TEST(VerifyTty, PromptsAgainAtOnceWhenTheStopIsDiscarded) {
+  TtySession s(SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", horse_sha},
+               TtySession::Job::session_leader);
+  ASSERT_GT(s.pid, 0);
+  ASSERT_TRUE(s.read_until(prompt)) << "no prompt; the terminal shows: " << s.seen;
+  ASSERT_EQ(kill(s.pid, SIGTSTP), 0);
+  ASSERT_TRUE(s.read_until(prompt + "\r\n" + prompt)) << "no prompt again: " << s.seen;
+  EXPECT_FALSE(s.echoes()) << "echo is on after the stop was discarded";
+  s.type("correct horse\n");
+  EXPECT_TRUE(s.read_until("")) << s.seen;
+  const int status = s.finish();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(s.seen, prompt + "\r\n" + prompt + "\r\n");
+  EXPECT_TRUE(s.echoes());
+}
+
+// The bytes a process has read so far (rchar of /proc/PID/io), or -1.
+long long bytes_read(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string key; io >> key;) {
+    long long value = -1;
+    if (!(io >> value)) break;
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// The end-of-file key hands the letters typed so far to the program before
+// the line ends. A stop after that still starts the password afresh: what the
+// program had read of the line before the stop does not count.
+TEST(VerifyTty, APartLineReadBeforeAStopDoesNotCount) {
+  TtySession s(SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", horse_sha});
+  ASSERT_GT(s.pid, 0);
+  ASSERT_TRUE(s.read_until(prompt)) << "no prompt; the terminal shows: " << s.seen;
+  const long long before = bytes_read(s.pid);
+  ASSERT_GE(before, 0) << "no /proc/" << s.pid << "/io";
+  s.type("abc\x04");  // VEOF, ^D
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (bytes_read(s.pid) < before + 3) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program read no letters";
+    usleep(1000);
+  }
+  s.type(std::string(1, suspend_key));
+  const int stopped = s.next_status();
+  ASSERT_TRUE(stopped != -1 && WIFSTOPPED(stopped)) << stopped;
+  ASSERT_EQ(kill(s.pid, SIGCONT), 0);
+  ASSERT_TRUE(s.read_until(prompt + "\r\n" + prompt)) << "no prompt again: " << s.seen;
+  s.type("correct horse\n");
+  EXPECT_TRUE(s.read_until("")) << s.seen;
+  const int status = s.finish();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the letters before the stop were kept";
+}
+
+// A signal ignored when the program starts stays ignored at the prompt: it
+// neither ends nor stops the program, nor disturbs the terminal.
+TEST(VerifyTty, SignalsIgnoredAtStartStayIgnored) {
+  for (const int signo : {SIGUSR1, SIGHUP, SIGTSTP, SIGCONT}) {
+    SCOPED_TRACE(signo);
+    TtySession s(SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", horse_sha},
+                 TtySession::Job::of_a_shell, signo);
+    ASSERT_GT(s.pid, 0);
+    ASSERT_TRUE(s.read_until(prompt)) << "no prompt; the terminal shows: " << s.seen;
+    ASSERT_EQ(kill(s.pid, signo), 0);  // an ignored signal is dropped as it is sent
+    EXPECT_FALSE(s.echoes());
+    s.type("correct horse\n");
+    EXPECT_TRUE(s.read_until("")) << s.seen;
+    const int status = s.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(s.seen, prompt + "\r\n");
+    EXPECT_TRUE(s.echoes());
   }
 }
 

@@ -185,4 +185,68 @@ TEST(VerifyCli, AReadErrorExitsWith2AndOneLine) {
   expect_one_error_line(r, "cannot read the password from standard input: ");
 }
 
+const char usage_text[] =
+    "Usage: schemehash-verify STORED\n"
+    "       schemehash-verify --help | --version\n"
+    "Checks the password on the first line of standard input against the stored\n"
+    "value STORED: {MD4}, {MD5}, {RMD160}, {SHA}, {SMD5} or {SSHA} followed by\n"
+    "Base64, or a 64-character salted MD5 value. At a terminal it prompts for the\n"
+    "password on the terminal and reads it with echo off.\n"
+    "Exit status: 0 when the password matches, 1 when it does not, 2 when STORED\n"
+    "cannot be read or the password cannot be had (with one line on standard\n"
+    "error).\n";
+
+// The one argument --help or --version: the text on standard output and
+// status 0.
+TEST(VerifyCli, HelpAndVersionPrintOnStandardOutput) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"--help", usage_text},
+      {"--version", std::string("schemehash-verify ") + SCHEMEHASH_VERSION + "\n"},
+  };
+  for (const auto& [option, text] : cases) {
+    SCOPED_TRACE(option);
+    const Outcome r = verify(option, horse + "\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, text);
+    EXPECT_EQ(r.err, "");
+    // A failed write is a failure, as it is for schemehash.
+    expect_one_error_line(
+        schemehash_test::run_program(SCHEMEHASH_VERIFY_PATH, {"schemehash-verify", option},
+                                     Stdout::dev_full, Stdin{horse + "\n", {}}),
+        "cannot write to standard output: ");
+  }
+}
+
+// Only the whole argument, alone, is an option; everything else is a stored
+// value or a usage error as before.
+TEST(VerifyCli, OnlyTheWholeArgumentAloneIsAnOption) {
+  for (const char* v : {"-h", "--HELP", "--help=", "-V", "--versio", "--"}) {
+    SCOPED_TRACE(v);
+    expect_one_error_line(verify(v, horse + "\n"), "cannot read the stored value");
+  }
+  const std::vector<std::vector<std::string>> argvs = {
+      {"schemehash-verify", "--help", horse_sha},
+      {"schemehash-verify", horse_sha, "--version"},
+  };
+  for (const auto& argv : argvs) {
+    SCOPED_TRACE(::testing::PrintToString(argv));
+    expect_one_error_line(schemehash_test::run_program(SCHEMEHASH_VERIFY_PATH, argv, Stdout::pipe,
+                                                       Stdin{horse + "\n", {}}),
+                          "usage: schemehash-verify STORED");
+  }
+}
+
+// schemehash keeps its one-argument interface: --help and --version are
+// passwords to it, and its lines for them verify as those passwords.
+TEST(VerifyCli, SchemehashTakesHelpAndVersionAsPasswords) {
+  for (const std::string& pw : {std::string("--help"), std::string("--version")}) {
+    SCOPED_TRACE(pw);
+    const Outcome lines = schemehash_test::run_program(SCHEMEHASH_CLI_PATH, {"schemehash", pw});
+    ASSERT_EQ(lines.status, 0);
+    EXPECT_EQ(lines.err, "");
+    ASSERT_EQ(lines.out.size(), 131U);
+    EXPECT_NE(lines.out.find(sha_line(pw) + "\n"), std::string::npos) << lines.out;
+  }
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The manual pages and the README: each page formats without a single groff
 # warning and has its sections, every scheme line that a document shows is
-# what the program prints for the password shown with it, and every stored
-# value shown for schemehash-verify verifies with it for that password.
+# what the program prints for the password shown with it, every stored
+# value shown for schemehash-verify verifies with it for that password,
+# schemehash-verify's --help and --version answer as documented, and the
+# README's htpasswd example keeps one line per user when run again.
 #
 # Usage: .ci/docs.sh   (builds the release preset if build/release lacks the programs;
 #                       SCHEMEHASH_BUILD_DIR=dir takes the programs from another build)
@@ -77,3 +79,49 @@ for doc in "$verify_page" README.md; do
   done <<<"$salted"
   echo "PASS: the $count salted value(s) in $doc verify for 'correct horse' and not for another"
 done
+
+# --help and --version of schemehash-verify: exit 0, nothing on standard
+# error, the usage and the version of CMake's project() on standard output.
+version=$(sed -n '/^project(schemehash/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "CMakeLists.txt names no project version"
+out=$("$verify" --version 2>"$build/docs.err") || fail "schemehash-verify --version exits $?"
+[ "$out" = "schemehash-verify $version" ] || fail "schemehash-verify --version prints '$out', want 'schemehash-verify $version'"
+out=$("$verify" --help 2>>"$build/docs.err") || fail "schemehash-verify --help exits $?"
+[ "$(head -n 1 <<<"$out")" = "Usage: schemehash-verify STORED" ] ||
+  fail "schemehash-verify --help begins '$(head -n 1 <<<"$out")'"
+[ ! -s "$build/docs.err" ] || fail "--help or --version wrote to standard error: $(cat "$build/docs.err")"
+rm -f "$build/docs.err"
+grep -qxF '.SH OPTIONS' "$verify_page" || fail "$verify_page has no OPTIONS section"
+for doc in "$verify_page" README.md; do
+  while IFS= read -r shown; do
+    [ "$shown" = "schemehash-verify $version" ] ||
+      fail "$doc shows '$shown' as the version, not 'schemehash-verify $version'"
+  done < <(sed 's/\\-/-/g' "$doc" | grep -oE 'schemehash-verify [0-9]+[.][0-9]+[.][0-9]+' || true)
+done
+echo "PASS: schemehash-verify --version prints 'schemehash-verify $version', --help its usage"
+
+# The README's htpasswd example, run twice (the second time with another
+# password): one line for alice, the last password's, which the README's own
+# check of alice's password accepts.
+block=$(awk '/^```sh$/ { inside = 1; text = ""; next }
+             /^```$/ && inside { inside = 0; if (text ~ /sed -i .\/\^alice:\/d./) { printf "%s", text; exit } }
+             inside { text = text $0 "\n" }' README.md)
+[ -n "$block" ] || fail "README.md has no htpasswd example that replaces alice's line"
+# shellcheck disable=SC2016 # the text as the README has it, unexpanded
+check=$(grep -m 1 -F 'schemehash-verify "$(sed -n '\''s/^alice://p'\'' .htpasswd)"' README.md) ||
+  fail "README.md has no check of alice's password in .htpasswd"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+bin_dir=$(cd "$(dirname "$bin")" && pwd)
+printf 'bob:{SHA}keep\n' >"$work/.htpasswd"
+(cd "$work" && PATH=$bin_dir:$PATH bash -euc "${block//correct horse/first password}") ||
+  fail "the README's htpasswd example fails"
+(cd "$work" && PATH=$bin_dir:$PATH bash -euc "$block") || fail "the README's htpasswd example fails the second time"
+want="alice:$("$bin" 'correct horse' | grep '^{SHA}')"
+[ "$(grep -c '^alice:' "$work/.htpasswd")" -eq 1 ] && grep -qxF -- "$want" "$work/.htpasswd" &&
+  grep -qxF 'bob:{SHA}keep' "$work/.htpasswd" ||
+  fail "after the README's htpasswd example twice, .htpasswd holds: $(cat "$work/.htpasswd")"
+answer=$(cd "$work" && printf '%s\n' 'correct horse' | PATH=$bin_dir:$PATH bash -euc "$check") ||
+  fail "the README's check of alice's password fails"
+[ "$answer" = accepted ] || fail "the README's check of alice's password prints '$answer'"
+echo "PASS: the README's htpasswd example run twice leaves one line for alice, which its check accepts"

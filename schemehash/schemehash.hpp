@@ -1,9 +1,10 @@
 #pragma once
 
-// The whole schemehash library: digests, codecs, byte primitives, the arena
-// allocator, the growable byte string, the salted MD5 digest and the check of
-// a password against a stored scheme value.
+// The whole schemehash library: digests, the Blowfish cipher, codecs, byte
+// primitives, the arena allocator, the growable byte string, the salted MD5
+// digest and the check of a password against a stored scheme value.
 
+#include "schemehash/cipher/blowfish.hpp"
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"

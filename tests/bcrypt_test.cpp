@@ -1,0 +1,359 @@
+// bcrypt in its crypt(3) form: published vectors checked and remade, the
+// prefixes, the 72-byte key, the salt's unused bits, the bounds of the output
+// buffer, and every unreadable stored form. The comparison with the system's
+// crypt library over random passwords is in crypt_differential_test.cpp.
+
+#include "schemehash/crypt/bcrypt.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+using schemehash::bcrypt_variant;
+
+const std::uint8_t* bytes(const std::string& s) {
+  return reinterpret_cast<const std::uint8_t*>(s.data());
+}
+std::uint32_t size(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
+
+bcrypt_variant variant_of(const std::string& stored) {
+  return stored[2] == 'a'   ? bcrypt_variant::a
+         : stored[2] == 'b' ? bcrypt_variant::b
+                            : bcrypt_variant::y;
+}
+
+// Makes the value from the stored value's own variant, cost and salt text.
+std::string remake(const std::string& password, const std::string& stored) {
+  const auto cost = static_cast<std::uint32_t>(std::stoul(stored.substr(4, 2)));
+  const std::string salt = stored.substr(7, 22);
+  char out[61];
+  const std::int32_t n = schemehash::bcrypt_make_with_salt_text(
+      out, sizeof out, bytes(password), size(password), variant_of(stored), cost, salt.c_str());
+  return n == 60 ? std::string(out) : "(refused)";
+}
+
+struct Vector {
+  const char* source;
+  std::string password;
+  const char* stored;
+};
+
+// Two published sets, each row also confirmed with libxcrypt's crypt_rn:
+// the test strings of the OpenBSD bcrypt regression suite (Provos), and the
+// test strings of Openwall's crypt_blowfish, which include the 8-bit
+// passwords that tell "$2a$" from "$2b$"/"$2y$" and the 72-byte limit.
+const Vector bcrypt_vectors[] = {
+    {"OpenBSD", "", "$2a$06$DCq7YPn5Rq63x1Lad4cll.TV4S6ytwfsfvkgY8jIucDrjc8deX1s."},
+    {"OpenBSD", "", "$2a$08$HqWuK6/Ng6sg9gQzbLrgb.Tl.ZHfXLhvt/SgVyWhQqgqcZ7ZuUtye"},
+    {"OpenBSD", "", "$2a$10$k1wbIrmNyFAPwPVPSVa/zecw2BCEnBwVS2GbrmgzxFUOqW9dk4TCW"},
+    {"OpenBSD", "a", "$2a$06$m0CrhHm10qJ3lXRY.5zDGO3rS2KdeeWLuGmsfGlMfOxih58VYVfxe"},
+    {"OpenBSD", "a", "$2a$08$cfcvVd2aQ8CMvoMpP2EBfeodLEkkFJ9umNEfPD18.hUF62qqlC/V."},
+    {"OpenBSD", "abc", "$2a$06$If6bvum7DFjUnE9p2uDeDu0YHzrHM6tf.iqN8.yx.jNN1ILEf7h0i"},
+    {"OpenBSD", "abc", "$2a$08$Ro0CUfOqk6cXEKf3dyaM7OhSCvnwM9s4wIX9JeLapehKK5YdLxKcm"},
+    {"OpenBSD", "abcdefghijklmnopqrstuvwxyz",
+     "$2a$08$aTsUwsyowQuzRrDqFflhgekJ8d9/7Z3GV3UcgvzQW3J5zMyrTvlz."},
+    {"OpenBSD", "~!@#$%^&*()      ~!@#$%^&*()PNBFRD",
+     "$2a$06$fPIsBO8qRqkjj273rfaOI.HtSV9jLDpTbZn782DC6/t7qT67P6FfO"},
+    {"OpenBSD", "~!@#$%^&*()      ~!@#$%^&*()PNBFRD",
+     "$2a$08$Eq2r4G/76Wv39MzSX262huzPz612MZiYHVUJe/OcOql2jo4.9UxTW"},
+    {"Openwall", "U*U", "$2a$05$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW"},
+    {"Openwall", "U*U*", "$2a$05$CCCCCCCCCCCCCCCCCCCCC.VGOzA784oUp/Z0DY336zx7pLYAy0lwK"},
+    {"Openwall", "U*U*U", "$2a$05$XXXXXXXXXXXXXXXXXXXXXOAcXxm9kjPGEMsLznoKqmqw7tc8WCx4a"},
+    {"Openwall",
+     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789chars after 72 are "
+     "ignored",
+     "$2a$05$abcdefghijklmnopqrstuu5s2v8.iXieOjg/.AySBTTZIIVFJeBui"},
+    {"Openwall", "", "$2a$05$CCCCCCCCCCCCCCCCCCCCC.7uG0VCzI2bS7j6ymqJi9CdcdxiRTWNy"},
+    {"Openwall", "\xa3", "$2y$05$/OK.fbVrR/bpIqNJ5ianF.Sa7shbm4.OzKpvFnX1pQLmQW96oUlCq"},
+    {"Openwall", "\xa3", "$2a$05$/OK.fbVrR/bpIqNJ5ianF.Sa7shbm4.OzKpvFnX1pQLmQW96oUlCq"},
+    {"Openwall", "\xff\xff\xa3", "$2y$05$/OK.fbVrR/bpIqNJ5ianF.CE5elHaaO4EbggVDjb8P19RukzXSM3e"},
+    {"Openwall", "\xff\xff\xa3", "$2b$05$/OK.fbVrR/bpIqNJ5ianF.CE5elHaaO4EbggVDjb8P19RukzXSM3e"},
+    {"Openwall", "\xff\xff\xa3", "$2a$05$/OK.fbVrR/bpIqNJ5ianF.nqd1wy.pTMdcvrRWxyiGL2eMz.2a85."},
+    {"Openwall",
+     "\xff\xa3"
+     "34\xff\xff\xff\xa3"
+     "345",
+     "$2y$05$/OK.fbVrR/bpIqNJ5ianF.o./n25XVfn6oAPaUvHe.Csk4zRfsYPi"},
+    {"Openwall",
+     "\xff\xa3"
+     "34\xff\xff\xff\xa3"
+     "345",
+     "$2a$05$/OK.fbVrR/bpIqNJ5ianF.ZC1JEJ8Z4gPfpe1JOr/oyPXTWl9EFd."},
+    {"Openwall",
+     "\xff\xa3"
+     "345",
+     "$2y$05$/OK.fbVrR/bpIqNJ5ianF.nRht2l/HRhr6zmCp9vYUvvsqynflf9e"},
+    {"Openwall",
+     "\xff\xa3"
+     "345",
+     "$2a$05$/OK.fbVrR/bpIqNJ5ianF.nRht2l/HRhr6zmCp9vYUvvsqynflf9e"},
+    {"Openwall",
+     "\xa3"
+     "ab",
+     "$2a$05$/OK.fbVrR/bpIqNJ5ianF.6IflQkJytoRVc1yuaNtHfiuq.FRlSIS"},
+    {"Openwall",
+     "\xa3"
+     "ab",
+     "$2y$05$/OK.fbVrR/bpIqNJ5ianF.6IflQkJytoRVc1yuaNtHfiuq.FRlSIS"},
+};
+
+TEST(Bcrypt, PublishedVectorsCheckAndRemake) {
+  for (const auto& v : bcrypt_vectors) {
+    SCOPED_TRACE(std::string(v.source) + ": " + v.stored);
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(v.password), size(v.password), v.stored), 0);
+    EXPECT_EQ(remake(v.password, v.stored), v.stored);
+    // One byte more, one byte less, or the last byte changed: no match
+    // (checked at the low costs only, to keep the slow targets quick).
+    if (std::string(v.stored).substr(4, 2) != "05") continue;
+    std::string other = v.password + "x";
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(other), size(other), v.stored),
+              v.password.size() >= 72 ? 0 : 1);
+    if (!v.password.empty()) {
+      other = v.password.substr(0, v.password.size() - 1);
+      EXPECT_EQ(schemehash::bcrypt_check(bytes(other), size(other), v.stored),
+                v.password.size() > 72 ? 0 : 1);
+      other = v.password;
+      other.back() = static_cast<char>(other.back() ^ 1);
+      EXPECT_EQ(schemehash::bcrypt_check(bytes(other), size(other), v.stored),
+                v.password.size() > 72 ? 0 : 1);
+    }
+  }
+}
+
+// The key is the password and its NUL, cut to 72 bytes: 71 bytes and 72
+// differ (the NUL is the 72nd key byte of the first), 72 and anything
+// longer with the same first 72 bytes agree.
+TEST(Bcrypt, KeyIsPasswordAndNulCutTo72Bytes) {
+  const std::string salt = "abcdefghijklmnopqrstuu";
+  auto make = [&](const std::string& pw) {
+    char out[61];
+    EXPECT_EQ(schemehash::bcrypt_make_with_salt_text(out, sizeof out, bytes(pw), size(pw),
+                                                     bcrypt_variant::b, 4, salt.c_str()),
+              60);
+    return std::string(out);
+  };
+  const std::string p72(72, 'q');
+  EXPECT_NE(make(p72.substr(0, 71)), make(p72));
+  EXPECT_EQ(make(p72), make(p72 + "r"));
+  EXPECT_EQ(make(p72), make(p72 + std::string(300, 's')));
+  EXPECT_NE(make(p72.substr(0, 70)), make(p72.substr(0, 71)));
+}
+
+// "$2b$" and "$2y$" hash alike; "$2a$" too, but for the passwords where its
+// countermeasure applies ("\xff\xff\xa3": the top bits of the second and
+// third byte change nothing when sign-extended over 0xff bytes).
+TEST(Bcrypt, PrefixesDifferOnlyInTheirLetterAndTheCountermeasure) {
+  const std::uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  auto make = [&](const std::string& pw, bcrypt_variant v) {
+    char out[61];
+    EXPECT_EQ(schemehash::bcrypt_make(out, sizeof out, bytes(pw), size(pw), v, 4, salt), 60);
+    return std::string(out);
+  };
+  for (const std::string pw : {"", "plain ascii", "\xa3",
+                               "\xff\xa3"
+                               "345",
+                               "\xd0\xc1\xd2"}) {
+    SCOPED_TRACE(pw);
+    const std::string b = make(pw, bcrypt_variant::b);
+    EXPECT_EQ(b.substr(0, 4), "$2b$");
+    EXPECT_EQ(make(pw, bcrypt_variant::y), "$2y$" + b.substr(4));
+    EXPECT_EQ(make(pw, bcrypt_variant::a), "$2a$" + b.substr(4));
+  }
+  const std::string pw = "\xff\xff\xa3";
+  const std::string b = make(pw, bcrypt_variant::b);
+  EXPECT_EQ(make(pw, bcrypt_variant::y), "$2y$" + b.substr(4));
+  EXPECT_NE(make(pw, bcrypt_variant::a).substr(29), b.substr(29));
+}
+
+// The salt text's last character carries 2 bits: the crypt library reads it
+// with the other 4 bits dropped and writes it with them cleared; a stored
+// value with those bits set (in the salt or in the hash) is never a match.
+TEST(Bcrypt, UnusedBitsOfTheLastSaltCharacterAreClearedOnOutput) {
+  const std::string pw = "U*U";
+  const std::string canonical = "$2a$05$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW";
+  for (const char* salt : {"CCCCCCCCCCCCCCCCCCCCC.", "CCCCCCCCCCCCCCCCCCCCC/",
+                           "CCCCCCCCCCCCCCCCCCCCCD", "CCCCCCCCCCCCCCCCCCCCCN"}) {
+    SCOPED_TRACE(salt);
+    char out[61];
+    ASSERT_EQ(schemehash::bcrypt_make_with_salt_text(out, sizeof out, bytes(pw), size(pw),
+                                                     bcrypt_variant::a, 5, salt),
+              60);
+    EXPECT_EQ(std::string(out), canonical);
+  }
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), canonical.c_str()), 0);
+  std::string loose = canonical;
+  loose[28] = 'D';  // the salt's last character, two unused bits set
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), loose.c_str()), 1);
+  loose = canonical;
+  loose[59] = 'X';  // the hash's last character 'W' with its low unused bit set
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), loose.c_str()), 1);
+}
+
+// The output is 60 characters and a NUL: 61 bytes of capacity are enough and
+// nothing beyond them is written; with 60 nothing at all is.
+TEST(Bcrypt, MakeWritesExactly61BytesOrNothing) {
+  const std::uint8_t salt[16] = {};
+  const std::string pw = "password";
+  char buf[80];
+  std::memset(buf, 0x5c, sizeof buf);
+  EXPECT_EQ(schemehash::bcrypt_make(buf, 60, bytes(pw), size(pw), bcrypt_variant::b, 4, salt), -1);
+  EXPECT_EQ(std::string(buf, 80), std::string(80, 0x5c));
+  EXPECT_EQ(schemehash::bcrypt_make(buf, 0, bytes(pw), size(pw), bcrypt_variant::b, 4, salt), -1);
+  EXPECT_EQ(std::string(buf, 80), std::string(80, 0x5c));
+
+  ASSERT_EQ(schemehash::bcrypt_make(buf, 61, bytes(pw), size(pw), bcrypt_variant::b, 4, salt), 60);
+  EXPECT_EQ(std::strlen(buf), 60U);
+  EXPECT_EQ(std::string(buf, 29), "$2b$04$......................");
+  EXPECT_EQ(std::string(buf + 61, 19), std::string(19, 0x5c));
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), buf), 0);
+}
+
+// What make refuses, with nothing written: a NUL inside the password (crypt(3)
+// would see a shorter one), a cost outside 4..31, a salt text that is not 22
+// characters of the alphabet.
+TEST(Bcrypt, MakeRefusesWhatCryptCannotCarry) {
+  const std::uint8_t salt[16] = {};
+  const std::string with_nul("pass\0word", 9);
+  const std::string pw = "password";
+  const struct {
+    const char* why;
+    std::string password;
+    std::uint32_t cost;
+    const char* salt_text;
+  } rows[] = {
+      {"NUL inside the password", with_nul, 4, "CCCCCCCCCCCCCCCCCCCCC."},
+      {"NUL as the last byte", std::string("pw\0", 3), 4, "CCCCCCCCCCCCCCCCCCCCC."},
+      {"cost 3", pw, 3, "CCCCCCCCCCCCCCCCCCCCC."},
+      {"cost 32", pw, 32, "CCCCCCCCCCCCCCCCCCCCC."},
+      {"cost 0", pw, 0, "CCCCCCCCCCCCCCCCCCCCC."},
+      {"salt of 21 characters", pw, 4, "CCCCCCCCCCCCCCCCCCCCC"},
+      {"salt of 23 characters", pw, 4, "CCCCCCCCCCCCCCCCCCCCC.."},
+      {"empty salt", pw, 4, ""},
+      {"'$' in the salt", pw, 4, "CCCCCCCCCC$CCCCCCCCCC."},
+      {"'+' (standard Base64) in the salt", pw, 4, "CCCCCCCCCCCCCCCCCCCCC+"},
+      {"'=' in the salt", pw, 4, "CCCCCCCCCCCCCCCCCCCC=="},
+      {"byte 0xc3 in the salt", pw, 4, "CCCCCCCCCCCCCCCCCCCC\xc3\xa9"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    char buf[64];
+    std::memset(buf, 0x5c, sizeof buf);
+    EXPECT_EQ(schemehash::bcrypt_make_with_salt_text(buf, 61, bytes(r.password), size(r.password),
+                                                     bcrypt_variant::b, r.cost, r.salt_text),
+              -1);
+    if (std::strcmp(r.salt_text, "CCCCCCCCCCCCCCCCCCCCC.") == 0) {
+      EXPECT_EQ(schemehash::bcrypt_make(buf, 61, bytes(r.password), size(r.password),
+                                        bcrypt_variant::b, r.cost, salt),
+                -1);
+    }
+    EXPECT_EQ(std::string(buf, 64), std::string(64, 0x5c));
+  }
+  // A variant that names no prefix.
+  char buf[61];
+  EXPECT_EQ(schemehash::bcrypt_make(buf, 61, bytes(pw), size(pw), static_cast<bcrypt_variant>(3), 4,
+                                    salt),
+            -1);
+}
+
+// A password with a NUL never matches, not even the value of its part
+// before the NUL.
+TEST(Bcrypt, PasswordWithNulNeverMatches) {
+  const char* stored = "$2a$05$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW";  // "U*U"
+  const std::string pw("U*U\0", 4);
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), 4, stored), 1);
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), 3, stored), 0);
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(std::string("U\0*U", 4)), 4, stored), 1);
+}
+
+// Every stored form that cannot be read, each next to a readable neighbour:
+// the check returns -1 and never a match.
+TEST(Bcrypt, UnreadableStoredValues) {
+  const std::string good = "$2a$05$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW";
+  const std::string pw = "U*U";
+  ASSERT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), good.c_str()), 0);
+  auto with = [&](std::size_t at, char c) {
+    std::string s = good;
+    s[at] = c;
+    return s;
+  };
+  const struct {
+    const char* why;
+    std::string stored;
+  } rows[] = {
+      {"empty", ""},
+      {"just the prefix", "$2a$"},
+      {"prefix and cost", "$2a$05$"},
+      {"$2x$ (the sign-extension bug) is refused", with(2, 'x')},
+      {"$2c$", with(2, 'c')},
+      {"$2$ without a letter", "$2$05$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW"},
+      {"$3a$", with(1, '3')},
+      {"no leading $", with(0, 'x')},
+      {"upper-case letter", with(2, 'A')},
+      {"no $ after the letter", with(3, '-')},
+      {"cost 03", with(5, '3')},
+      {"cost 00", with(5, '0')},
+      {"cost 32", "$2a$32$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW"},
+      {"cost 99", "$2a$99$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW"},
+      {"one-digit cost", "$2a$5$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW"},
+      {"three-digit cost", "$2a$005$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW"},
+      {"cost not a digit", with(4, 'a')},
+      {"space in the cost", with(4, ' ')},
+      {"no $ after the cost", with(6, '.')},
+      {"'!' in the salt", with(10, '!')},
+      {"'$' in the salt", with(28, '$')},
+      {"'+' in the hash", with(40, '+')},
+      {"'=' as the last character", with(59, '=')},
+      {"byte 0x80 in the hash", with(50, '\x80')},
+      {"hash one character short", good.substr(0, 59)},
+      {"hash one character long", good + "."},
+      {"salt only", good.substr(0, 29)},
+      {"trailing line feed", good + "\n"},
+      {"trailing space", good + " "},
+      {"leading space", " " + good},
+      {"brace tag in front", "{CRYPT}" + good},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), r.stored.c_str()), -1);
+  }
+}
+
+// A string that stops early is not read past its NUL: the stored value sits
+// at the end of a page-sized buffer whose last byte is that NUL.
+TEST(Bcrypt, CheckReadsNoFurtherThanTheNul) {
+  const std::string good = "$2a$05$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW";
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    SCOPED_TRACE(n);
+    std::string copy = good.substr(0, n);  // std::string keeps the NUL at [n]
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(std::string("U*U")), 3, copy.c_str()), -1);
+  }
+}
+
+// Round trips over random passwords of 0 to 100 bytes (all byte values but
+// NUL), random salts and the three prefixes.
+TEST(Bcrypt, MakeThenCheckRoundTrips) {
+  std::mt19937_64 rng(20261224);
+  for (int c = 0; c < 24; ++c) {
+    std::string pw(rng() % 101, '\0');
+    for (auto& ch : pw) ch = static_cast<char>(1 + rng() % 255);
+    std::uint8_t salt[16];
+    for (auto& b : salt) b = static_cast<std::uint8_t>(rng());
+    const auto v = static_cast<bcrypt_variant>(rng() % 3);
+    char out[61];
+    ASSERT_EQ(schemehash::bcrypt_make(out, sizeof out, bytes(pw), size(pw), v, 4, salt), 60);
+    SCOPED_TRACE(out);
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), out), 0);
+    EXPECT_EQ(remake(pw, out), out);
+    if (!pw.empty() && pw.size() <= 72) {
+      pw[rng() % pw.size()] ^= 0x20;
+      EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), out), 1);
+    }
+  }
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // Differential tests of the crypt family against the system's crypt library,
 // libxcrypt's crypt_rn: random passwords (every byte value but NUL, 0 to 100
 // bytes, so that bcrypt's 72-byte edge is crossed), random salts, and for
-// bcrypt the three prefixes and costs 4 to 6. Both sides make the value from
+// bcrypt the three prefixes and costs 4 to 6; Apache's "$apr1$" against
+// `openssl passwd -apr1`, run as a process. Both sides make the value from
 // the same setting; the check must then agree with crypt_rn's, also for
 // stored values with one character changed.
 //
@@ -20,11 +21,14 @@
 #include <string>
 
 #include "hex_text.hpp"
+#include "run_process.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
+#include "schemehash/crypt/md5_crypt.hpp"
 
 namespace {
 
 using schemehash::bcrypt_variant;
+using schemehash::md5_crypt_variant;
 
 std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   const char* v = std::getenv(name);
@@ -151,6 +155,87 @@ TEST(CryptDifferential, BcryptRawSaltValuesAreWhatCryptRnWrites) {
     ASSERT_EQ(schemehash::bcrypt_make(out, sizeof out, bytes(pw), size(pw), v, 4, salt), 60);
     ASSERT_EQ(crypt_of(pw, out), out)
         << "seed " << seed() << " case " << c << " password " << printable(pw);
+  }
+}
+
+// Random salt texts for "$1$": mostly the crypt alphabet, sometimes longer
+// than 8, with a '$' inside, or with any byte at all (which crypt_rn takes or
+// refuses by its own rules).
+std::string random_md5_salt(std::mt19937_64& rng) {
+  std::string s(rng() % 13, '\0');
+  for (auto& c : s) {
+    const std::uint64_t pick = rng() % 16;
+    c = pick == 0 ? '$'
+        : pick == 1
+            ? static_cast<char>(1 + rng() % 255)
+            : "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"[rng() % 64];
+  }
+  return s;
+}
+
+TEST(CryptDifferential, Md5CryptMatchesCryptRn) {
+  const std::uint64_t n = cases(300) * 4;
+  announce("MD5-crypt", n);
+  std::mt19937_64 rng(seed() + 2);
+  for (std::uint64_t c = 0; c < n; ++c) {
+    const std::string pw = random_password(rng);
+    const std::string salt = random_md5_salt(rng);
+    const std::string want = crypt_of(pw, "$1$" + salt);
+    char out[40];
+    const std::int32_t r = schemehash::md5_crypt_make(out, sizeof out, bytes(pw), size(pw),
+                                                      md5_crypt_variant::md5, salt.c_str());
+    const std::string got = r > 0 ? std::string(out) : "(null)";
+    bool ok = got == want;
+    std::string wrong = want;
+    std::int32_t wrong_check = 0;
+    if (ok && want != "(null)") {
+      const std::string other = pw + "!";
+      wrong = mutated(rng, want);
+      wrong_check = schemehash::md5_crypt_check(bytes(pw), size(pw), wrong.c_str());
+      ok = schemehash::md5_crypt_check(bytes(pw), size(pw), want.c_str()) == 0 &&
+           schemehash::md5_crypt_check(bytes(other), size(other), want.c_str()) == 1 &&
+           (wrong_check == 0) == crypt_matches(pw, wrong);
+    }
+    if (!ok) {
+      ADD_FAILURE() << "seed " << seed() << " case " << c << " salt " << printable(salt)
+                    << " password " << printable(pw) << "\n  ours   " << got << "\n  crypt  "
+                    << want << "\n  changed " << wrong << " -> " << wrong_check;
+      return;
+    }
+  }
+}
+
+// `openssl passwd -apr1 -salt S -stdin` with the password as its one line
+// (so no line feed or carriage return in it) and salts of up to 8 characters
+// without '$' (openssl takes a '$' into the salt, Apache stops there).
+TEST(CryptDifferential, Apr1MatchesOpensslPasswd) {
+  const std::string openssl = SCHEMEHASH_OPENSSL_PROGRAM;
+  if (openssl.empty()) GTEST_SKIP() << "no openssl program";
+  const std::uint64_t n = cases(300) / 6;
+  announce("APR1 against openssl passwd", n);
+  std::mt19937_64 rng(seed() + 3);
+  for (std::uint64_t c = 0; c < n; ++c) {
+    std::string pw = random_password(rng);
+    for (auto& ch : pw) {
+      if (ch == '\n' || ch == '\r') ch = 'n';
+    }
+    std::string salt(rng() % 9, '\0');
+    for (auto& ch : salt) {
+      ch = static_cast<char>(rng() % 4 == 0 ? 0x21 + rng() % 94 : 'a' + rng() % 26);
+      if (ch == '$') ch = 's';
+    }
+    const auto outcome = schemehash_test::run_program(
+        openssl.c_str(), {"openssl", "passwd", "-apr1", "-salt", salt, "-stdin"},
+        schemehash_test::Stdout::pipe, schemehash_test::Stdin{pw + "\n", ""});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string want = outcome.out.substr(0, outcome.out.find('\n'));
+    char out[40];
+    ASSERT_GT(schemehash::md5_crypt_make(out, sizeof out, bytes(pw), size(pw),
+                                         md5_crypt_variant::apr1, salt.c_str()),
+              0);
+    ASSERT_EQ(std::string(out), want) << "seed " << seed() << " case " << c << " salt "
+                                      << printable(salt) << " password " << printable(pw);
+    ASSERT_EQ(schemehash::md5_crypt_check(bytes(pw), size(pw), want.c_str()), 0) << want;
   }
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+// MD5-crypt, Poul-Henning Kamp's password hash on MD5, in the two forms that
+// password files hold:
+//
+//   $1$    + salt + $ + 22 hash characters   (the system's crypt library)
+//   $apr1$ + salt + $ + 22 hash characters   (Apache's htpasswd)
+//
+// Both run the same algorithm, which mixes the prefix itself ("$1$" or
+// "$apr1$") into its first digest; then 1000 rounds of MD5. The hash is the
+// 16 digest bytes in the crypt alphabet "./0-9A-Za-z", six bits at a time,
+// least significant first, in the algorithm's own order of bytes.
+//
+// The salt is read from the text after the prefix up to the first '$' or
+// the end, and at most 8 characters of it are taken; whatever follows is not
+// part of it. For "$1$" every character of that text must be one that the
+// crypt library accepts in a setting: printable ASCII other than space and
+// the characters ! * : ; and backslash. For "$apr1$" any byte is taken, as
+// Apache reads it.
+//
+// The password is any bytes but NUL, which crypt(3) and htpasswd cannot
+// carry: make refuses it and check never matches it. Nothing allocates; every
+// digest, context and copy of the password is wiped before a call returns.
+
+#include <cstdint>
+
+namespace schemehash {
+
+enum class md5_crypt_variant : std::uint32_t {
+  md5,   // "$1$"
+  apr1,  // "$apr1$"
+};
+
+inline constexpr std::uint32_t md5_crypt_max_salt_length = 8;
+// The longest value, "$apr1$" with 8 salt characters, NUL not counted.
+inline constexpr std::uint32_t md5_crypt_max_text_length = 37;
+
+// Writes the value of `len` password bytes with the salt that `salt_text`
+// gives (read as above) and a NUL into `out`. Returns the number of
+// characters before the NUL (34 for "$1$" with an 8-character salt), or -1
+// with nothing written when the password holds a NUL byte, the salt text
+// holds a character the variant does not take, or `outcap` is too small for
+// the value and its NUL.
+std::int32_t md5_crypt_make(char* out, std::uint32_t outcap, const std::uint8_t* password,
+                            std::uint32_t len, md5_crypt_variant variant, const char* salt_text);
+
+// Checks `len` password bytes against a stored NUL-terminated value: 0 when it
+// matches, 1 when it does not (always for a password with a NUL byte, and for
+// a hash whose last character has unused bits set, which is never written),
+// -1 when the value cannot be read: a prefix other than "$1$" or "$apr1$", no
+// '$' within the 9 characters after it, a salt character that the variant
+// does not take, or other than exactly 22 characters of the crypt alphabet
+// after the salt's '$'. The stored text is not read past its NUL, and the
+// hash is compared in full whatever it holds.
+std::int32_t md5_crypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored);
+
+}  // namespace schemehash

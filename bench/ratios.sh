@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Turns one run of the benchmarks into Markdown tables of ratios, ours against
-# OpenSSL (throughput: higher is better for us) and the command line against
+# OpenSSL (throughput: higher is better for us), the crypt family against
+# libxcrypt (time per value, as a speed ratio) and the command line against
 # a trivial C program (time: lower is better for us), headed by the machine.
 #
 #   bench/ratios.sh [-b BENCH] [-o JSON] [-r REPETITIONS] [-t MIN_TIME]
@@ -54,6 +55,7 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
     return unit == "us" ? t * 1e3 : unit == "ms" ? t * 1e6 : unit == "s" ? t * 1e9 : t
   }
   function mbs(x) { return sprintf("%.0f", x / 1e6) }
+  function duration(t) { return t >= 1e7 ? sprintf("%.2f ms", t / 1e6) : sprintf("%.1f us", t / 1e3) }
   function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
   function bytes(n) {
     return n >= 1048576 ? (n / 1048576) " MiB" : n >= 1024 ? (n / 1024) " KiB" : n " B"
@@ -147,6 +149,30 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
         ours = speed[area "/ours/" size]
         theirs = speed[area "/openssl/" size]
         printf "| %s | %s | %s | %s | %s |\n", substr(area, 8), bytes(size), mbs(ours), mbs(theirs), ratio(ours, theirs)
+      }
+    }
+
+    # The crypt family: crypt/<scheme>/ours beside crypt/<scheme>/libxcrypt.
+    n_crypt = 0
+    for (k in time) {
+      if (k !~ /^crypt\//) continue
+      split(k, part, "/")
+      if (!(part[2] in seen_crypt)) { seen_crypt[part[2]] = 1; crypts[++n_crypt] = part[2] }
+    }
+    for (i = 2; i <= n_crypt; i++)
+      for (j = i; j > 1 && crypts[j - 1] > crypts[j]; j--) {
+        t = crypts[j]; crypts[j] = crypts[j - 1]; crypts[j - 1] = t
+      }
+    if (n_crypt > 0) {
+      print "\nThe crypt family, one whole value against libxcrypt'\''s crypt_rn (time per value;"
+      print "ratio = libxcrypt / ours, higher is better for us):\n"
+      print "| Scheme | ours | libxcrypt | libxcrypt / ours |"
+      print "|---|---:|---:|---:|"
+      for (i = 1; i <= n_crypt; i++) {
+        c = crypts[i]
+        ours = time["crypt/" c "/ours"]
+        theirs = ("crypt/" c "/libxcrypt") in time ? time["crypt/" c "/libxcrypt"] : 0
+        printf "| %s | %s | %s | %s |\n", c, duration(ours), theirs > 0 ? duration(theirs) : "-", theirs > 0 ? ratio(theirs, ours) : "-"
       }
     }
 

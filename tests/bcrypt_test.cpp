@@ -339,7 +339,7 @@ TEST(Bcrypt, CheckReadsNoFurtherThanTheNul) {
 TEST(Bcrypt, MakeThenCheckRoundTrips) {
   std::mt19937_64 rng(20261224);
   for (int c = 0; c < 24; ++c) {
-    std::string pw(rng() % 101, '\0');
+    std::string pw(static_cast<std::size_t>(rng() % 101), '\0');
     for (auto& ch : pw) ch = static_cast<char>(1 + rng() % 255);
     std::uint8_t salt[16];
     for (auto& b : salt) b = static_cast<std::uint8_t>(rng());
@@ -350,7 +350,7 @@ TEST(Bcrypt, MakeThenCheckRoundTrips) {
     EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), out), 0);
     EXPECT_EQ(remake(pw, out), out);
     if (!pw.empty() && pw.size() <= 72) {
-      pw[rng() % pw.size()] ^= 0x20;
+      pw[static_cast<std::size_t>(rng() % pw.size())] ^= 0x20;
       EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), out), 1);
     }
   }

@@ -70,7 +70,7 @@ bool crypt_matches(const std::string& password, const std::string& stored) {
 // with bytes of the top bit set after them, which is where "$2a$" parts from
 // "$2b$"; or printable text.
 std::string random_password(std::mt19937_64& rng) {
-  std::string pw(rng() % 101, '\0');
+  std::string pw(static_cast<std::size_t>(rng() % 101), '\0');
   switch (rng() % 4) {
     case 0:
       for (auto& c : pw) c = static_cast<char>(rng() % 5 == 0 ? 0x80 + rng() % 128 : 0xff);
@@ -88,14 +88,14 @@ std::string random_password(std::mt19937_64& rng) {
 std::string random_text(std::mt19937_64& rng, const char* alphabet, std::size_t n) {
   std::string s(n, '\0');
   const std::size_t k = std::strlen(alphabet);
-  for (auto& c : s) c = alphabet[rng() % k];
+  for (auto& c : s) c = alphabet[static_cast<std::size_t>(rng() % k)];
   return s;
 }
 
 // One character of a stored value changed to a random byte other than NUL.
 std::string mutated(std::mt19937_64& rng, const std::string& stored) {
   std::string s = stored;
-  s[rng() % s.size()] = static_cast<char>(1 + rng() % 255);
+  s[static_cast<std::size_t>(rng() % s.size())] = static_cast<char>(1 + rng() % 255);
   return s;
 }
 
@@ -162,7 +162,7 @@ TEST(CryptDifferential, BcryptRawSaltValuesAreWhatCryptRnWrites) {
 // than 8, with a '$' inside, or with any byte at all (which crypt_rn takes or
 // refuses by its own rules).
 std::string random_md5_salt(std::mt19937_64& rng) {
-  std::string s(rng() % 13, '\0');
+  std::string s(static_cast<std::size_t>(rng() % 13), '\0');
   for (auto& c : s) {
     const std::uint64_t pick = rng() % 16;
     c = pick == 0 ? '$'
@@ -219,7 +219,7 @@ TEST(CryptDifferential, Apr1MatchesOpensslPasswd) {
     for (auto& ch : pw) {
       if (ch == '\n' || ch == '\r') ch = 'n';
     }
-    std::string salt(rng() % 9, '\0');
+    std::string salt(static_cast<std::size_t>(rng() % 9), '\0');
     for (auto& ch : salt) {
       ch = static_cast<char>(rng() % 4 == 0 ? 0x21 + rng() % 94 : 'a' + rng() % 26);
       if (ch == '$') ch = 's';

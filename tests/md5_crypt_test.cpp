@@ -229,21 +229,22 @@ TEST(Md5Crypt, UnusedBitsOfTheLastHashCharacterNeverMatch) {
 }
 
 // Round trips over random passwords of 0 to 100 bytes (every byte value but
-// NUL) and random salts of the crypt alphabet, both prefixes.
+// NUL) and random salts of the crypt alphabet, both prefixes (a few, which
+// the slow targets run too; the differential test runs many natively).
 TEST(Md5Crypt, MakeThenCheckRoundTrips) {
   std::mt19937_64 rng(20261224);
   const char alphabet[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  for (int c = 0; c < 200; ++c) {
-    std::string pw(rng() % 101, '\0');
+  for (int c = 0; c < 64; ++c) {
+    std::string pw(static_cast<std::size_t>(rng() % 101), '\0');
     for (auto& ch : pw) ch = static_cast<char>(1 + rng() % 255);
-    std::string salt(rng() % 9, '\0');
+    std::string salt(static_cast<std::size_t>(rng() % 9), '\0');
     for (auto& ch : salt) ch = alphabet[rng() % 64];
     const auto v = static_cast<md5_crypt_variant>(rng() % 2);
     const std::string stored = make(pw, v, salt.c_str());
     SCOPED_TRACE(stored);
     EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size(pw), stored.c_str()), 0);
     if (!pw.empty()) {
-      pw[rng() % pw.size()] ^= 0x20;
+      pw[static_cast<std::size_t>(rng() % pw.size())] ^= 0x20;
       EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size(pw), stored.c_str()), 1);
     }
   }

@@ -23,6 +23,8 @@ constexpr std::uint8_t bcrypt_magic_text[24] = {'O', 'r', 'p', 'h', 'e', 'a', 'n
 constexpr std::uint32_t bcrypt_hash_length = 23;  // bytes of the result that the text keeps
 constexpr std::uint32_t bcrypt_hash_text_length = 31;
 constexpr std::uint32_t bcrypt_header_length = 7;  // "$2b$10$"
+static_assert(bcrypt_header_length + bcrypt_salt_text_length + bcrypt_hash_text_length ==
+              bcrypt_text_length);
 
 // 6-bit value of each character of bcrypt_alphabet, 0xff for every other byte.
 struct bcrypt_decode_table {

@@ -1,0 +1,89 @@
+// The crypt family, one whole value per iteration: ours beside the system's
+// crypt library, libxcrypt's crypt_rn (one crypt_data reused), from the same
+// setting and password. bcrypt runs at cost 10 (the peers' common default
+// and ours), MD5-crypt with an 8-character salt; "$apr1$" has no libxcrypt
+// side and is timed alone.
+//
+// Names: crypt/<scheme>/<implementation>, where the implementation is "ours"
+// or "libxcrypt"; time per value.
+
+#include <benchmark/benchmark.h>
+#include <crypt.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "schemehash/crypt/bcrypt.hpp"
+#include "schemehash/crypt/md5_crypt.hpp"
+
+namespace {
+
+const std::string password = "correct horse battery";
+
+const std::uint8_t* password_bytes() {
+  return reinterpret_cast<const std::uint8_t*>(password.data());
+}
+std::uint32_t password_length() { return static_cast<std::uint32_t>(password.size()); }
+
+constexpr const char* bcrypt_salt = "CCCCCCCCCCCCCCCCCCCCC.";
+
+void bm_bcrypt_ours(benchmark::State& state, std::uint32_t cost) {
+  char out[61];
+  for (auto _ : state) {
+    const std::int32_t r =
+        schemehash::bcrypt_make_with_salt_text(out, sizeof out, password_bytes(), password_length(),
+                                               schemehash::bcrypt_variant::b, cost, bcrypt_salt);
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+}
+
+void bm_crypt_rn(benchmark::State& state, const std::string& setting) {
+  crypt_data data;
+  std::memset(&data, 0, sizeof data);
+  for (auto _ : state) {
+    const char* r = crypt_rn(password.c_str(), setting.c_str(), &data, sizeof data);
+    if (r == nullptr) {
+      state.SkipWithError("crypt_rn refused the setting");
+      break;
+    }
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+}
+
+void bm_bcrypt_libxcrypt(benchmark::State& state, std::uint32_t cost) {
+  char digits[4];
+  std::snprintf(digits, sizeof digits, "%02u$", cost);
+  bm_crypt_rn(state, std::string("$2b$") + digits + bcrypt_salt);
+}
+
+void bm_md5_crypt_ours(benchmark::State& state, schemehash::md5_crypt_variant v) {
+  char out[40];
+  for (auto _ : state) {
+    const std::int32_t r = schemehash::md5_crypt_make(out, sizeof out, password_bytes(),
+                                                      password_length(), v, "saltsalt");
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+}
+
+void bm_md5_crypt_libxcrypt(benchmark::State& state) { bm_crypt_rn(state, "$1$saltsalt"); }
+
+BENCHMARK_CAPTURE(bm_bcrypt_ours, cost10, 10)
+    ->Name("crypt/bcrypt-cost10/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_bcrypt_libxcrypt, cost10, 10)
+    ->Name("crypt/bcrypt-cost10/libxcrypt")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_md5_crypt_ours, md5, schemehash::md5_crypt_variant::md5)
+    ->Name("crypt/md5-crypt/ours")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_md5_crypt_libxcrypt)->Name("crypt/md5-crypt/libxcrypt")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bm_md5_crypt_ours, apr1, schemehash::md5_crypt_variant::apr1)
+    ->Name("crypt/apr1/ours")
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,11 +1,12 @@
 // The crypt family, one whole value per iteration: ours beside the system's
 // crypt library, libxcrypt's crypt_rn (one crypt_data reused), from the same
 // setting and password. bcrypt runs at cost 10 (the peers' common default
-// and ours), MD5-crypt with an 8-character salt; "$apr1$" has no libxcrypt
-// side and is timed alone.
+// and ours) under the automatic choice of kernel and under the portable
+// kernel forced, MD5-crypt with an 8-character salt; "$apr1$" has no
+// libxcrypt side and is timed alone.
 //
-// Names: crypt/<scheme>/<implementation>, where the implementation is "ours"
-// or "libxcrypt"; time per value.
+// Names: crypt/<scheme>/<implementation>, where the implementation is "ours",
+// "ours-<kernel>" or "libxcrypt"; time per value.
 
 #include <benchmark/benchmark.h>
 #include <crypt.h>
@@ -17,8 +18,11 @@
 
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
+#include "schemehash/detail/blowfish_kernel.hpp"
 
 namespace {
+
+using schemehash::detail::blowfish_kernel;
 
 const std::string password = "correct horse battery";
 
@@ -29,7 +33,11 @@ std::uint32_t password_length() { return static_cast<std::uint32_t>(password.siz
 
 constexpr const char* bcrypt_salt = "CCCCCCCCCCCCCCCCCCCCC.";
 
-void bm_bcrypt_ours(benchmark::State& state, std::uint32_t cost) {
+void bm_bcrypt_ours(benchmark::State& state, std::uint32_t cost, blowfish_kernel kernel) {
+  if (!schemehash::detail::blowfish_force_kernel(kernel)) {
+    state.SkipWithError("kernel not available");
+    return;
+  }
   char out[61];
   for (auto _ : state) {
     const std::int32_t r =
@@ -38,6 +46,7 @@ void bm_bcrypt_ours(benchmark::State& state, std::uint32_t cost) {
     benchmark::DoNotOptimize(r);
     benchmark::ClobberMemory();
   }
+  schemehash::detail::blowfish_force_kernel(blowfish_kernel::automatic);
 }
 
 void bm_crypt_rn(benchmark::State& state, const std::string& setting) {
@@ -72,8 +81,11 @@ void bm_md5_crypt_ours(benchmark::State& state, schemehash::md5_crypt_variant v)
 
 void bm_md5_crypt_libxcrypt(benchmark::State& state) { bm_crypt_rn(state, "$1$saltsalt"); }
 
-BENCHMARK_CAPTURE(bm_bcrypt_ours, cost10, 10)
+BENCHMARK_CAPTURE(bm_bcrypt_ours, cost10, 10, blowfish_kernel::automatic)
     ->Name("crypt/bcrypt-cost10/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_bcrypt_ours, cost10_portable, 10, blowfish_kernel::portable)
+    ->Name("crypt/bcrypt-cost10/ours-portable")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bm_bcrypt_libxcrypt, cost10, 10)
     ->Name("crypt/bcrypt-cost10/libxcrypt")

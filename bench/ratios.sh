@@ -152,12 +152,12 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
       }
     }
 
-    # The crypt family: crypt/<scheme>/ours beside crypt/<scheme>/libxcrypt.
+    # The crypt family: crypt/<scheme>/ours (and ours-<kernel>) beside
+    # crypt/<scheme>/libxcrypt, one row for each of ours.
     n_crypt = 0
     for (k in time) {
-      if (k !~ /^crypt\//) continue
-      split(k, part, "/")
-      if (!(part[2] in seen_crypt)) { seen_crypt[part[2]] = 1; crypts[++n_crypt] = part[2] }
+      if (k !~ /^crypt\/[^\/]*\/ours/) continue
+      crypts[++n_crypt] = k
     }
     for (i = 2; i <= n_crypt; i++)
       for (j = i; j > 1 && crypts[j - 1] > crypts[j]; j--) {
@@ -166,13 +166,15 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
     if (n_crypt > 0) {
       print "\nThe crypt family, one whole value against libxcrypt'\''s crypt_rn (time per value;"
       print "ratio = libxcrypt / ours, higher is better for us):\n"
-      print "| Scheme | ours | libxcrypt | libxcrypt / ours |"
-      print "|---|---:|---:|---:|"
+      print "| Scheme | Path | ours | libxcrypt | libxcrypt / ours |"
+      print "|---|---|---:|---:|---:|"
       for (i = 1; i <= n_crypt; i++) {
-        c = crypts[i]
-        ours = time["crypt/" c "/ours"]
-        theirs = ("crypt/" c "/libxcrypt") in time ? time["crypt/" c "/libxcrypt"] : 0
-        printf "| %s | %s | %s | %s |\n", c, duration(ours), theirs > 0 ? duration(theirs) : "-", theirs > 0 ? ratio(theirs, ours) : "-"
+        split(crypts[i], part, "/")
+        path = part[3] == "ours" ? "-" : substr(part[3], 6)
+        ours = time[crypts[i]]
+        theirs = 0
+        if (("crypt/" part[2] "/libxcrypt") in time) theirs = time["crypt/" part[2] "/libxcrypt"]
+        printf "| %s | %s | %s | %s | %s |\n", part[2], path, duration(ours), (theirs > 0 ? duration(theirs) : "-"), (theirs > 0 ? ratio(theirs, ours) : "-")
       }
     }
 

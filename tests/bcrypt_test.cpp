@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "schemehash/detail/blowfish_kernel.hpp"
+
 namespace {
 
 using schemehash::bcrypt_variant;
@@ -102,7 +104,21 @@ const Vector bcrypt_vectors[] = {
      "$2y$05$/OK.fbVrR/bpIqNJ5ianF.6IflQkJytoRVc1yuaNtHfiuq.FRlSIS"},
 };
 
+void check_and_remake_published_vectors();
+
+// Every vector under every kernel of the expensive key schedule that this
+// build and CPU run.
 TEST(Bcrypt, PublishedVectorsCheckAndRemake) {
+  using schemehash::detail::blowfish_kernel;
+  for (const auto kernel : {blowfish_kernel::portable, blowfish_kernel::bmi}) {
+    if (!schemehash::detail::blowfish_force_kernel(kernel)) continue;
+    SCOPED_TRACE(kernel == blowfish_kernel::portable ? "portable kernel" : "BMI1 kernel");
+    check_and_remake_published_vectors();
+  }
+  schemehash::detail::blowfish_force_kernel(blowfish_kernel::automatic);
+}
+
+void check_and_remake_published_vectors() {
   for (const auto& v : bcrypt_vectors) {
     SCOPED_TRACE(std::string(v.source) + ": " + v.stored);
     EXPECT_EQ(schemehash::bcrypt_check(bytes(v.password), size(v.password), v.stored), 0);

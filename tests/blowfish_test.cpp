@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hex_text.hpp"
+#include "schemehash/detail/blowfish_kernel.hpp"
 
 #if SCHEMEHASH_HAVE_OPENSSL
 #include <openssl/blowfish.h>
@@ -148,6 +149,37 @@ TEST(Blowfish, EksSetupDependsOnCostSaltAndKeyOnly) {
   salt[15] = 0;
   ASSERT_EQ(schemehash::blowfish_eks_setup(&other, 1, salt, key, 3), 0);
   EXPECT_NE(std::memcmp(&base, &other, sizeof base), 0);
+}
+
+// Every kernel of the expensive loop leaves the same state as the portable
+// one, for random keys of 1 to 72 bytes and random salts; the automatic
+// choice is the BMI1 kernel wherever it runs (so its known answer holds).
+TEST(Blowfish, EveryKernelGivesTheSameExpensiveSchedule) {
+  using schemehash::detail::blowfish_kernel;
+  EXPECT_EQ(schemehash::detail::blowfish_active_kernel(),
+            schemehash::detail::blowfish_kernel_available(blowfish_kernel::bmi)
+                ? blowfish_kernel::bmi
+                : blowfish_kernel::portable);
+  std::mt19937_64 rng(20261224);
+  for (int c = 0; c < 8; ++c) {
+    SCOPED_TRACE(c);
+    const auto len = static_cast<std::uint32_t>(1 + rng() % 72);
+    std::uint8_t key[72];
+    std::uint8_t salt[16];
+    for (auto& b : key) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : salt) b = static_cast<std::uint8_t>(rng());
+    ASSERT_TRUE(schemehash::detail::blowfish_force_kernel(blowfish_kernel::portable));
+    schemehash::blowfish_ctx want;
+    ASSERT_EQ(schemehash::blowfish_eks_setup(&want, 2, salt, key, len), 0);
+    for (const auto k : {blowfish_kernel::bmi, blowfish_kernel::automatic}) {
+      if (!schemehash::detail::blowfish_force_kernel(k)) continue;
+      schemehash::blowfish_ctx got;
+      junk_fill(&got);
+      ASSERT_EQ(schemehash::blowfish_eks_setup(&got, 2, salt, key, len), 0);
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << static_cast<int>(k);
+    }
+  }
+  schemehash::detail::blowfish_force_kernel(blowfish_kernel::automatic);
 }
 
 #if SCHEMEHASH_HAVE_OPENSSL

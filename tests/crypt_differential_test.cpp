@@ -2,7 +2,8 @@
 // libxcrypt's crypt_rn: random passwords (every byte value but NUL, 0 to 100
 // bytes, so that bcrypt's 72-byte edge is crossed), random salts, and for
 // bcrypt the three prefixes and costs 4 to 6; Apache's "$apr1$" against
-// `openssl passwd -apr1`, run as a process. Both sides make the value from
+// `openssl passwd -apr1`, run as a process; and Apache's htpasswd both ways,
+// for "$apr1$" and "$2y$". Both sides make the value from
 // the same setting; the check must then agree with crypt_rn's, also for
 // stored values with one character changed.
 //
@@ -24,6 +25,7 @@
 #include "run_process.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
+#include "schemehash/detail/blowfish_kernel.hpp"
 
 namespace {
 
@@ -99,9 +101,8 @@ std::string mutated(std::mt19937_64& rng, const std::string& stored) {
   return s;
 }
 
-TEST(CryptDifferential, BcryptMatchesCryptRn) {
-  const std::uint64_t n = cases(300);
-  announce("bcrypt", n);
+void bcrypt_matches_crypt_rn(const char* name, std::uint64_t n) {
+  announce(name, n);
   std::mt19937_64 rng(seed());
   const char* prefixes[] = {"$2a$", "$2b$", "$2y$"};
   for (std::uint64_t c = 0; c < n; ++c) {
@@ -139,6 +140,23 @@ TEST(CryptDifferential, BcryptMatchesCryptRn) {
       return;
     }
   }
+}
+
+TEST(CryptDifferential, BcryptMatchesCryptRn) { bcrypt_matches_crypt_rn("bcrypt", cases(300)); }
+
+// The same under each kernel of the expensive key schedule, forced, with
+// fewer cases: the kernels also meet every published vector.
+TEST(CryptDifferential, BcryptPortableKernelMatchesCryptRn) {
+  using schemehash::detail::blowfish_kernel;
+  ASSERT_TRUE(schemehash::detail::blowfish_force_kernel(blowfish_kernel::portable));
+  bcrypt_matches_crypt_rn("bcrypt, portable kernel", cases(300) / 3);
+}
+TEST(CryptDifferential, BcryptBmiKernelMatchesCryptRn) {
+  using schemehash::detail::blowfish_kernel;
+  if (!schemehash::detail::blowfish_force_kernel(blowfish_kernel::bmi)) {
+    GTEST_SKIP() << "no BMI1 kernel in this build or on this CPU";
+  }
+  bcrypt_matches_crypt_rn("bcrypt, BMI1 kernel", cases(300) / 3);
 }
 
 // Our values made from raw salt bytes are settings that crypt_rn reproduces.
@@ -237,6 +255,73 @@ TEST(CryptDifferential, Apr1MatchesOpensslPasswd) {
                                       << printable(salt) << " password " << printable(pw);
     ASSERT_EQ(schemehash::md5_crypt_check(bytes(pw), size(pw), want.c_str()), 0) << want;
   }
+}
+
+// Apache's own tool both ways: `htpasswd -vb` accepts our "$apr1$" and "$2y$"
+// lines for the right password (exit 0) and refuses them for another (exit
+// 3), and the lines `htpasswd -nbm` and `htpasswd -nbB -C 4` make check with
+// ours. Passwords are arguments there: no NUL, at most 100 bytes.
+TEST(CryptDifferential, HtpasswdAgreesBothWays) {
+  const std::string htpasswd = SCHEMEHASH_HTPASSWD_PROGRAM;
+  if (htpasswd.empty()) GTEST_SKIP() << "no htpasswd program";
+  const std::uint64_t n = cases(300) / 15;
+  announce("htpasswd both ways", n);
+  std::mt19937_64 rng(seed() + 4);
+  char file_name[] = "/tmp/schemehash-htpasswd-XXXXXX";
+  const int fd = mkstemp(file_name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  for (std::uint64_t c = 0; c < n; ++c) {
+    const std::string pw = random_password(rng);
+    SCOPED_TRACE("seed " + std::to_string(seed()) + " case " + std::to_string(c) + " password " +
+                 printable(pw));
+    char apr1[40];
+    const std::string salt =
+        random_text(rng, "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 8);
+    ASSERT_GT(schemehash::md5_crypt_make(apr1, sizeof apr1, bytes(pw), size(pw),
+                                         md5_crypt_variant::apr1, salt.c_str()),
+              0);
+    std::uint8_t raw_salt[16];
+    for (auto& b : raw_salt) b = static_cast<std::uint8_t>(rng());
+    char bcrypt[61];
+    ASSERT_EQ(schemehash::bcrypt_make(bcrypt, sizeof bcrypt, bytes(pw), size(pw), bcrypt_variant::y,
+                                      4, raw_salt),
+              60);
+    // Another password: the first byte changed (appending would not do past
+    // bcrypt's 72 bytes).
+    std::string wrong = pw.empty() ? std::string("!") : pw;
+    wrong[0] = wrong[0] == 'z' ? 'y' : 'z';
+    for (const char* line : {apr1, bcrypt}) {
+      SCOPED_TRACE(line);
+      FILE* f = std::fopen(file_name, "w");
+      ASSERT_NE(f, nullptr);
+      std::fprintf(f, "alice:%s\n", line);
+      std::fclose(f);
+      EXPECT_EQ(schemehash_test::run_program(htpasswd.c_str(),
+                                             {"htpasswd", "-vb", file_name, "alice", pw})
+                    .status,
+                0);
+      EXPECT_EQ(schemehash_test::run_program(htpasswd.c_str(),
+                                             {"htpasswd", "-vb", file_name, "alice", wrong})
+                    .status,
+                3);
+    }
+    for (const char* option : {"-nbm", "-nbB"}) {
+      const auto made = schemehash_test::run_program(htpasswd.c_str(),
+                                                     {"htpasswd", option, "-C", "4", "alice", pw});
+      ASSERT_EQ(made.status, 0) << made.err;
+      const std::string line = made.out.substr(0, made.out.find('\n'));
+      ASSERT_EQ(line.compare(0, 6, "alice:"), 0) << line;
+      const std::string value = line.substr(6);
+      SCOPED_TRACE(value);
+      const std::int32_t ours =
+          value.compare(0, 4, "$2y$") == 0
+              ? schemehash::bcrypt_check(bytes(pw), size(pw), value.c_str())
+              : schemehash::md5_crypt_check(bytes(pw), size(pw), value.c_str());
+      EXPECT_EQ(ours, 0);
+    }
+  }
+  unlink(file_name);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "schemehash/cipher/blowfish.hpp"
 
 #include "schemehash/detail/blowfish_eks.hpp"
+#include "schemehash/detail/blowfish_kernel.hpp"
+#include "schemehash/detail/blowfish_rounds.hpp"
+#include "schemehash/detail/cpu.hpp"
+#include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -181,41 +185,17 @@ constexpr std::uint32_t blowfish_initial_s[4][256] = {
     },
 };
 
-// Schneier (1993): F splits its input into the bytes a, b, c, d, most
-// significant first, and gives ((S1[a] + S2[b]) ^ S3[c]) + S4[d].
+// Bits 16..23 by a shift and a mask, on every target.
+struct portable_bytes {
+  [[gnu::always_inline]] static std::uint32_t b(std::uint32_t x) { return (x >> 16) & 0xffU; }
+};
+
+using detail::blowfish_expand;
+using detail::blowfish_rounds;
+
 [[gnu::always_inline]] inline std::uint32_t blowfish_f(const std::uint32_t (*s)[256],
                                                        std::uint32_t x) {
-  return ((s[0][x >> 24] + s[1][(x >> 16) & 0xffU]) ^ s[2][(x >> 8) & 0xffU]) + s[3][x & 0xffU];
-}
-
-// The 16 rounds, written out. Round i XORs P[i] into the left half and F of
-// the left half into the right, then swaps the halves; after the last round
-// the swap is undone and P17, P18 are XORed in. Written here with each P[i]
-// merged into the XOR of the round before, so that the halves take turns
-// without moving.
-[[gnu::always_inline]] inline void blowfish_rounds(const std::uint32_t* p,
-                                                   const std::uint32_t (*s)[256],
-                                                   std::uint32_t& left, std::uint32_t& right) {
-  std::uint32_t l = left ^ p[0];
-  std::uint32_t r = right;
-  r ^= blowfish_f(s, l) ^ p[1];
-  l ^= blowfish_f(s, r) ^ p[2];
-  r ^= blowfish_f(s, l) ^ p[3];
-  l ^= blowfish_f(s, r) ^ p[4];
-  r ^= blowfish_f(s, l) ^ p[5];
-  l ^= blowfish_f(s, r) ^ p[6];
-  r ^= blowfish_f(s, l) ^ p[7];
-  l ^= blowfish_f(s, r) ^ p[8];
-  r ^= blowfish_f(s, l) ^ p[9];
-  l ^= blowfish_f(s, r) ^ p[10];
-  r ^= blowfish_f(s, l) ^ p[11];
-  l ^= blowfish_f(s, r) ^ p[12];
-  r ^= blowfish_f(s, l) ^ p[13];
-  l ^= blowfish_f(s, r) ^ p[14];
-  r ^= blowfish_f(s, l) ^ p[15];
-  l ^= blowfish_f(s, r) ^ p[16];
-  left = r ^ p[17];
-  right = l;
+  return detail::blowfish_f<portable_bytes>(s, x);
 }
 
 // Decryption runs the rounds with P in reverse order.
@@ -250,32 +230,6 @@ void blowfish_initial_state(blowfish_ctx* ctx) {
   mem_copy(ctx->s, sizeof ctx->s, blowfish_initial_s);
 }
 
-// ExpandKey(state, 0, key) of Provos and Mazieres, which is also the second
-// half of Schneier's key schedule: P XORed with the 18 key words, then every
-// P and S word, in order, replaced by the chained encryptions of the zero
-// block.
-void blowfish_expand(blowfish_ctx* ctx, const std::uint32_t* key) {
-  std::uint32_t* const p = ctx->p;
-  for (unsigned i = 0; i < 18; ++i) {
-    p[i] ^= key[i];
-  }
-  std::uint32_t l = 0;
-  std::uint32_t r = 0;
-  for (unsigned i = 0; i < 18; i += 2) {
-    blowfish_rounds(p, ctx->s, l, r);
-    p[i] = l;
-    p[i + 1] = r;
-  }
-  for (unsigned b = 0; b < 4; ++b) {
-    std::uint32_t* const box = ctx->s[b];
-    for (unsigned i = 0; i < 256; i += 2) {
-      blowfish_rounds(p, ctx->s, l, r);
-      box[i] = l;
-      box[i + 1] = r;
-    }
-  }
-}
-
 // ExpandKey(state, salt, key): as above, but before each encryption the
 // block is XORed with the next 64 bits of the salt, taken in turn from its
 // first and its second half (the salt's four words, cycled over P and then
@@ -293,7 +247,7 @@ void blowfish_expand_salted(blowfish_ctx* ctx, const std::uint32_t* key,
     l ^= salt[half];
     r ^= salt[half + 1];
     half ^= 2U;
-    blowfish_rounds(p, ctx->s, l, r);
+    blowfish_rounds<portable_bytes>(p, ctx->s, l, r);
     p[i] = l;
     p[i + 1] = r;
   }
@@ -303,16 +257,57 @@ void blowfish_expand_salted(blowfish_ctx* ctx, const std::uint32_t* key,
       l ^= salt[half];
       r ^= salt[half + 1];
       half ^= 2U;
-      blowfish_rounds(p, ctx->s, l, r);
+      blowfish_rounds<portable_bytes>(p, ctx->s, l, r);
       box[i] = l;
       box[i + 1] = r;
     }
   }
 }
 
+using blowfish_eks_loop_fn = void (*)(blowfish_ctx*, std::uint32_t, const std::uint32_t*,
+                                      const std::uint32_t*);
+
+constexpr detail::kernel_entry<detail::blowfish_kernel, blowfish_eks_loop_fn> blowfish_kernels[] = {
+    {detail::blowfish_kernel::portable, detail::blowfish_eks_loop_portable, nullptr},
+#if defined(SCHEMEHASH_HAVE_BLOWFISH_BMI)
+    {detail::blowfish_kernel::bmi, detail::blowfish_eks_loop_bmi,
+     [] { return detail::cpu_has({detail::cpu_feature::bmi1}); }},
+#endif
+};
+
+// From the state of pi, one turn of the loop with the all-zero key and salt
+// words (two expansions of the zero key), then the zero block encrypted:
+// 0x500629b8 0xef1711e4, as the portable kernel computes it, the kernel that
+// the published block and bcrypt vectors check.
+bool blowfish_known_answer(blowfish_eks_loop_fn loop) {
+  blowfish_ctx ctx;
+  blowfish_initial_state(&ctx);
+  const std::uint32_t zero[18] = {};
+  loop(&ctx, 1, zero, zero);
+  std::uint32_t l = 0;
+  std::uint32_t r = 0;
+  blowfish_rounds<portable_bytes>(ctx.p, ctx.s, l, r);
+  return l == 0x500629b8U && r == 0xef1711e4U;
+}
+
+constinit detail::kernel_dispatch blowfish_dispatch{blowfish_kernels, blowfish_known_answer};
+
 }  // namespace
 
 namespace detail {
+
+void blowfish_eks_loop_portable(blowfish_ctx* ctx, std::uint32_t count, const std::uint32_t* key,
+                                const std::uint32_t* salt_key) {
+  blowfish_eks_loop<portable_bytes>(ctx, count, key, salt_key);
+}
+
+bool blowfish_kernel_available(blowfish_kernel kernel) {
+  return blowfish_dispatch.available(kernel);
+}
+
+bool blowfish_force_kernel(blowfish_kernel kernel) { return blowfish_dispatch.force(kernel); }
+
+blowfish_kernel blowfish_active_kernel() { return blowfish_dispatch.active(); }
 
 void blowfish_key_words(std::uint32_t* words, const std::uint8_t* key, std::uint32_t len) {
   std::uint32_t at = 0;
@@ -340,10 +335,7 @@ void blowfish_eks_setup_words(blowfish_ctx* ctx, std::uint32_t cost, const std::
 
   blowfish_initial_state(ctx);
   blowfish_expand_salted(ctx, first, salt_words);
-  for (std::uint32_t n = 1U << cost; n != 0U; --n) {
-    blowfish_expand(ctx, key);
-    blowfish_expand(ctx, salt_key);
-  }
+  blowfish_dispatch.kernel()(ctx, 1U << cost, key, salt_key);
   // The salt is public; the state now is all that depends on the key.
 }
 
@@ -356,7 +348,7 @@ std::int32_t blowfish_set_key(blowfish_ctx* ctx, const std::uint8_t* key, std::u
   std::uint32_t words[18];
   detail::blowfish_key_words(words, key, len);
   blowfish_initial_state(ctx);
-  blowfish_expand(ctx, words);
+  blowfish_expand<portable_bytes>(ctx, words);
   mem_zero(words, sizeof words);
   return 0;
 }
@@ -364,7 +356,7 @@ std::int32_t blowfish_set_key(blowfish_ctx* ctx, const std::uint8_t* key, std::u
 void blowfish_encrypt(const blowfish_ctx* ctx, std::uint8_t* out, const std::uint8_t* in) {
   std::uint32_t l = load32_be(in);
   std::uint32_t r = load32_be(in + 4);
-  blowfish_rounds(ctx->p, ctx->s, l, r);
+  blowfish_rounds<portable_bytes>(ctx->p, ctx->s, l, r);
   store32_be(out, l);
   store32_be(out + 4, r);
 }
@@ -378,7 +370,7 @@ void blowfish_decrypt(const blowfish_ctx* ctx, std::uint8_t* out, const std::uin
 }
 
 void blowfish_encrypt_words(const blowfish_ctx* ctx, std::uint32_t* left, std::uint32_t* right) {
-  blowfish_rounds(ctx->p, ctx->s, *left, *right);
+  blowfish_rounds<portable_bytes>(ctx->p, ctx->s, *left, *right);
 }
 
 std::int32_t blowfish_eks_setup(blowfish_ctx* ctx, std::uint32_t cost, const std::uint8_t* salt,

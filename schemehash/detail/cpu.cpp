@@ -53,6 +53,8 @@ bool has(const cpu_words& w, cpu_feature f) {
       return w.ymm_saved && (w.leaf1_ecx & bit_AVX) != 0U && (w.leaf7_ebx & bit_AVX2) != 0U;
     case cpu_feature::bmi2:
       return (w.leaf7_ebx & bit_BMI2) != 0U;
+    case cpu_feature::bmi1:
+      return (w.leaf7_ebx & bit_BMI) != 0U;
   }
   return false;
 }

@@ -15,6 +15,7 @@ enum class cpu_feature : std::uint32_t {
   sha,    // the SHA-1 and SHA-256 extensions
   avx2,   // 256-bit integer vectors, with the OS saving their registers
   bmi2,   // RORX, SHLX
+  bmi1,   // BEXTR, ANDN
 };
 
 // True when every feature in `features` is there; always false on targets

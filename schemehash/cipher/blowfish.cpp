@@ -230,8 +230,8 @@ void blowfish_initial_state(blowfish_ctx* ctx) {
   mem_copy(ctx->s, sizeof ctx->s, blowfish_initial_s);
 }
 
-// ExpandKey(state, salt, key): as above, but before each encryption the
-// block is XORed with the next 64 bits of the salt, taken in turn from its
+// ExpandKey(state, salt, key): as detail::blowfish_expand, but before each
+// encryption the block is XORed with the next 64 bits of the salt, taken in turn from its
 // first and its second half (the salt's four words, cycled over P and then
 // on through the S-boxes).
 void blowfish_expand_salted(blowfish_ctx* ctx, const std::uint32_t* key,

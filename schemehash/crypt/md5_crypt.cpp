@@ -51,7 +51,7 @@ std::uint32_t salt_length(const char* text) {
   return n;
 }
 
-void md5_absorb_text(md5_ctx* ctx, const char* text, std::uint32_t len) {
+void md5_update_text(md5_ctx* ctx, const char* text, std::uint32_t len) {
   md5_update(ctx, reinterpret_cast<const std::uint8_t*>(text), len);
 }
 
@@ -91,7 +91,7 @@ void md5_crypt_rounds_short(std::uint8_t* digest, const std::uint8_t* pw, std::u
     const std::uint32_t blocks = at < 56U ? 1U : 2U;
     const std::uint32_t end = 64U * blocks;
     block[at] = 0x80;
-    __builtin_memset(block + at + 1, 0, end - 8U - at - 1U);
+    mem_zero(block + at + 1, end - 8U - at - 1U);
     detail::store32_le(block + end - 8, at << 3);
     detail::store32_le(block + end - 4, 0);
     md5_init(&ctx);
@@ -155,7 +155,7 @@ void md5_crypt_hash(char* out, const std::uint8_t* pw, std::uint32_t len, magic_
   // byte of the password for a 0.
   md5_init(&ctx);
   md5_update(&ctx, pw, len);
-  md5_absorb_text(&ctx, magic.text, magic.length);
+  md5_update_text(&ctx, magic.text, magic.length);
   md5_update(&ctx, salt, salt_len);
   for (std::uint32_t left = len; left > 0U; left -= left > 16U ? 16U : left) {
     md5_update(&ctx, alt, left > 16U ? 16U : left);

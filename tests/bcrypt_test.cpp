@@ -286,6 +286,27 @@ TEST(Bcrypt, PasswordWithNulNeverMatches) {
   EXPECT_EQ(schemehash::bcrypt_check(bytes(std::string("U\0*U", 4)), 4, stored), 1);
 }
 
+// The crypt library takes passwords of at most 511 bytes: 511 are made and
+// match; 512 are refused and never match, not even the value that their
+// first 72 bytes (all that the hash sees) give.
+TEST(Bcrypt, PasswordsOver511BytesAreRefusedAndNeverMatch) {
+  const std::string salt = "abcdefghijklmnopqrstuu";
+  const std::string p511(511, 'k');
+  const std::string p512(512, 'k');
+  char out[61];
+  ASSERT_EQ(schemehash::bcrypt_make_with_salt_text(out, sizeof out, bytes(p511), size(p511),
+                                                   bcrypt_variant::b, 4, salt.c_str()),
+            60);
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(p511), size(p511), out), 0);
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(p512), size(p512), out), 1);
+  char refused[61];
+  std::memset(refused, 0x5c, sizeof refused);
+  EXPECT_EQ(schemehash::bcrypt_make_with_salt_text(refused, sizeof refused, bytes(p512), size(p512),
+                                                   bcrypt_variant::b, 4, salt.c_str()),
+            -1);
+  EXPECT_EQ(std::string(refused, 61), std::string(61, 0x5c));
+}
+
 // Every stored form that cannot be read, each next to a readable neighbour:
 // the check returns -1 and never a match.
 TEST(Bcrypt, UnreadableStoredValues) {

@@ -159,6 +159,31 @@ TEST(CryptDifferential, BcryptBmiKernelMatchesCryptRn) {
   bcrypt_matches_crypt_rn("bcrypt, BMI1 kernel", cases(300) / 3);
 }
 
+// Around the crypt library's limit of 511 bytes: both take or refuse the
+// same passwords, and make the same values of those they take.
+TEST(CryptDifferential, LongPasswordsAsCryptRnTakesThem) {
+  std::mt19937_64 rng(seed() + 5);
+  for (std::size_t len = 500; len <= 520; ++len) {
+    std::string pw(len, '\0');
+    for (auto& ch : pw) ch = static_cast<char>(1 + rng() % 255);
+    SCOPED_TRACE(len);
+    char out[61];
+    const std::string b = crypt_of(pw, "$2b$04$abcdefghijklmnopqrstuu");
+    EXPECT_EQ(
+        schemehash::bcrypt_make_with_salt_text(out, sizeof out, bytes(pw), size(pw),
+                                               bcrypt_variant::b, 4, "abcdefghijklmnopqrstuu") == 60
+            ? std::string(out)
+            : "(null)",
+        b);
+    const std::string m = crypt_of(pw, "$1$saltsalt");
+    EXPECT_EQ(schemehash::md5_crypt_make(out, sizeof out, bytes(pw), size(pw),
+                                         md5_crypt_variant::md5, "saltsalt") > 0
+                  ? std::string(out)
+                  : "(null)",
+              m);
+  }
+}
+
 // Our values made from raw salt bytes are settings that crypt_rn reproduces.
 TEST(CryptDifferential, BcryptRawSaltValuesAreWhatCryptRnWrites) {
   const std::uint64_t n = cases(300) / 3;

@@ -170,6 +170,22 @@ TEST(Md5Crypt, PasswordWithNulIsRefusedAndNeverMatches) {
   EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), 13, "$1$saltsalt$NuzA7WTAelpl95xgBGWN60"), 0);
 }
 
+// "$1$" takes passwords of at most 511 bytes, as the crypt library does;
+// "$apr1$", as Apache, any length.
+TEST(Md5Crypt, PasswordsOver511BytesAreRefusedForMd5CryptOnly) {
+  const std::string p511(511, 'k');
+  const std::string p512(512, 'k');
+  const std::string made = make(p511, md5_crypt_variant::md5, "saltsalt");
+  ASSERT_NE(made, "(refused)");
+  EXPECT_EQ(schemehash::md5_crypt_check(bytes(p511), size(p511), made.c_str()), 0);
+  EXPECT_EQ(make(p512, md5_crypt_variant::md5, "saltsalt"), "(refused)");
+  const std::string apr1 = make(p512 + p512, md5_crypt_variant::apr1, "saltsalt");
+  ASSERT_NE(apr1, "(refused)");
+  EXPECT_EQ(schemehash::md5_crypt_check(bytes(p512 + p512), 1024, apr1.c_str()), 0);
+  // A password of 512 bytes matches no "$1$" value.
+  EXPECT_EQ(schemehash::md5_crypt_check(bytes(p512), size(p512), made.c_str()), 1);
+}
+
 TEST(Md5Crypt, UnreadableStoredValues) {
   const std::string good = "$1$saltsalt$NuzA7WTAelpl95xgBGWN60";
   const std::string pw = "correct horse";

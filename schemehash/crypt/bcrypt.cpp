@@ -160,7 +160,12 @@ void bcrypt_hash(std::uint8_t* hash, const std::uint8_t* password, std::uint32_t
   mem_zero(text, sizeof text);
 }
 
-bool holds_nul(const std::uint8_t* password, std::uint32_t len) {
+// What crypt(3) cannot take: a NUL inside (it would see a shorter password),
+// or more bytes than the crypt library accepts.
+bool cannot_carry(const std::uint8_t* password, std::uint32_t len) {
+  if (len > bcrypt_max_password_length) {
+    return true;
+  }
   std::uint32_t zero = 0;
   for (std::uint32_t i = 0; i < len; ++i) {
     zero |= password[i] == 0U ? 1U : 0U;
@@ -191,7 +196,7 @@ bool make_arguments_fit(std::uint32_t outcap, const std::uint8_t* password, std:
   return outcap > bcrypt_text_length && cost >= bcrypt_min_cost && cost <= bcrypt_max_cost &&
          (variant == bcrypt_variant::a || variant == bcrypt_variant::b ||
           variant == bcrypt_variant::y) &&
-         !holds_nul(password, len);
+         !cannot_carry(password, len);
 }
 
 }  // namespace
@@ -257,7 +262,7 @@ std::int32_t bcrypt_check(const std::uint8_t* password, std::uint32_t len, const
   }
   std::uint8_t salt[bcrypt_salt_length];
   bcrypt_decode_salt(salt, stored + bcrypt_header_length);
-  if (holds_nul(password, len)) {
+  if (cannot_carry(password, len)) {
     return 1;
   }
   char fresh[bcrypt_text_length + 1];

@@ -16,8 +16,8 @@
 //
 // The key is the password with its terminating NUL, cut to 72 bytes: a
 // password of 72 bytes or more is the same as its first 72. A password that
-// holds a NUL byte cannot be given to crypt(3), so make refuses it and check
-// never matches it.
+// holds a NUL byte cannot be given to crypt(3), and the crypt library takes
+// none of 512 bytes or more; make refuses both and check never matches them.
 //
 // The prefixes: "$2b$" and "$2y$" (the one Apache's htpasswd writes) hash
 // the same way. "$2a$" hashes the same way too, except for the crypt
@@ -47,6 +47,7 @@ inline constexpr std::uint32_t bcrypt_salt_text_length = 22;  // salt characters
 inline constexpr std::uint32_t bcrypt_text_length = 60;       // the whole value, NUL not counted
 inline constexpr std::uint32_t bcrypt_min_cost = 4;
 inline constexpr std::uint32_t bcrypt_max_cost = 31;
+inline constexpr std::uint32_t bcrypt_max_password_length = 511;  // the crypt library's limit
 
 // The 64 characters of bcrypt's base-64 alphabet and a NUL; the character at
 // index v stands for the 6-bit value v.
@@ -54,8 +55,9 @@ extern const char bcrypt_alphabet[65];
 
 // Writes the bcrypt value of `len` password bytes for the 16 `salt` bytes,
 // with the prefix of `variant` and the given cost, and a NUL into `out`.
-// Returns 60, or -1 when the password holds a NUL byte, the cost is outside
-// 4..31 or `outcap` is less than 61; then nothing is written.
+// Returns 60, or -1 when the password holds a NUL byte or is longer than 511
+// bytes, the cost is outside 4..31 or `outcap` is less than 61; then nothing
+// is written.
 std::int32_t bcrypt_make(char* out, std::uint32_t outcap, const std::uint8_t* password,
                          std::uint32_t len, bcrypt_variant variant, std::uint32_t cost,
                          const std::uint8_t* salt);
@@ -71,7 +73,7 @@ std::int32_t bcrypt_make_with_salt_text(char* out, std::uint32_t outcap,
 
 // Checks `len` password bytes against a stored NUL-terminated bcrypt value:
 // 0 when it matches, 1 when it does not (always for a password with a NUL
-// byte, and for a value whose salt or hash has unused bits set, which the
+// byte or of more than 511 bytes, and for a value whose salt or hash has unused bits set, which the
 // crypt library never writes), -1 when the value cannot be read: a prefix
 // other than "$2a$", "$2b$", "$2y$", a cost that is not two digits from 04 to
 // 31 followed by "$", a character outside the alphabet, or other than exactly

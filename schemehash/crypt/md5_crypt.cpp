@@ -189,7 +189,13 @@ void md5_crypt_hash(char* out, const std::uint8_t* pw, std::uint32_t len, magic_
   mem_zero(&ctx, sizeof ctx);
 }
 
-bool holds_nul(const std::uint8_t* password, std::uint32_t len) {
+// What the variant's consumers cannot take: a NUL inside (crypt(3) and
+// htpasswd would see a shorter password), and for "$1$" more bytes than the
+// crypt library accepts.
+bool cannot_carry(const std::uint8_t* password, std::uint32_t len, md5_crypt_variant variant) {
+  if (variant == md5_crypt_variant::md5 && len > md5_crypt_max_password_length) {
+    return true;
+  }
   std::uint32_t zero = 0;
   for (std::uint32_t i = 0; i < len; ++i) {
     zero |= password[i] == 0U ? 1U : 0U;
@@ -229,7 +235,7 @@ std::int32_t md5_crypt_make(char* out, std::uint32_t outcap, const std::uint8_t*
   const std::uint32_t salt_len = salt_length(salt_text);
   const std::uint32_t length =
       md5_crypt_magic(variant).length + salt_len + 1U + md5_crypt_hash_text_length;
-  if (outcap <= length || holds_nul(password, len)) {
+  if (outcap <= length || cannot_carry(password, len, variant)) {
     return -1;
   }
   return static_cast<std::int32_t>(
@@ -270,7 +276,7 @@ std::int32_t md5_crypt_check(const std::uint8_t* password, std::uint32_t len, co
   if (hash[md5_crypt_hash_text_length] != '\0') {
     return -1;
   }
-  if (holds_nul(password, len)) {
+  if (cannot_carry(password, len, variant)) {
     return 1;
   }
   char fresh[md5_crypt_max_text_length + 1];

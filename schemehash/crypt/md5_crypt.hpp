@@ -19,8 +19,9 @@
 // Apache reads it.
 //
 // The password is any bytes but NUL, which crypt(3) and htpasswd cannot
-// carry: make refuses it and check never matches it. Nothing allocates; every
-// digest, context and copy of the password is wiped before a call returns.
+// carry: make refuses it and check never matches it. For "$1$" it is also at
+// most 511 bytes, the crypt library's limit; Apache sets none for "$apr1$". Nothing allocates;
+// every digest, context and copy of the password is wiped before a call returns.
 
 #include <cstdint>
 
@@ -32,20 +33,23 @@ enum class md5_crypt_variant : std::uint32_t {
 };
 
 inline constexpr std::uint32_t md5_crypt_max_salt_length = 8;
+inline constexpr std::uint32_t md5_crypt_max_password_length = 511;  // "$1$" only
 // The longest value, "$apr1$" with 8 salt characters, NUL not counted.
 inline constexpr std::uint32_t md5_crypt_max_text_length = 37;
 
 // Writes the value of `len` password bytes with the salt that `salt_text`
 // gives (read as above) and a NUL into `out`. Returns the number of
 // characters before the NUL (34 for "$1$" with an 8-character salt), or -1
-// with nothing written when the password holds a NUL byte, the salt text
+// with nothing written when the password holds a NUL byte (or, for "$1$",
+// is longer than 511 bytes), the salt text
 // holds a character the variant does not take, or `outcap` is too small for
 // the value and its NUL.
 std::int32_t md5_crypt_make(char* out, std::uint32_t outcap, const std::uint8_t* password,
                             std::uint32_t len, md5_crypt_variant variant, const char* salt_text);
 
 // Checks `len` password bytes against a stored NUL-terminated value: 0 when it
-// matches, 1 when it does not (always for a password with a NUL byte, and for
+// matches, 1 when it does not (always for a password with a NUL byte or, for
+// "$1$", of more than 511 bytes, and for
 // a hash whose last character has unused bits set, which is never written),
 // -1 when the value cannot be read: a prefix other than "$1$" or "$apr1$", no
 // '$' within the 9 characters after it, a salt character that the variant

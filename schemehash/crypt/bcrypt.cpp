@@ -100,10 +100,13 @@ void bcrypt_hash(std::uint8_t* hash, const std::uint8_t* password, std::uint32_t
   // The key: the password and its NUL, of which Blowfish takes 72 bytes at
   // most, repeated to fill its 18 words.
   std::uint8_t key[blowfish_max_key_length];
-  const std::uint32_t keylen = len < blowfish_max_key_length ? len + 1U : blowfish_max_key_length;
-  mem_copy(key, keylen < len ? keylen : len, password);
+  std::uint32_t keylen = blowfish_max_key_length;
   if (len < blowfish_max_key_length) {
+    mem_copy(key, len, password);
     key[len] = 0;
+    keylen = len + 1U;
+  } else {
+    mem_copy(key, blowfish_max_key_length, password);
   }
 
   // Each word as it should be (`good`) and as the sign-extending form took

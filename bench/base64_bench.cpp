@@ -1,7 +1,11 @@
 // Base64 throughput: base64_encode beside OpenSSL's EVP_EncodeBlock and
-// base64_decode beside EVP_DecodeBlock, for 20, 24 and 28 source bytes (the
-// digest sizes and their neighbours: one pad, none, two) and 1 MiB. Bytes per
-// second count the raw bytes on both sides.
+// base64_decode beside EVP_DecodeBlock, for short values and 1 MiB. Bytes per
+// second count the raw bytes on both sides. The short sizes and their texts:
+//   13 B: 20 characters, two pads     14 B: 20 characters, one pad
+//   16 B: 24 characters, two pads (an MD5 or MD4 digest)
+//   20 B: 28 characters, one pad (a SHA-1 or RIPEMD-160 digest)
+//   24 B: 32 characters, no pad       28 B: 40 characters, one pad
+//   32 B: 44 characters, one pad (a 256-bit digest)
 //
 // Names: base64-encode/<implementation>/<bytes>, base64-decode/...; the
 // implementation is "ours" or "openssl".
@@ -18,7 +22,7 @@
 
 namespace {
 
-constexpr std::int64_t source_sizes[] = {20, 24, 28, 1 << 20};
+constexpr std::int64_t source_sizes[] = {13, 14, 16, 20, 24, 28, 32, 1 << 20};
 
 std::vector<std::uint8_t> source(std::size_t n) {
   return schemehash_bench::pseudo_random_bytes(n, 0x7f4a7c15U);

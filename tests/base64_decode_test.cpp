@@ -342,6 +342,47 @@ TEST(Base64Decode, AgreesWithTheCharacterByCharacterRules) {
   }
 }
 
+// Every end a text can have, against the oracle at every capacity: no, one
+// and two whole groups ("Zm9v", "Zm9vYmFy") and then every string of up to
+// five characters from a small set: data characters whose low bits are zero
+// ("A", "g") and not ("Z"), the pad, a space and a foreign byte. So every
+// short ending, pads in every place, white space and junk before and after
+// them, the NUL right after a pad, a last group one byte beyond the capacity
+// and leftover bits, is decoded into every capacity from 0 to two bytes past
+// what it needs and counted. Each text sits at the very end of its heap
+// block, so that AddressSanitizer sees any read past the NUL.
+TEST(Base64Decode, AgreesWithTheRulesAtEveryShortEndAndCapacity) {
+  const char letters[] = {'A', 'g', 'Z', '=', ' ', '*'};
+  std::vector<std::string> ends = {""};
+  for (std::size_t from = 0; ends[from].size() < 5; ++from) {
+    for (const char c : letters) ends.push_back(ends[from] + c);
+  }
+  for (const std::string prefix : {"", "Zm9v", "Zm9vYmFy"}) {
+    for (const std::string& end : ends) {
+      const std::string s = prefix + end;
+      const std::vector<char> text(s.c_str(), s.c_str() + s.size() + 1);
+      // Up to 6 bytes of the prefix and 3 of the end, so 32 bytes hold every
+      // capacity tried and two guard bytes past it.
+      const std::uint32_t most = static_cast<std::uint32_t>(s.size() / 4 * 3 + 5);
+      for (std::uint32_t cap = 0; cap <= most; ++cap) {
+        std::uint8_t want[32];
+        std::uint8_t got[32];
+        std::memset(want, untouched, sizeof want);
+        std::memset(got, untouched, sizeof got);
+        const std::int32_t n = base64_decode(text.data(), got, cap);
+        const std::int32_t m = model_decode(text.data(), want, cap);
+        if (n != m || std::memcmp(got, want, cap + 2) != 0) {
+          FAIL() << "text \"" << s << "\" dstcap " << cap << ": " << n << " for " << m << ", "
+                 << testing::PrintToString(std::vector<std::uint8_t>(got, got + cap + 2)) << " for "
+                 << testing::PrintToString(std::vector<std::uint8_t>(want, want + cap + 2));
+        }
+      }
+      ASSERT_EQ(base64_decode(text.data(), nullptr, 0), model_decode(text.data(), nullptr, 0))
+          << "text \"" << s << "\"";
+    }
+  }
+}
+
 TEST(StrIndex, FindsTheFirstOccurrenceOrTheLength) {
   EXPECT_EQ(str_index("", 'a'), 0U);
   EXPECT_EQ(str_index("", '\0'), 0U);

@@ -149,9 +149,16 @@ std::uint32_t class_of(const char* p) { return base64_classes.of[static_cast<uns
 // Largest count the signed result can carry.
 constexpr std::uint32_t base64_max_count = 0x7fffffffU;
 
+// Marks in a group's word for a pad third or fourth in the group, where a
+// pad may close a text; any other byte that is no data character, a pad
+// first or second included, sets the top bit.
+constexpr std::uint32_t base64_group_stop = 0x80000000U;
+constexpr std::uint32_t base64_group_pad3 = 0x40000000U;
+constexpr std::uint32_t base64_group_pad4 = 0x20000000U;
+
 // RFC 4648, table 1, inverted four times: entry c of table k is the value of
 // data character c moved to its place in a group's 24 bits (shifted left by
-// 18 - 6k), or a word with its top bit set for any other byte.
+// 18 - 6k), the pad's mark in tables 2 and 3, or base64_group_stop.
 struct base64_group_tables {
   std::uint32_t at[4][256];
 };
@@ -160,9 +167,11 @@ constexpr base64_group_tables make_group_tables() {
   for (std::uint32_t k = 0; k < 4; ++k) {
     for (std::uint32_t c = 0; c < 256; ++c) {
       const std::uint32_t v = base64_classes.of[c];
-      t.at[k][c] = v > 63U ? 0x80000000U : v << (18U - 6U * k);
+      t.at[k][c] = v > 63U ? base64_group_stop : v << (18U - 6U * k);
     }
   }
+  t.at[2][static_cast<unsigned char>(base64_pad)] = base64_group_pad3;
+  t.at[3][static_cast<unsigned char>(base64_pad)] = base64_group_pad4;
   return t;
 }
 constexpr base64_group_tables base64_group_bits = make_group_tables();
@@ -172,30 +181,51 @@ inline std::uint32_t group_bits(std::uint32_t k, const char* p) {
   return base64_group_bits.at[k][static_cast<unsigned char>(*p)];
 }
 
-// Decodes up to `groups` whole groups of four data characters from `p`,
-// storing three bytes per group from `out` on when Write, and returns where
-// it stopped: after the last whole group, before a group that is not all
-// data. Each character is classified before the next is read, so nothing
-// past the terminator is ever read.
+// The group of four characters at `p` as one word: its 24 bits when all four
+// are data characters. Any other group gives a word above 24 bits: "xx==" and
+// "xxx=" their data bits and the pads' marks alone, every other group a word
+// with the top bit set, read up to the first character that is neither data
+// nor a pad third or fourth. A character is read only after the one before
+// it proved to be no NUL, so nothing past the terminator is ever read.
+inline std::uint32_t group_at(const char* p) {
+  std::uint32_t bits = group_bits(0, p);
+  if (bits > 0xffffffU) {
+    return bits;
+  }
+  bits |= group_bits(1, p + 1);
+  if (bits > 0xffffffU) {
+    return bits;
+  }
+  bits |= group_bits(2, p + 2);
+  if (bits >= base64_group_stop) {
+    return bits;
+  }
+  return bits | group_bits(3, p + 3);
+}
+
+// From `p` at the start of a group with `count` bytes decoded: takes every
+// whole group of four data characters that fits below the count limit and,
+// when Write, within `dstcap` (a group needs three bytes from `count` on),
+// storing its three bytes; then the end of the text if it comes right there,
+// either the NUL or a last group closed by pads, "xx==" or "xxx=", followed
+// by the NUL, whose bytes fit, the byte after them that holds the leftover
+// bits included. Bytes, checks and result are those of the character steps.
+// Returns true with `result` set when it reached the end of the text, false
+// with `p` and `count` moved past the whole groups taken, where nothing of
+// the next group is written.
 template <bool Write>
-const char* decode_groups(const char* p, std::uint8_t* out, std::uint32_t groups) {
-  for (; groups != 0U; --groups) {
-    std::uint32_t bits = group_bits(0, p);
-    if (bits > 0xffffffU) {
-      break;
-    }
-    bits |= group_bits(1, p + 1);
-    if (bits > 0xffffffU) {
-      break;
-    }
-    bits |= group_bits(2, p + 2);
-    if (bits > 0xffffffU) {
-      break;
-    }
-    bits |= group_bits(3, p + 3);
-    if (bits > 0xffffffU) {
-      break;
-    }
+[[gnu::always_inline]] inline bool take_groups(const char*& p, std::uint8_t* dst,
+                                               std::uint32_t dstcap, std::uint32_t& count,
+                                               std::int32_t& result) {
+  std::uint32_t room = base64_max_count - count;
+  if (Write && dstcap - count < room) {
+    room = dstcap - count;
+  }
+  std::uint32_t groups = room / 3U;
+  std::uint8_t* out = Write ? dst + count : nullptr;
+  const char* const start = p;
+  std::uint32_t bits = group_at(p);
+  for (; bits <= 0xffffffU && groups != 0U; --groups) {
     if constexpr (Write) {
       out[0] = static_cast<std::uint8_t>(bits >> 16);
       out[1] = static_cast<std::uint8_t>(bits >> 8);
@@ -203,33 +233,59 @@ const char* decode_groups(const char* p, std::uint8_t* out, std::uint32_t groups
       out += 3;
     }
     p += 4;
+    bits = group_at(p);
   }
-  return p;
+  // At most room / 3 groups, so this fits 32 bits.
+  count += static_cast<std::uint32_t>(p - start) / 4U * 3U;
+
+  // `bits` is now what group_at made of the group at `p`, not taken.
+  std::uint32_t whole = 0;  // whole bytes of a padded last group
+  if ((bits & 0xff000000U) == (base64_group_pad3 | base64_group_pad4)) {
+    whole = 1;
+  } else if ((bits & 0xff000000U) == base64_group_pad4) {
+    whole = 2;
+  } else {
+    if (*p == '\0') {
+      result = static_cast<std::int32_t>(count);
+      return true;
+    }
+    return false;
+  }
+  if (class_of(p + 4) != base64_class_end || whole > base64_max_count - count) {
+    return false;
+  }
+  if constexpr (Write) {
+    if (whole >= dstcap - count) {
+      return false;
+    }
+    out[0] = static_cast<std::uint8_t>(bits >> 16);
+    out[1] = static_cast<std::uint8_t>(bits >> 8);
+    if (whole == 2U) {
+      out[2] = static_cast<std::uint8_t>(bits);
+    }
+    // RFC 4648, section 3.5: the bits of the last character that make up no
+    // whole byte, now in out[whole], are zero in a canonical text.
+    const std::uint32_t leftover = (bits >> (16U - 8U * whole)) & 0xffU;
+    result = leftover != 0U ? -1 : static_cast<std::int32_t>(count + whole);
+  } else {
+    result = static_cast<std::int32_t>(count + whole);
+  }
+  return true;
 }
 
-}  // namespace
-
-std::int32_t base64_decode(const char* src, std::uint8_t* dst, std::uint32_t dstcap) {
-  std::uint32_t pos = 0;    // data characters taken of the current group of four
-  std::uint32_t count = 0;  // whole bytes so far; index of the byte being assembled
-  const char* p = src;
-
+// The character steps, from `p` at the start of a group with `count` bytes
+// decoded: one character at a time, through white space, pads, errors and the
+// last bytes of the capacity, handing every group start to take_groups.
+// Kept out of line so that base64_decode itself, for the texts that never
+// need it, saves and restores no more registers than its fast path uses.
+[[gnu::noinline]] std::int32_t decode_steps(const char* p, std::uint8_t* dst, std::uint32_t dstcap,
+                                            std::uint32_t count) {
+  std::uint32_t pos = 0;  // data characters taken of the current group of four
+  std::int32_t result = 0;
   for (;;) {
-    // At the start of a group, four data characters in a row make three
-    // whole bytes, the same three that the steps below would store and
-    // complete one character at a time. Near the capacity or the count
-    // limit, and at any other character, the steps below take over.
-    if (pos == 0U) {
-      // Groups that fit below the count limit and, with `dst`, within the
-      // capacity: one needs three bytes from `count` on.
-      std::uint32_t room = base64_max_count - count;
-      if (dst != nullptr && dstcap - count < room) {
-        room = dstcap - count;
-      }
-      const char* const start = p;
-      p = dst != nullptr ? decode_groups<true>(p, dst + count, room / 3U)
-                         : decode_groups<false>(p, nullptr, room / 3U);
-      count += 3U * static_cast<std::uint32_t>((p - start) / 4);
+    if (pos == 0U && (dst != nullptr ? take_groups<true>(p, dst, dstcap, count, result)
+                                     : take_groups<false>(p, nullptr, 0, count, result))) {
+      return result;
     }
 
     const std::uint32_t v = class_of(p++);
@@ -326,6 +382,19 @@ std::int32_t base64_decode(const char* src, std::uint8_t* dst, std::uint32_t dst
     return -1;
   }
   return static_cast<std::int32_t>(count);
+}
+
+}  // namespace
+
+std::int32_t base64_decode(const char* src, std::uint8_t* dst, std::uint32_t dstcap) {
+  const char* p = src;
+  std::uint32_t count = 0;  // whole bytes so far; index of the byte being assembled
+  std::int32_t result = 0;
+  if (dst != nullptr ? take_groups<true>(p, dst, dstcap, count, result)
+                     : take_groups<false>(p, nullptr, 0, count, result)) {
+    return result;
+  }
+  return decode_steps(p, dst, dstcap, count);
 }
 
 std::uint32_t str_index(const char* text, char c) {

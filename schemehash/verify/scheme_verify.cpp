@@ -2,10 +2,8 @@
 
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/detail/ct_compare.hpp"
-#include "schemehash/digest/md4.hpp"
+#include "schemehash/detail/digest_traits.hpp"
 #include "schemehash/digest/md5.hpp"
-#include "schemehash/digest/rmd160.hpp"
-#include "schemehash/digest/sha1.hpp"
 #include "schemehash/salted/salted_md5.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -13,26 +11,50 @@ namespace schemehash {
 
 namespace {
 
-enum digest_kind : std::uint32_t { kind_md4, kind_md5, kind_rmd160, kind_sha1 };
+// Bytes that a digest takes after the password, handed over piece by piece:
+// `next` points `*bytes` at the next piece and sets `*n`, and returns false
+// when there is none left.
+struct byte_source {
+  bool (*next)(void* state, const std::uint8_t** bytes, std::uint32_t* n);
+  void* state;
+};
+
+// The digest of the password followed by every piece of `more`, for the
+// digest module `D`. The context lives in this frame and is wiped here.
+template <class D>
+void digest_password_then(const std::uint8_t* password, std::uint32_t len, byte_source* more,
+                          std::uint8_t* digest) {
+  typename D::ctx ctx;
+  D::init(&ctx);
+  D::update(&ctx, password, len);
+  const std::uint8_t* bytes = nullptr;
+  std::uint32_t n = 0;
+  while (more->next(more->state, &bytes, &n)) {
+    D::update(&ctx, bytes, n);
+  }
+  D::final(digest, &ctx);
+  mem_zero(&ctx, sizeof ctx);
+}
 
 struct scheme_tag {
   const char* name;  // upper case, without braces
-  digest_kind kind;
   std::uint32_t digest_length;
   bool salted;  // the Base64 holds the digest of password || salt, then the salt
+  void (*digest)(const std::uint8_t* password, std::uint32_t len, byte_source* more,
+                 std::uint8_t* digest);
 };
+
+template <class D>
+constexpr scheme_tag tag_of(const char* name, bool salted) {
+  return {name, D::digest_length, salted, digest_password_then<D>};
+}
 
 // The tags read, as LDAP directory servers write them.
 constexpr scheme_tag scheme_tags[] = {
-    {"MD4", kind_md4, md4_digest_length, false},
-    {"MD5", kind_md5, md5_digest_length, false},
-    {"RMD160", kind_rmd160, rmd160_digest_length, false},
-    {"SHA", kind_sha1, sha1_digest_length, false},
-    {"SMD5", kind_md5, md5_digest_length, true},
-    {"SSHA", kind_sha1, sha1_digest_length, true},
+    tag_of<detail::md4_traits>("MD4", false),       tag_of<detail::md5_traits>("MD5", false),
+    tag_of<detail::rmd160_traits>("RMD160", false), tag_of<detail::sha1_traits>("SHA", false),
+    tag_of<detail::md5_traits>("SMD5", true),       tag_of<detail::sha1_traits>("SSHA", true),
 };
-
-constexpr std::uint32_t max_digest_length = 20;
 
 // The untagged value of the salted MD5 module: digest text, then salt.
 constexpr std::uint32_t salted_hex_length = 2U * md5_digest_length;
@@ -45,208 +67,159 @@ constexpr std::uint32_t salted_stored_length = salted_hex_length + salted_salt_l
 constexpr std::uint32_t piece_chars = 64;
 constexpr std::uint32_t piece_bytes = piece_chars / 4U * 3U + 1U;
 
-// One digest of the four, chosen by `kind`. Only the chosen context is used.
-struct digest_run {
-  digest_kind kind;
-  md4_ctx md4;
-  md5_ctx md5;
-  rmd160_ctx rmd160;
-  sha1_ctx sha1;
-};
-
-// Every secret the check holds lives in here, and the whole record is wiped
-// before scheme_verify returns, whatever path it took.
-struct verify_work {
-  digest_run run;
-  std::uint8_t stored_digest[max_digest_length];
-  std::uint8_t fresh_digest[max_digest_length];
+// The Base64 text after a tag, read one piece at a time: the first
+// `digest_length` decoded bytes of the whole text are the stored digest,
+// every later one is salt.
+struct body_reader {
+  const char* next_char;
+  std::uint32_t digest_length;
+  bool salted;          // salt is handed on to the digest (else only counted)
+  std::uint32_t total;  // bytes decoded so far
+  bool ended;           // the text is read to its end, or found malformed
+  bool malformed;
+  std::uint8_t stored_digest[detail::max_digest_length];
   char piece_text[piece_chars + 1];
   std::uint8_t piece_out[piece_bytes];
+};
+
+// Every secret the check holds outside the digest's own frame lives in
+// here, and the whole record is wiped before scheme_verify returns, whatever
+// path it took.
+struct verify_work {
+  body_reader reader;
+  std::uint8_t fresh_digest[detail::max_digest_length];
+  md5_ctx md5;
   char fresh_hex[salted_hex_length];
 };
 
-void run_init(digest_run* d, digest_kind kind) {
-  d->kind = kind;
-  switch (kind) {
-    case kind_md4:
-      md4_init(&d->md4);
-      break;
-    case kind_md5:
-      md5_init(&d->md5);
-      break;
-    case kind_rmd160:
-      rmd160_init(&d->rmd160);
-      break;
-    case kind_sha1:
-      sha1_init(&d->sha1);
-      break;
-  }
-}
-
-void run_update(digest_run* d, const std::uint8_t* data, std::uint32_t len) {
-  switch (d->kind) {
-    case kind_md4:
-      md4_update(&d->md4, data, len);
-      break;
-    case kind_md5:
-      md5_update(&d->md5, data, len);
-      break;
-    case kind_rmd160:
-      rmd160_update(&d->rmd160, data, len);
-      break;
-    case kind_sha1:
-      sha1_update(&d->sha1, data, len);
-      break;
-  }
-}
-
-// Writes the digest (16 or 20 bytes). MD4, MD5 and SHA-1 wipe their context
-// here; RIPEMD-160 does not, which the wipe of the whole record makes up for.
-void run_final(digest_run* d, std::uint8_t* digest) {
-  switch (d->kind) {
-    case kind_md4:
-      md4_final(digest, &d->md4);
-      break;
-    case kind_md5:
-      md5_final(digest, &d->md5);
-      break;
-    case kind_rmd160:
-      rmd160_final(digest, &d->rmd160);
-      break;
-    case kind_sha1:
-      sha1_final(digest, &d->sha1);
-      break;
-  }
-}
-
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The tag that `stored` begins with, "{" name "}" in any case, or null. On a
-// match `*body` points just past the "}". A comparison stops at the first
+// The tag that `stored` begins with, "{" name "}" in any case: true with
+// `*tag` and with `*body` just past the "}". A comparison stops at the first
 // character that differs, and the NUL differs from every name character, so
 // nothing past the NUL is read.
-const scheme_tag* read_tag(const char* stored, const char** body) {
+bool read_tag(const char* stored, const scheme_tag** tag, const char** body) {
   if (stored[0] != '{') {
-    return nullptr;
+    return false;
   }
-  for (const scheme_tag& tag : scheme_tags) {
+  for (const scheme_tag& t : scheme_tags) {
     std::uint32_t i = 0;
-    while (tag.name[i] != '\0' && ascii_upper(stored[1U + i]) == tag.name[i]) {
+    while (t.name[i] != '\0' && ascii_upper(stored[1U + i]) == t.name[i]) {
       ++i;
     }
-    if (tag.name[i] == '\0' && stored[1U + i] == '}') {
+    if (t.name[i] == '\0' && stored[1U + i] == '}') {
+      *tag = &t;
       *body = stored + 2U + i;
-      return &tag;
+      return true;
     }
   }
-  return nullptr;
+  return false;
 }
 
 bool is_base64_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Hands on `n` decoded bytes: the first `digest_length` of the whole text
-// are the stored digest, every later one is salt and goes into the digest
-// run after the password. 0 when the total would overflow its count.
-std::int32_t take_decoded(verify_work* w, const std::uint8_t* bytes, std::uint32_t n,
-                          std::uint32_t digest_length, std::uint32_t* total) {
-  if (n > 0xffffffffU - *total) {
-    return 0;
-  }
-  std::uint32_t head = 0;
-  if (*total < digest_length) {
-    head = digest_length - *total < n ? digest_length - *total : n;
-    mem_copy(w->stored_digest + *total, head, bytes);
-  }
-  run_update(&w->run, bytes + head, n - head);
-  *total += n;
-  return 1;
-}
-
-// Decodes the Base64 `text` with base64_decode, one piece of whole groups at
-// a time, so that no buffer need hold the whole salt. The pieces together
-// keep the decoder's rules over the whole text: a piece ends at a group
-// boundary, so every piece but the last holds whole groups without pads; a
-// pad ends the last piece once its group is complete, and only white space
-// may follow it; whatever stands at the end of the text (an incomplete
-// group, a lone pad) goes to the decoder within the last piece, which judges
-// it as it would within the whole text. Returns 1 with the number of decoded
-// bytes in `*total`, or 0 for malformed text.
-std::int32_t decode_body(verify_work* w, const char* text, std::uint32_t digest_length,
-                         std::uint32_t* total) {
-  const char* p = text;
-  *total = 0;
-  for (;;) {
-    std::uint32_t n = 0;
+// Decodes the text with base64_decode one piece of whole groups at a time,
+// so that no buffer need hold the whole salt, and hands on the salt each
+// piece holds. The pieces together keep the decoder's rules over the whole
+// text: a piece ends at a group boundary, so every piece but the last holds
+// whole groups without pads; a pad ends the last piece once its group is
+// complete, and only white space may follow it; whatever stands at the end
+// of the text (an incomplete group, a lone pad) goes to the decoder within
+// the last piece, which judges it as it would within the whole text.
+// Malformed text, or a total that would overflow its count, ends the
+// reading with `malformed` set.
+bool next_salt_piece(void* state, const std::uint8_t** bytes, std::uint32_t* n) {
+  auto* r = static_cast<body_reader*>(state);
+  while (!r->ended) {
+    std::uint32_t chars = 0;
     bool padded = false;
-    bool ended = false;
-    while (n < piece_chars) {
-      const char c = *p;
+    while (chars < piece_chars) {
+      const char c = *r->next_char;
       if (c == '\0') {
-        ended = true;
+        r->ended = true;
         break;
       }
-      ++p;
+      ++r->next_char;
       if (is_base64_space(c)) {
         continue;
       }
-      w->piece_text[n++] = c;
+      r->piece_text[chars++] = c;
       padded = padded || c == '=';
-      if (padded && n % 4U == 0U) {
+      if (padded && chars % 4U == 0U) {
         break;
       }
     }
-    w->piece_text[n] = '\0';
+    r->piece_text[chars] = '\0';
 
-    const std::int32_t got = base64_decode(w->piece_text, w->piece_out, piece_bytes);
-    if (got < 0 ||
-        take_decoded(w, w->piece_out, static_cast<std::uint32_t>(got), digest_length, total) == 0) {
-      return 0;
+    const std::int32_t decoded = base64_decode(r->piece_text, r->piece_out, piece_bytes);
+    if (decoded < 0 || static_cast<std::uint32_t>(decoded) > 0xffffffffU - r->total) {
+      r->malformed = true;
+      r->ended = true;
+      return false;
     }
     if (padded) {
-      for (; *p != '\0'; ++p) {
+      r->ended = true;
+      for (const char* p = r->next_char; *p != '\0'; ++p) {
         if (!is_base64_space(*p)) {
-          return 0;
+          r->malformed = true;
+          return false;
         }
       }
-      return 1;
     }
-    if (ended) {
-      return 1;
+
+    const auto got = static_cast<std::uint32_t>(decoded);
+    std::uint32_t head = 0;
+    if (r->total < r->digest_length) {
+      head = r->digest_length - r->total < got ? r->digest_length - r->total : got;
+      mem_copy(r->stored_digest + r->total, head, r->piece_out);
+    }
+    r->total += got;
+    if (r->salted && got > head) {
+      *bytes = r->piece_out + head;
+      *n = got - head;
+      return true;
     }
   }
+  return false;
 }
 
-// "{TAG}" and Base64: the digest of the password (and salt) against the
-// stored one.
-std::int32_t verify_tagged(verify_work* w, const scheme_tag* tag, const std::uint8_t* password,
-                           std::uint32_t len, const char* body) {
-  run_init(&w->run, tag->kind);
-  run_update(&w->run, password, len);
-  std::uint32_t total = 0;
-  if (decode_body(w, body, tag->digest_length, &total) == 0) {
-    return -1;
+// "{TAG}" and Base64: true when the text is readable, with `*match` telling
+// whether the digest of the password (and salt) is the stored one.
+bool check_tagged(verify_work* w, const scheme_tag* tag, const std::uint8_t* password,
+                  std::uint32_t len, const char* body, bool* match) {
+  body_reader* r = &w->reader;
+  r->next_char = body;
+  r->digest_length = tag->digest_length;
+  r->salted = tag->salted;
+  r->total = 0;
+  r->ended = false;
+  r->malformed = false;
+  byte_source salt{next_salt_piece, r};
+  tag->digest(password, len, &salt, w->fresh_digest);
+  if (r->malformed) {
+    return false;
   }
-  const bool fits = tag->salted ? total > tag->digest_length : total == tag->digest_length;
+  const bool fits = tag->salted ? r->total > tag->digest_length : r->total == tag->digest_length;
   if (!fits) {
-    return -1;
+    return false;
   }
-  run_final(&w->run, w->fresh_digest);
-  return detail::ct_compare(w->stored_digest, w->fresh_digest, tag->digest_length);
+  *match = detail::ct_compare(r->stored_digest, w->fresh_digest, tag->digest_length) == 0;
+  return true;
 }
 
 // The 64-character value: MD5 of salt, first separator, password, second
 // separator and salt, in hex, against the stored digest text. The same
 // message as salted_md5_hex builds, digested straight from the caller's
 // bytes instead of through an allocated byte string.
-std::int32_t verify_salted_hex(verify_work* w, const std::uint8_t* password, std::uint32_t len,
-                               const char* stored) {
+bool check_salted_hex(verify_work* w, const std::uint8_t* password, std::uint32_t len,
+                      const char* stored, bool* match) {
   if (str_length(stored) != salted_stored_length) {
-    return -1;
+    return false;
   }
   const auto* salt = reinterpret_cast<const std::uint8_t*>(stored + salted_hex_length);
   const std::uint8_t first = salted_md5_first_separator;
   const std::uint8_t second = salted_md5_second_separator;
-  md5_ctx* ctx = &w->run.md5;
+  md5_ctx* ctx = &w->md5;
   md5_init(ctx);
   md5_update(ctx, salt, salted_salt_length);
   md5_update(ctx, &first, 1);
@@ -255,7 +228,8 @@ std::int32_t verify_salted_hex(verify_work* w, const std::uint8_t* password, std
   md5_update(ctx, salt, salted_salt_length);
   md5_final(w->fresh_digest, ctx);
   hex_encode(w->fresh_hex, w->fresh_digest, static_cast<std::int32_t>(md5_digest_length));
-  return detail::ct_compare(stored, w->fresh_hex, salted_hex_length);
+  *match = detail::ct_compare(stored, w->fresh_hex, salted_hex_length) == 0;
+  return true;
 }
 
 }  // namespace
@@ -265,16 +239,20 @@ std::int32_t scheme_verify(const std::uint8_t* password, std::uint32_t len, cons
     return -1;
   }
   verify_work w;
-  const char* body = nullptr;
-  const scheme_tag* tag = read_tag(stored, &body);
-  std::int32_t result = -1;
-  if (tag != nullptr) {
-    result = verify_tagged(&w, tag, password, len, body);
-  } else if (stored[0] != '{') {
-    result = verify_salted_hex(&w, password, len, stored);
+  bool readable = false;
+  bool match = false;
+  if (stored[0] == '{') {
+    const scheme_tag* tag = nullptr;
+    const char* body = nullptr;
+    readable = read_tag(stored, &tag, &body) && check_tagged(&w, tag, password, len, body, &match);
+  } else {
+    readable = check_salted_hex(&w, password, len, stored, &match);
   }
   mem_zero(&w, sizeof w);
-  return result;
+  if (!readable) {
+    return -1;
+  }
+  return match ? 0 : 1;
 }
 
 }  // namespace schemehash

@@ -1,7 +1,8 @@
 // scheme_verify's parser against a model made of the library's other parts.
 // For any password and any stored text: the result is what decoding the whole
 // Base64 text at once with base64_decode and digesting gives (or, for an
-// untagged value, what salted_md5_check gives), the same call twice gives the
+// untagged value, -1 unless it is 64 characters that begin with 32 lowercase
+// hex digits, else what salted_md5_check gives), the same call twice gives the
 // same result, and the text is never read past its NUL (it lies in a heap
 // block of exactly its size). Values that the library makes from the input's
 // own password verify as 0, with any case of tag and any white space
@@ -111,6 +112,12 @@ int model_tagged(const std::string& pw, const std::string& text) {
   return -1;
 }
 
+// Whether an untagged text has the form of the salted MD5 module's value.
+bool untagged_readable(const std::string& text) {
+  return text.size() == 64 &&
+         text.substr(0, 32).find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 // Spreads white space through `text` after every `every` characters.
 std::string spread(const std::string& text, std::uint32_t every) {
   static const char space[] = " \t\r\n";
@@ -144,11 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int tagged = model_tagged(pw, text);
   if (tagged != 2) {
     expect(r == tagged);
+  } else if (!untagged_readable(text)) {
+    expect(r == -1);
   } else if (pw.find('\0') == std::string::npos) {
-    const std::int32_t check = schemehash::salted_md5_check(pw.c_str(), text.c_str());
-    expect(r == (check == 0 ? 0 : check == -1 ? -1 : 1));
+    expect(r == (schemehash::salted_md5_check(pw.c_str(), text.c_str()) == 0 ? 0 : 1));
   } else {
-    expect(text.size() == 64 ? r != -1 : r == -1);
+    expect(r != -1);
   }
 
   // Values made from the password: every tag, in a case the flags choose,

@@ -160,12 +160,12 @@ std::string spread(const std::string& text, std::size_t every, const std::string
 
 const char salt32[] = "7c1f9a2e4b6d8035a1c3e5f7092b4d6e";
 
-// salted_md5_hex's value for `pw` under salt32, then the salt: the
-// module's 64-character stored value.
-std::string salted_hex_value(const std::string& pw) {
+// salted_md5_hex's value for `pw` under `salt` (32 characters), then the
+// salt: the module's 64-character stored value.
+std::string salted_hex_value(const std::string& pw, const char* salt = salt32) {
   char out[33];
-  EXPECT_EQ(schemehash::salted_md5_hex(out, salt32, pw.c_str()), 0);
-  return std::string(out, 32) + salt32;
+  EXPECT_EQ(schemehash::salted_md5_hex(out, salt, pw.c_str()), 0);
+  return std::string(out, 32) + salt;
 }
 
 TEST(SchemeVerify, EveryProgramLineVerifiesItsOwnPasswordAndNoOther) {
@@ -263,14 +263,21 @@ TEST(SchemeVerify, ReadsTheSaltedMd5ModulesValue) {
     EXPECT_EQ(verify(pw + "x", stored), 1);
     EXPECT_EQ(verify(wrong, stored), 1);
     EXPECT_EQ(verify(pw, stored.substr(32) + stored.substr(0, 32)), 1) << "halves swapped";
-    // Upper-case hex digits do not match, as with salted_md5_check.
+    // An upper-case hex digit makes the value unreadable; salted_md5_check
+    // does not accept it either.
     std::string upper = stored;
     const std::size_t letter = upper.find_first_of("abcdef");
     ASSERT_LT(letter, 32U);
     upper[letter] = static_cast<char>(upper[letter] - 'a' + 'A');
-    EXPECT_EQ(verify(pw, upper), 1);
+    EXPECT_EQ(verify(pw, upper), -1);
     EXPECT_NE(schemehash::salted_md5_check(pw.c_str(), upper.c_str()), 0);
   }
+  // The salt is any 32 characters, hex or not.
+  const char odd_salt[] = "ZZ{SHA}== \t/\x7f\x80\xff-upper-case-AND-:";
+  ASSERT_EQ(sizeof odd_salt, 33U);
+  const std::string odd = salted_hex_value(horse, odd_salt);
+  EXPECT_EQ(verify(horse, odd), 0);
+  EXPECT_EQ(verify(wrong, odd), 1);
   // The value fixed in salted_md5_test, from python3's hashlib.
   EXPECT_EQ(verify("correct horse battery staple",
                    std::string("aaa968e7830a41f5cd33b6572ff476f5") + salt32),
@@ -362,6 +369,11 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
   const std::string sha_text = horse_sha.substr(5);  // L55TUjtiq8FBorTWAZ0jy6g129A=
   const std::string digest20 = unbase64(sha_text);
   const std::string digest16 = unbase64(horse_md5.substr(5));
+  std::string upper_hex = salted_hex_value(horse);
+  for (std::size_t i = 0; i < 32; ++i) {
+    if (upper_hex[i] >= 'a') upper_hex[i] = static_cast<char>(upper_hex[i] - 'a' + 'A');
+  }
+  ASSERT_NE(upper_hex, salted_hex_value(horse));
   struct Case {
     const char* why;
     std::string stored;
@@ -415,6 +427,10 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
       {"no closing brace, short", "{SHA"},
       {"doubled braces", "{{SHA}}" + sha_text},
       {"braces the wrong way", "}SHA{" + sha_text},
+      {"untagged, 64 letters z", std::string(64, 'z')},
+      {"untagged, upper-case hex digest", upper_hex},
+      {"untagged, 'g' as the digest's last digit", salted_hex_value(horse).replace(31, 1, "g")},
+      {"untagged, a blank as the digest's first digit", salted_hex_value(horse).replace(0, 1, " ")},
       {"untagged, 63 characters", salted_hex_value(horse).substr(0, 63)},
       {"untagged, 65 characters", salted_hex_value(horse) + "0"},
       {"64 characters with a tag's brace", "{" + salted_hex_value(horse).substr(1)},

@@ -163,6 +163,7 @@ TEST(VerifyCli, UnreadableStoredValuesExitWith2AndOneLine) {
       "{SSHA}L55TUjtiq8FBorTWAZ0jy6g129A=",
       "SHA}L55TUjtiq8FBorTWAZ0jy6g129A=",
       std::string(63, 'a'),
+      std::string(64, 'z'),
   };
   for (const auto& v : values) {
     SCOPED_TRACE(v);

@@ -207,14 +207,22 @@ bool check_tagged(verify_work* w, const scheme_tag* tag, const std::uint8_t* pas
   return true;
 }
 
-// The 64-character value: MD5 of salt, first separator, password, second
-// separator and salt, in hex, against the stored digest text. The same
-// message as salted_md5_hex builds, digested straight from the caller's
-// bytes instead of through an allocated byte string.
+bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// The 64-character value, readable when its first 32 characters are
+// lowercase hex digits: MD5 of salt, first separator, password, second
+// separator and salt, in hex, against that digest text. The same message as
+// salted_md5_hex builds, digested straight from the caller's bytes instead of
+// through an allocated byte string.
 bool check_salted_hex(verify_work* w, const std::uint8_t* password, std::uint32_t len,
                       const char* stored, bool* match) {
   if (str_length(stored) != salted_stored_length) {
     return false;
+  }
+  for (std::uint32_t i = 0; i < salted_hex_length; ++i) {
+    if (!is_lower_hex(stored[i])) {
+      return false;
+    }
   }
   const auto* salt = reinterpret_cast<const std::uint8_t*>(stored + salted_hex_length);
   const std::uint8_t first = salted_md5_first_separator;

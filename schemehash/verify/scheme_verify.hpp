@@ -12,8 +12,9 @@
 //       from 1 byte up;
 //   a 64-character value of the salted MD5 module, with no tag: the 32
 //       lowercase hex digits of salted_md5_hex's digest, then the 32-character
-//       salt. The digest text must match exactly, as salted_md5_check has it:
-//       upper-case hex in the stored value does not match.
+//       salt (any characters). A value whose first 32 characters are not all
+//       lowercase hex digits ("0"-"9", "a"-"f"; upper case included) is not
+//       of this form.
 // Tags are read without regard to case ("{sha}", "{Sha}" and "{SHA}" alike); a
 // value that begins with "{" is always read as tagged, one that does not as
 // the 64-character form. The Base64 is read by base64_decode's rules over the
@@ -43,9 +44,10 @@ namespace schemehash {
 // Returns 0 when the password matches, 1 when it does not, and -1 when
 // `stored` is null or is none of the forms above (an unknown or unbalanced
 // tag, malformed Base64, a digest of the wrong length, a salted form without
-// salt, an untagged value that is not 64 characters long). Callers test for 0
-// and nothing else: every other result means that the password is not
-// accepted. `stored` is never read past its NUL.
+// salt, an untagged value that is not 64 characters long or does not begin
+// with 32 lowercase hex digits). Callers test for 0 and nothing else: every
+// other result means that the password is not accepted. `stored` is never
+// read past its NUL.
 std::int32_t scheme_verify(const std::uint8_t* password, std::uint32_t len, const char* stored);
 
 }  // namespace schemehash

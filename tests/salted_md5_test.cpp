@@ -198,6 +198,42 @@ TEST_F(SaltedMd5OnHeap, RefusedStorageLeavesTheOutputUntouched) {
   for (std::size_t i = 0; i < sizeof out; ++i) ASSERT_EQ(out[i], '#') << "at " << i;
 }
 
+// A null output, salt or password is refused like a refused allocation:
+// -1, errno EINVAL, nothing allocated, the output untouched.
+TEST_F(SaltedMd5Arena, NullArgumentsAreRefusedAndTheOutputUntouched) {
+  char out[40];
+  struct Case {
+    const char* why;
+    char* out;
+    const char* salt;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"null salt", out, nullptr, "hunter2"},
+      {"null password", out, salt32, nullptr},
+      {"null salt and password", out, nullptr, nullptr},
+      {"null output", nullptr, salt32, "hunter2"},
+      {"all null", nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::memset(out, '#', sizeof out);
+    errno = 0;
+    {
+      heap_switch::scope watch;
+      EXPECT_EQ(salted_md5_hex(c.out, c.salt, c.password), -1);
+    }
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);
+    EXPECT_EQ(schemehash::arena_remaining, 4096U);
+    for (std::size_t i = 0; i < sizeof out; ++i) ASSERT_EQ(out[i], '#') << "at " << i;
+  }
+  const std::string stored = std::string("aaa968e7830a41f5cd33b6572ff476f5") + salt32;
+  EXPECT_EQ(salted_md5_check(nullptr, stored.c_str()), -1);
+  EXPECT_EQ(salted_md5_check("correct horse battery staple", nullptr), -1);
+  EXPECT_EQ(schemehash::arena_remaining, 4096U);
+}
+
 // The first block (the salt's 33 bytes) is granted, its growth refused: the
 // digest fails, and the block it did get is wiped and handed back.
 TEST_F(SaltedMd5OnHeap, RefusedGrowthWipesAndReleasesWhatItHad) {

@@ -1,5 +1,6 @@
 #include "schemehash/salted/salted_md5.hpp"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "schemehash/detail/ct_compare.hpp"
@@ -69,6 +70,10 @@ void hex_encode(char* out, const std::uint8_t* in, std::int32_t n) {
 }
 
 std::int32_t salted_md5_hex(char* out, const char* salt, const char* password) {
+  if (out == nullptr || salt == nullptr || password == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
   bytebuf b{nullptr, 0, 0};
   if (build_message(&b, salt, password) == 0) {
     wipe_and_release(&b);
@@ -89,7 +94,7 @@ std::int32_t salted_md5_hex(char* out, const char* salt, const char* password) {
 }
 
 std::int32_t salted_md5_check(const char* password, const char* stored) {
-  if (str_length(stored) != stored_length) {
+  if (stored == nullptr || str_length(stored) != stored_length) {
     return -1;
   }
   char stored_digest[stored_digest_length + 1];

@@ -6,7 +6,9 @@
 // same result, and the text is never read past its NUL (it lies in a heap
 // block of exactly its size). Values that the library makes from the input's
 // own password verify as 0, with any case of tag and any white space
-// between their characters, and as 1 for another password.
+// between their characters, and as 1 for another password. scheme_make
+// writes exactly the model's value for every scheme, and the scheme table
+// holds exactly the model's schemes.
 //
 // Input: a flags byte, the password's length, the password, then the bytes
 // of the stored text (up to the first NUL), which also serve as salt.
@@ -175,7 +177,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string value = "{" + name + "}" + b64;
     expect(verify(pw, value) == 0);
     expect(verify(other, value) == 1);
+
+    schemehash::scheme_id id{};
+    expect(schemehash::scheme_lookup(t.name, &id) == 0);
+    expect(std::strcmp(schemehash::scheme_name(id), t.name) == 0);
+    expect(schemehash::scheme_salted(id) == t.salted);
+    const std::string made_salt = t.salted ? salt : std::string();
+    char made[512];
+    const std::int32_t n = schemehash::scheme_make(
+        id, reinterpret_cast<const std::uint8_t*>(pw.data()), static_cast<std::uint32_t>(pw.size()),
+        reinterpret_cast<const std::uint8_t*>(made_salt.data()),
+        static_cast<std::uint32_t>(made_salt.size()), made, sizeof made);
+    expect(n >= 0 && std::string(made, static_cast<std::size_t>(n)) ==
+                         "{" + std::string(t.name) + "}" + base64(raw));
   }
+  std::uint32_t rows = 0;
+  while (schemehash::scheme_name(static_cast<schemehash::scheme_id>(rows)) != nullptr) ++rows;
+  expect(rows == sizeof tags / sizeof tags[0]);
 
   // The salted MD5 module's 64-character value, for the password up to its
   // first NUL (salted_md5_hex takes a text) and a 32-character salt.

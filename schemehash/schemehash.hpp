@@ -2,8 +2,8 @@
 
 // The whole schemehash library: digests, the Blowfish cipher, codecs, byte
 // primitives, the arena allocator, the growable byte string, the salted MD5
-// digest, bcrypt and MD5-crypt, and the check of a password against a stored
-// scheme value.
+// digest, bcrypt and MD5-crypt, the scheme table that makes stored values and
+// the check of a password against a stored scheme value.
 
 #include "schemehash/cipher/blowfish.hpp"
 #include "schemehash/codec/base64.hpp"
@@ -14,6 +14,7 @@
 #include "schemehash/digest/rmd160.hpp"
 #include "schemehash/digest/sha1.hpp"
 #include "schemehash/salted/salted_md5.hpp"
+#include "schemehash/scheme/scheme.hpp"
 #include "schemehash/support/arena.hpp"
 #include "schemehash/support/bytebuf.hpp"
 #include "schemehash/support/bytes.hpp"

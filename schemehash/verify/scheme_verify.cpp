@@ -3,6 +3,7 @@
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/detail/digest_traits.hpp"
+#include "schemehash/detail/scheme_table.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/salted/salted_md5.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -10,51 +11,6 @@
 namespace schemehash {
 
 namespace {
-
-// Bytes that a digest takes after the password, handed over piece by piece:
-// `next` points `*bytes` at the next piece and sets `*n`, and returns false
-// when there is none left.
-struct byte_source {
-  bool (*next)(void* state, const std::uint8_t** bytes, std::uint32_t* n);
-  void* state;
-};
-
-// The digest of the password followed by every piece of `more`, for the
-// digest module `D`. The context lives in this frame and is wiped here.
-template <class D>
-void digest_password_then(const std::uint8_t* password, std::uint32_t len, byte_source* more,
-                          std::uint8_t* digest) {
-  typename D::ctx ctx;
-  D::init(&ctx);
-  D::update(&ctx, password, len);
-  const std::uint8_t* bytes = nullptr;
-  std::uint32_t n = 0;
-  while (more->next(more->state, &bytes, &n)) {
-    D::update(&ctx, bytes, n);
-  }
-  D::final(digest, &ctx);
-  mem_zero(&ctx, sizeof ctx);
-}
-
-struct scheme_tag {
-  const char* name;  // upper case, without braces
-  std::uint32_t digest_length;
-  bool salted;  // the Base64 holds the digest of password || salt, then the salt
-  void (*digest)(const std::uint8_t* password, std::uint32_t len, byte_source* more,
-                 std::uint8_t* digest);
-};
-
-template <class D>
-constexpr scheme_tag tag_of(const char* name, bool salted) {
-  return {name, D::digest_length, salted, digest_password_then<D>};
-}
-
-// The tags read, as LDAP directory servers write them.
-constexpr scheme_tag scheme_tags[] = {
-    tag_of<detail::md4_traits>("MD4", false),       tag_of<detail::md5_traits>("MD5", false),
-    tag_of<detail::rmd160_traits>("RMD160", false), tag_of<detail::sha1_traits>("SHA", false),
-    tag_of<detail::md5_traits>("SMD5", true),       tag_of<detail::sha1_traits>("SSHA", true),
-};
 
 // The untagged value of the salted MD5 module: digest text, then salt.
 constexpr std::uint32_t salted_hex_length = 2U * md5_digest_length;
@@ -91,30 +47,6 @@ struct verify_work {
   md5_ctx md5;
   char fresh_hex[salted_hex_length];
 };
-
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The tag that `stored` begins with, "{" name "}" in any case: true with
-// `*tag` and with `*body` just past the "}". A comparison stops at the first
-// character that differs, and the NUL differs from every name character, so
-// nothing past the NUL is read.
-bool read_tag(const char* stored, const scheme_tag** tag, const char** body) {
-  if (stored[0] != '{') {
-    return false;
-  }
-  for (const scheme_tag& t : scheme_tags) {
-    std::uint32_t i = 0;
-    while (t.name[i] != '\0' && ascii_upper(stored[1U + i]) == t.name[i]) {
-      ++i;
-    }
-    if (t.name[i] == '\0' && stored[1U + i] == '}') {
-      *tag = &t;
-      *body = stored + 2U + i;
-      return true;
-    }
-  }
-  return false;
-}
 
 bool is_base64_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -185,25 +117,25 @@ bool next_salt_piece(void* state, const std::uint8_t** bytes, std::uint32_t* n) 
 
 // "{TAG}" and Base64: true when the text is readable, with `*match` telling
 // whether the digest of the password (and salt) is the stored one.
-bool check_tagged(verify_work* w, const scheme_tag* tag, const std::uint8_t* password,
+bool check_tagged(verify_work* w, const detail::scheme_row* row, const std::uint8_t* password,
                   std::uint32_t len, const char* body, bool* match) {
   body_reader* r = &w->reader;
   r->next_char = body;
-  r->digest_length = tag->digest_length;
-  r->salted = tag->salted;
+  r->digest_length = row->digest_length;
+  r->salted = row->salted;
   r->total = 0;
   r->ended = false;
   r->malformed = false;
-  byte_source salt{next_salt_piece, r};
-  tag->digest(password, len, &salt, w->fresh_digest);
+  detail::byte_source salt{next_salt_piece, r};
+  row->digest(password, len, &salt, w->fresh_digest);
   if (r->malformed) {
     return false;
   }
-  const bool fits = tag->salted ? r->total > tag->digest_length : r->total == tag->digest_length;
+  const bool fits = row->salted ? r->total > row->digest_length : r->total == row->digest_length;
   if (!fits) {
     return false;
   }
-  *match = detail::ct_compare(r->stored_digest, w->fresh_digest, tag->digest_length) == 0;
+  *match = detail::ct_compare(r->stored_digest, w->fresh_digest, row->digest_length) == 0;
   return true;
 }
 
@@ -250,9 +182,10 @@ std::int32_t scheme_verify(const std::uint8_t* password, std::uint32_t len, cons
   bool readable = false;
   bool match = false;
   if (stored[0] == '{') {
-    const scheme_tag* tag = nullptr;
+    const detail::scheme_row* row = nullptr;
     const char* body = nullptr;
-    readable = read_tag(stored, &tag, &body) && check_tagged(&w, tag, password, len, body, &match);
+    readable = detail::scheme_find_tag(stored, &row, &body) &&
+               check_tagged(&w, row, password, len, body, &match);
   } else {
     readable = check_salted_hex(&w, password, len, stored, &match);
   }

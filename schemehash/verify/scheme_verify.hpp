@@ -4,17 +4,18 @@
 // servers, htpasswd files and this library keep.
 //
 // Accepted stored values:
-//   "{MD4}", "{MD5}", "{RMD160}", "{SHA}" followed by padded Base64 of the raw
-//       digest of the password: exactly 16, 16, 20 and 20 decoded bytes (the
-//       lines that the schemehash program prints);
-//   "{SMD5}", "{SSHA}" followed by Base64 of MD5(password || salt) or
-//       SHA-1(password || salt) and then the salt, which may be of any length
-//       from 1 byte up;
+//   the value of any scheme of the scheme table (scheme.hpp), as scheme_make
+//       writes it: for an unsalted scheme ("{MD4}", "{MD5}", "{RMD160}",
+//       "{SHA}") the tag and padded Base64 of the raw digest of the password,
+//       exactly the digest's length of decoded bytes (16, 16, 20 and 20; the
+//       lines that the schemehash program prints); for a salted one ("{SMD5}",
+//       "{SSHA}") the tag and Base64 of the digest of password || salt (MD5,
+//       SHA-1) followed by the salt, which may be of any length from 1 byte up;
 //   a 64-character value of the salted MD5 module, with no tag: the 32
 //       lowercase hex digits of salted_md5_hex's digest, then the 32-character
 //       salt (any characters). A value whose first 32 characters are not all
-//       lowercase hex digits ("0"-"9", "a"-"f"; upper case included) is not
-//       of this form.
+//       lowercase hex digits ("0"-"9", "a"-"f"; an upper-case digit is not
+//       one) is not of this form.
 // Tags are read without regard to case ("{sha}", "{Sha}" and "{SHA}" alike); a
 // value that begins with "{" is always read as tagged, one that does not as
 // the 64-character form. The Base64 is read by base64_decode's rules over the

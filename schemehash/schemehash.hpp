@@ -1,9 +1,10 @@
 #pragma once
 
 // The whole schemehash library: digests, the Blowfish cipher, codecs, byte
-// primitives, the arena allocator, the growable byte string, the salted MD5
-// digest, bcrypt and MD5-crypt, the scheme table that makes stored values and
-// the check of a password against a stored scheme value.
+// primitives, the arena allocator, the growable byte string, the kernel's
+// random bytes, the salted MD5 digest, bcrypt and MD5-crypt, the scheme table
+// that makes stored values and the check of a password against a stored
+// scheme value.
 
 #include "schemehash/cipher/blowfish.hpp"
 #include "schemehash/codec/base64.hpp"
@@ -18,4 +19,5 @@
 #include "schemehash/support/arena.hpp"
 #include "schemehash/support/bytebuf.hpp"
 #include "schemehash/support/bytes.hpp"
+#include "schemehash/support/random.hpp"
 #include "schemehash/verify/scheme_verify.hpp"

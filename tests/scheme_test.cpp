@@ -18,6 +18,7 @@
 #endif
 
 #include "heap_switch.hpp"
+#include "schemehash/digest/sha1.hpp"
 #include "schemehash/support/arena.hpp"
 #include "schemehash/verify/scheme_verify.hpp"
 
@@ -370,6 +371,17 @@ TEST(Scheme, RefusesEachFailureWithoutWritingPastTheCapacity) {
   EXPECT_EQ(std::string(out.data(), ssha_length + 1 + guard),
             std::string("{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs", ssha_length + 1) +
                 std::string(guard, '#'));
+}
+
+// The SHA-1 schemes leave no message schedule behind.
+TEST(Scheme, MakeWipesTheSha1Workspace) {
+  const std::string salt = random_bytes(300, 2);
+  for (const scheme_id id : {scheme_id::sha, scheme_id::ssha}) {
+    SCOPED_TRACE(schemehash::scheme_name(id));
+    std::memset(schemehash::sha1_workspace, 0x5c, sizeof schemehash::sha1_workspace);
+    EXPECT_FALSE(make(id, horse, schemehash::scheme_salted(id) ? salt : "").empty());
+    for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(schemehash::sha1_workspace[i], 0U) << i;
+  }
 }
 
 // No heap and no arena, for every row and a salt far longer than a digest.

@@ -489,6 +489,35 @@ TEST(SchemeVerify, RefusesLongSaltedValuesBrokenAnywhere) {
   }
 }
 
+// The SHA-1 forms leave no message schedule behind on any path that digests:
+// a match, a mismatch, a salt of many blocks, and text found malformed or of
+// the wrong length only after blocks ran.
+TEST(SchemeVerify, WipesTheSha1WorkspaceOnEveryPath) {
+  const std::string ssha = "{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs";
+  const std::string long_ssha = salted_value(Salted::ssha, horse, random_bytes(300, 3));
+  struct Case {
+    std::string stored;
+    std::int32_t horse_result;
+  };
+  const Case cases[] = {
+      {horse_sha, 0},
+      {ssha, 0},
+      {long_ssha, 0},
+      {long_ssha + "!", -1},
+      {long_ssha.substr(0, long_ssha.size() - 1), -1},
+      {"{SHA}" + base64(std::string(21, 'x')), -1},
+      {"{SSHA}" + horse_sha.substr(5), -1},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& pw : {horse, wrong}) {
+      SCOPED_TRACE(::testing::Message() << c.stored << " password " << pw);
+      std::memset(schemehash::sha1_workspace, 0x5c, sizeof schemehash::sha1_workspace);
+      EXPECT_EQ(verify(pw, c.stored), pw == horse || c.horse_result < 0 ? c.horse_result : 1);
+      for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(schemehash::sha1_workspace[i], 0U) << i;
+    }
+  }
+}
+
 // No heap and no arena: the library's only way to memory is the arena and,
 // behind it, malloc, which this binary watches.
 TEST(SchemeVerify, AllocatesNothing) {

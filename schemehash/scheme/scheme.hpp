@@ -10,9 +10,10 @@
 // the layout that LDAP directory servers, htpasswd files and mail servers
 // keep ("{SSHA}" and Base64 of SHA-1(password || salt) || salt).
 //
-// Nothing here allocates. The SHA-1 schemes run SHA-1, whose blocks are
-// transformed in the process-wide sha1_workspace (see sha1.hpp): like every
-// SHA-1 operation they may run in one thread at a time only.
+// Nothing here allocates or keeps state, so calls may run in any number of
+// threads at once. The SHA-1 schemes transform their blocks in the calling
+// thread's sha1_workspace and wipe it before scheme_make returns, as
+// sha1_final does.
 
 #include <cstdint>
 

@@ -30,11 +30,10 @@
 // returns, on every path. The digests are compared in full, so the time taken
 // does not depend on where they differ.
 //
-// The "{SHA}" and "{SSHA}" forms run SHA-1, whose blocks are transformed in
-// the process-wide sha1_workspace: like every SHA-1 operation, they may run in
-// one thread at a time only, and the workspace keeps the message schedule of
-// the last block digested (it is never cleared). The other forms keep all
-// their data on the caller's thread's stack.
+// The SHA-1 forms ("{SHA}", "{SSHA}") transform their blocks in the calling
+// thread's sha1_workspace and wipe it before the call returns, as sha1_final
+// does. Nothing else is shared: checks may run in any number of threads at
+// once.
 
 #include <cstdint>
 

@@ -13,10 +13,10 @@
 #if SCHEMEHASH_HAVE_OPENSSL
 #include <openssl/evp.h>
 #include <openssl/md5.h>
-#include <openssl/sha.h>
 #endif
 
 #include "heap_switch.hpp"
+#include "schemehash/detail/digest_traits.hpp"
 #include "schemehash/schemehash.hpp"
 
 namespace {
@@ -62,28 +62,46 @@ std::vector<std::string> program_lines(const std::string& pw) {
           std::string("{SHA}") + schemehash::sha1_base64(p, n, b, 100)};
 }
 
-enum class Salted { ssha, smd5 };
+// The digest of `m` on the library's module `D`, for the builds without
+// OpenSSL.
+template <class D>
+void library_digest(const std::uint8_t* m, std::uint32_t n, std::uint8_t* out) {
+  typename D::ctx ctx;
+  D::init(&ctx);
+  D::update(&ctx, m, n);
+  D::final(out, &ctx);
+}
+
+// A salted form: its tag, its digest's length, and the digest by OpenSSL's
+// name for it and, where OpenSSL is not at hand (cross builds), by the
+// library's own module, which its own tests check against the published
+// vectors.
+struct Salted {
+  const char* tag;
+  std::size_t digest;
+  const char* openssl_name;
+  void (*library)(const std::uint8_t* m, std::uint32_t n, std::uint8_t* out);
+};
+const Salted salted_ssha{"{SSHA}", 20, "SHA1", library_digest<schemehash::detail::sha1_traits>};
+const Salted salted_smd5{"{SMD5}", 16, "MD5", library_digest<schemehash::detail::md5_traits>};
+const Salted salted_forms[] = {salted_ssha, salted_smd5};
 
 #if SCHEMEHASH_HAVE_OPENSSL
-// "{SSHA}" or "{SMD5}" and Base64 of digest(password || salt) || salt, made
-// with OpenSSL alone.
-std::string salted_value(Salted form, const std::string& pw, const std::string& salt) {
+// The tag and Base64 of digest(password || salt) || salt, made with OpenSSL
+// alone.
+std::string salted_value(const Salted& form, const std::string& pw, const std::string& salt) {
   const std::string message = pw + salt;
-  const auto* m = reinterpret_cast<const unsigned char*>(message.data());
-  unsigned char digest[SHA_DIGEST_LENGTH];
-  std::size_t n = 0;
-  if (form == Salted::ssha) {
-    SHA1(m, message.size(), digest);
-    n = SHA_DIGEST_LENGTH;
-  } else {
-    MD5(m, message.size(), digest);
-    n = MD5_DIGEST_LENGTH;
-  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EXPECT_EQ(EVP_Digest(message.data(), message.size(), digest, &n,
+                       EVP_get_digestbyname(form.openssl_name), nullptr),
+            1);
+  EXPECT_EQ(n, form.digest);
   const std::string raw = std::string(reinterpret_cast<char*>(digest), n) + salt;
   std::vector<unsigned char> text(4 * (raw.size() + 2) / 3 + 1);
   const int len = EVP_EncodeBlock(text.data(), reinterpret_cast<const unsigned char*>(raw.data()),
                                   static_cast<int>(raw.size()));
-  return (form == Salted::ssha ? "{SSHA}" : "{SMD5}") +
+  return form.tag +
          std::string(reinterpret_cast<char*>(text.data()), static_cast<std::size_t>(len));
 }
 
@@ -99,29 +117,12 @@ std::string md5_hex_of(const std::string& message) {
   return hex;
 }
 #else
-// Without OpenSSL (cross builds) the library's digests, checked against the
-// published vectors by their own tests, make the values.
-std::string salted_value(Salted form, const std::string& pw, const std::string& salt) {
+std::string salted_value(const Salted& form, const std::string& pw, const std::string& salt) {
   const std::string message = pw + salt;
-  const auto* m = reinterpret_cast<const std::uint8_t*>(message.data());
-  const auto len = static_cast<std::uint32_t>(message.size());
-  std::uint8_t digest[20];
-  std::size_t n = 0;
-  if (form == Salted::ssha) {
-    schemehash::sha1_ctx ctx;
-    schemehash::sha1_init(&ctx);
-    schemehash::sha1_update(&ctx, m, len);
-    schemehash::sha1_final(digest, &ctx);
-    n = 20;
-  } else {
-    schemehash::md5_ctx ctx;
-    schemehash::md5_init(&ctx);
-    schemehash::md5_update(&ctx, m, len);
-    schemehash::md5_final(digest, &ctx);
-    n = 16;
-  }
-  return (form == Salted::ssha ? "{SSHA}" : "{SMD5}") +
-         base64(std::string(reinterpret_cast<char*>(digest), n) + salt);
+  std::uint8_t digest[schemehash::detail::max_digest_length];
+  form.library(reinterpret_cast<const std::uint8_t*>(message.data()),
+               static_cast<std::uint32_t>(message.size()), digest);
+  return form.tag + base64(std::string(reinterpret_cast<char*>(digest), form.digest) + salt);
 }
 
 std::string md5_hex_of(const std::string& message) {
@@ -228,15 +229,14 @@ TEST(SchemeVerify, ReadsSaltedValuesWithSaltsOfAnyLength) {
   const std::vector<std::string> passwords = {horse, "", std::string(3000, 'p')};
   const std::size_t salt_lengths[] = {1, 2, 3, 4, 8, 16, 100, 101, 102, 10000};
   for (const std::size_t salt_length : salt_lengths) {
-    for (const Salted form : {Salted::ssha, Salted::smd5}) {
+    for (const Salted& form : salted_forms) {
       for (const std::string& pw : passwords) {
-        SCOPED_TRACE(::testing::Message()
-                     << (form == Salted::ssha ? "{SSHA}" : "{SMD5}") << " salt of " << salt_length
-                     << " bytes, password of " << pw.size());
+        SCOPED_TRACE(::testing::Message() << form.tag << " salt of " << salt_length
+                                          << " bytes, password of " << pw.size());
         const std::string salt = random_bytes(salt_length, static_cast<unsigned>(salt_length));
         const std::string stored = salted_value(form, pw, salt);
-        const std::string tag = stored.substr(0, 6);
-        const std::string text = stored.substr(6);
+        const std::string tag = form.tag;
+        const std::string text = stored.substr(tag.size());
         EXPECT_EQ(verify(pw, stored), 0);
         EXPECT_EQ(verify(pw + "x", stored), 1);
         EXPECT_EQ(verify(wrong, stored), 1);
@@ -245,7 +245,7 @@ TEST(SchemeVerify, ReadsSaltedValuesWithSaltsOfAnyLength) {
         EXPECT_EQ(verify(pw, tag + spread(text, 1, " ")), 0);
         EXPECT_EQ(verify(pw, tag + "\t" + spread(text, 3, "\n") + " \n"), 0);
         // The same digest with a salt that differs in its last byte.
-        const std::string digest = unbase64(text).substr(0, form == Salted::ssha ? 20 : 16);
+        const std::string digest = unbase64(text).substr(0, form.digest);
         std::string other = salt;
         other.back() = static_cast<char>(other.back() ^ 1);
         EXPECT_EQ(verify(pw, tag + base64(digest + other)), 1);
@@ -300,8 +300,8 @@ TEST(SchemeVerify, EveryByteOfTheDigestCounts) {
       horse_md5,
       horse_rmd160,
       horse_sha,
-      salted_value(Salted::ssha, horse, "NaCl"),
-      salted_value(Salted::smd5, horse, "NaCl"),
+      salted_value(salted_ssha, horse, "NaCl"),
+      salted_value(salted_smd5, horse, "NaCl"),
   };
   for (const std::string& v : tagged) {
     const std::size_t brace = v.find('}') + 1;
@@ -448,15 +448,15 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
 // boundaries of the pieces they are decoded in: the decoder's rules hold over
 // the whole text.
 TEST(SchemeVerify, RefusesLongSaltedValuesBrokenAnywhere) {
-  for (const Salted form : {Salted::ssha, Salted::smd5}) {
-    const std::size_t digest = form == Salted::ssha ? 20 : 16;
+  for (const Salted& form : salted_forms) {
+    const std::size_t digest = form.digest;
     // 160 characters: 118 decoded bytes end in "==", 119 in "=", 120 in no pad.
     const std::size_t totals[] = {118, 119, 120};
     for (const std::size_t total : totals) {
       const std::string stored =
           salted_value(form, horse, random_bytes(total - digest, static_cast<unsigned>(total)));
-      const std::string tag = stored.substr(0, 6);
-      const std::string text = stored.substr(6);
+      const std::string tag = form.tag;
+      const std::string text = stored.substr(tag.size());
       ASSERT_EQ(text.size(), 160U);
       SCOPED_TRACE(stored);
       ASSERT_EQ(verify(horse, stored), 0);
@@ -494,7 +494,7 @@ TEST(SchemeVerify, RefusesLongSaltedValuesBrokenAnywhere) {
 // the wrong length only after blocks ran.
 TEST(SchemeVerify, WipesTheSha1WorkspaceOnEveryPath) {
   const std::string ssha = "{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs";
-  const std::string long_ssha = salted_value(Salted::ssha, horse, random_bytes(300, 3));
+  const std::string long_ssha = salted_value(salted_ssha, horse, random_bytes(300, 3));
   struct Case {
     std::string stored;
     std::int32_t horse_result;
@@ -526,8 +526,8 @@ TEST(SchemeVerify, AllocatesNothing) {
       horse_md4,
       horse_rmd160,
       horse_sha,
-      salted_value(Salted::ssha, horse, random_bytes(10000, 1)),
-      salted_value(Salted::smd5, horse, "NaCl"),
+      salted_value(salted_ssha, horse, random_bytes(10000, 1)),
+      salted_value(salted_smd5, horse, "NaCl"),
       std::string("aaa968e7830a41f5cd33b6572ff476f5") + salt32,
       "{SHA}not Base64!",
   };

@@ -18,7 +18,8 @@ fail() {
 
 page=doc/schemehash.1
 verify_page=doc/schemehash-verify.1
-for p in "$page" "$verify_page"; do
+make_page=doc/schemehash-make.1
+for p in "$page" "$verify_page" "$make_page"; do
   warnings=$(groff -man -ww -z "$p" 2>&1)
   [ -z "$warnings" ] || fail "groff -man -ww -z $p:
 $warnings"
@@ -125,3 +126,14 @@ answer=$(cd "$work" && printf '%s\n' 'correct horse' | PATH=$bin_dir:$PATH bash 
   fail "the README's check of alice's password fails"
 [ "$answer" = accepted ] || fail "the README's check of alice's password prints '$answer'"
 echo "PASS: the README's htpasswd example run twice leaves one line for alice, which its check accepts"
+
+# schemehash-make: the values the README shows for its fixed salt are what the
+# program makes for 'correct horse', and --version answers as documented.
+make=$build/schemehash-make
+shown=$(awk '/^\$ schemehash-make -s SHA -s SMD5 --salt-hex 4e61436c < alice.pw$/ { on = 1; next }
+             on && /^[{]/ { print; next } on { exit }' README.md)
+[ -n "$shown" ] || fail "README.md shows no schemehash-make example with a fixed salt"
+made=$(printf '%s\n' 'correct horse' | "$make" -s SHA -s SMD5 --salt-hex 4e61436c)
+[ "$made" = "$shown" ] || fail "README.md shows '$shown', schemehash-make makes '$made'"
+[ "$("$make" --version)" = "schemehash-make $version" ] || fail "schemehash-make --version"
+echo "PASS: README.md's schemehash-make values are what it makes; --version prints 'schemehash-make $version'"

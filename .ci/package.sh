@@ -50,6 +50,7 @@ printf 'package %s: %s %s %s, Depends: %s\n' "$deb" "$(field Package)" "$(field 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for f in ./usr/bin/schemehash ./usr/share/man/man1/schemehash.1 \
   ./usr/bin/schemehash-verify ./usr/share/man/man1/schemehash-verify.1 \
+  ./usr/bin/schemehash-make ./usr/share/man/man1/schemehash-make.1 \
   ./usr/include/schemehash/verify/scheme_verify.hpp \
   ./usr/include/schemehash/schemehash.hpp ./usr/include/schemehash/digest/md5.hpp; do
   grep -qxF "$f" <<<"$contents" || fail "$deb lacks $f"
@@ -84,9 +85,15 @@ printf 'not the password\n' | schemehash-verify '{SHA}L55TUjtiq8FBorTWAZ0jy6g129
   fail "installed schemehash-verify exits $right for the password and $other for another (want 0 and 1)"
 echo "PASS: installed schemehash-verify accepts 'correct horse' and refuses another password"
 
+[ "$(command -v schemehash-make)" = /usr/bin/schemehash-make ] ||
+  fail "PATH finds '$(command -v schemehash-make || true)', not /usr/bin/schemehash-make"
+made=$(printf 'correct horse\n' | schemehash-make -s SSHA --salt-hex 4e61436c)
+[ "$made" = '{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs' ] || fail "installed schemehash-make made '$made'"
+echo "PASS: installed schemehash-make makes the {SSHA} value of 'correct horse' with salt NaCl"
+
 # A dpkg configured to leave out manual pages (path-exclude, as in slim
 # container images) installs none; the pages are in the package, checked above.
-for name in schemehash schemehash-verify; do
+for name in schemehash schemehash-verify schemehash-make; do
   if man_page=$(man -w "$name"); then
     echo "PASS: man -w $name: $man_page"
   elif grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
@@ -99,7 +106,7 @@ done
 trap - EXIT
 dpkg -r schemehash
 hash -r
-for name in schemehash schemehash-verify; do
+for name in schemehash schemehash-verify schemehash-make; do
   if command -v "$name" >/dev/null; then
     fail "$name is still on PATH after dpkg -r: $(command -v "$name")"
   fi

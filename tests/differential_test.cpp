@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <openssl/provider.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +20,7 @@
 
 #include "digest_traits.hpp"
 #include "hex_text.hpp"
+#include "openssl_digest.hpp"
 #include "schemehash/detail/sha1_kernel.hpp"
 #include "schemehash/schemehash.hpp"
 
@@ -90,32 +90,11 @@ std::string openssl_base64(const unsigned char* p, std::size_t n) {
   return text;
 }
 
-// OpenSSL 3 keeps MD4 (and, depending on the build, RIPEMD-160) in its
-// legacy provider; both providers are loaded before the first fetch, and
-// unloaded again when the program ends, so that a leak check at exit sees
-// nothing of theirs.
-struct OpensslProviders {
-  OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-  OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
-  ~OpensslProviders() {
-    if (legacy != nullptr) OSSL_PROVIDER_unload(legacy);
-    if (standard != nullptr) OSSL_PROVIDER_unload(standard);
-  }
-};
-
 // The digest OpenSSL computes in one call.
 template <class D>
 std::vector<unsigned char> reference(const std::uint8_t* p, std::size_t len) {
-  static const OpensslProviders providers;
-  std::vector<unsigned char> out(EVP_MAX_MD_SIZE);
-  unsigned int n = 0;
-  EVP_MD* md = EVP_MD_fetch(nullptr, D::evp_name, nullptr);
-  if (md == nullptr || EVP_Digest(p, len, out.data(), &n, md, nullptr) != 1) {
-    ADD_FAILURE() << "OpenSSL cannot compute " << D::evp_name;
-  }
-  EVP_MD_free(md);
-  out.resize(n);
-  return out;
+  const std::string raw = schemehash_test::openssl_digest(D::evp_name, p, len);
+  return {raw.begin(), raw.end()};
 }
 
 using schemehash_test::Md4;

@@ -17,7 +17,8 @@
 
 #if SCHEMEHASH_HAVE_OPENSSL
 #include <openssl/evp.h>
-#include <openssl/provider.h>
+
+#include "openssl_digest.hpp"
 #endif
 
 namespace {
@@ -70,16 +71,8 @@ constexpr Scheme schemes[] = {
 std::string expected_value(const Scheme& s, const std::string& password, const std::string& salt) {
   std::string raw;
 #if SCHEMEHASH_HAVE_OPENSSL
-  static const bool loaded = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr &&
-                             OSSL_PROVIDER_load(nullptr, "default") != nullptr;
-  EVP_MD* md = loaded ? EVP_MD_fetch(nullptr, s.evp_name, nullptr) : nullptr;
-  EXPECT_NE(md, nullptr) << s.evp_name;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
   const std::string message = password + (s.salted ? salt : "");
-  EVP_Digest(message.data(), message.size(), digest, &n, md, nullptr);
-  EVP_MD_free(md);
-  raw.assign(reinterpret_cast<char*>(digest), n);
+  raw = schemehash_test::openssl_digest(s.evp_name, message.data(), message.size());
   if (s.salted) raw += salt;
   std::string text(4 * ((raw.size() + 2) / 3) + 1, '\0');
   const int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),

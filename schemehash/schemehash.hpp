@@ -14,6 +14,8 @@
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/digest/rmd160.hpp"
 #include "schemehash/digest/sha1.hpp"
+#include "schemehash/digest/sha256.hpp"
+#include "schemehash/digest/sha512.hpp"
 #include "schemehash/salted/salted_md5.hpp"
 #include "schemehash/scheme/scheme.hpp"
 #include "schemehash/support/arena.hpp"

@@ -11,7 +11,8 @@
 //
 // Every module also meets the shared messages of block_edges.hpp. The
 // modules that count bits in `count[2]` and pad with the Merkle-Damgard
-// 0x80-zeros-length tail (MD4, MD5, SHA-1) also register BitCountContract.
+// 0x80-zeros-length tail in 64-byte blocks (MD4, MD5, SHA-1, SHA-256 and
+// SHA-224) also register BitCountContract.
 //
 // Traits may also offer `static bool prepare()`, run before every test of
 // both suites: SHA-1's traits force one block kernel with it, and a kernel
@@ -231,7 +232,7 @@ TYPED_TEST_P(DigestContract, FinalHexWritesDigitsAndNulOnly) {
   auto b = fresh_context<D>();
   D::update(&a, reinterpret_cast<const std::uint8_t*>("abc"), 3);
   D::update(&b, reinterpret_cast<const std::uint8_t*>("abc"), 3);
-  char buf[64];
+  char buf[2 * D::digest_length + 2];
   std::memset(buf, '#', sizeof buf);
   ASSERT_EQ(D::final_hex(&a, buf), buf);
   const std::size_t n = 2 * D::digest_length;
@@ -304,7 +305,7 @@ REGISTER_TYPED_TEST_SUITE_P(DigestContract, VectorsWholeBytewiseSplitAndAsBase64
                             FinalWritesDigestAndWipesAsDocumented);
 
 // ---------------------------------------------------------------------------
-// MD4, MD5 and SHA-1: a 64-bit bit count in two words, padding absorbed
+// MD4, MD5, SHA-1 and SHA-256: a 64-bit bit count in two words, padding absorbed
 // through the module's own update, a context that a null-digest final leaves
 // standing for the padded message.
 
@@ -329,7 +330,7 @@ inline std::string padded_message(const std::string& m, bool big_endian) {
 // The chaining words as digest bytes, in the module's byte order.
 template <class D>
 std::string state_hex(const typename D::ctx& c) {
-  std::uint8_t out[20];
+  std::uint8_t out[4 * D::state_words];
   for (std::uint32_t i = 0; i < D::state_words; ++i) {
     const std::uint32_t w = c.state[i];
     for (unsigned k = 0; k < 4; ++k) {

@@ -13,9 +13,11 @@
 // `name` is the module's prefix, `evp_name` OpenSSL's name of the digest, and
 // `block_edge` the column of block_edges.hpp that holds the module's digests.
 // The modules that count bits in `count[2]` and pad with the Merkle-Damgard
-// 0x80-zeros-length tail (MD4, MD5, SHA-1) also give `transform`,
-// `state_words` and `big_endian` (the length field's and the digest words'
-// byte order), which BitCountContract uses.
+// 0x80-zeros-length tail (MD4, MD5, SHA-1, SHA-256, SHA-224) also give
+// `transform`, `state_words` and `big_endian` (the length field's and the
+// digest words' byte order), which BitCountContract uses; SHA-512 and
+// SHA-384, whose count has 128 bits, give `transform` and `state_words` for
+// the equivalent tests in sha512_test.cpp.
 
 #include <cstdint>
 
@@ -75,6 +77,60 @@ struct Sha1 : schemehash::detail::sha1_traits {
   static constexpr auto transform = schemehash::sha1_transform;
   static constexpr std::uint32_t state_words = 5;
   static constexpr bool big_endian = true;
+};
+
+struct Sha224 : schemehash::detail::sha224_traits {
+  static constexpr const char* name = "sha224";
+  static constexpr const char* evp_name = "SHA224";
+  static constexpr auto final_hex = schemehash::sha224_final_hex;
+  static constexpr auto hex = schemehash::sha224_hex;
+  static constexpr auto base64 = schemehash::sha224_base64;
+  static constexpr bool final_wipes_context = true;
+  static constexpr auto block_edge = &BlockEdge::sha224;
+
+  static constexpr auto transform = schemehash::sha256_transform;
+  static constexpr std::uint32_t state_words = 7;  // the words the digest shows
+  static constexpr bool big_endian = true;
+};
+
+struct Sha256 : schemehash::detail::sha256_traits {
+  static constexpr const char* name = "sha256";
+  static constexpr const char* evp_name = "SHA256";
+  static constexpr auto final_hex = schemehash::sha256_final_hex;
+  static constexpr auto hex = schemehash::sha256_hex;
+  static constexpr auto base64 = schemehash::sha256_base64;
+  static constexpr bool final_wipes_context = true;
+  static constexpr auto block_edge = &BlockEdge::sha256;
+
+  static constexpr auto transform = schemehash::sha256_transform;
+  static constexpr std::uint32_t state_words = 8;
+  static constexpr bool big_endian = true;
+};
+
+struct Sha384 : schemehash::detail::sha384_traits {
+  static constexpr const char* name = "sha384";
+  static constexpr const char* evp_name = "SHA384";
+  static constexpr auto final_hex = schemehash::sha384_final_hex;
+  static constexpr auto hex = schemehash::sha384_hex;
+  static constexpr auto base64 = schemehash::sha384_base64;
+  static constexpr bool final_wipes_context = true;
+  static constexpr auto block_edge = &BlockEdge::sha384;
+
+  static constexpr auto transform = schemehash::sha512_transform;
+  static constexpr std::uint32_t state_words = 6;  // the words the digest shows
+};
+
+struct Sha512 : schemehash::detail::sha512_traits {
+  static constexpr const char* name = "sha512";
+  static constexpr const char* evp_name = "SHA512";
+  static constexpr auto final_hex = schemehash::sha512_final_hex;
+  static constexpr auto hex = schemehash::sha512_hex;
+  static constexpr auto base64 = schemehash::sha512_base64;
+  static constexpr bool final_wipes_context = true;
+  static constexpr auto block_edge = &BlockEdge::sha512;
+
+  static constexpr auto transform = schemehash::sha512_transform;
+  static constexpr std::uint32_t state_words = 8;
 };
 
 }  // namespace schemehash_test

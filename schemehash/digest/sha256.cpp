@@ -1,0 +1,331 @@
+#include "schemehash/digest/sha256.hpp"
+
+#include <utility>
+
+#include "schemehash/codec/base64.hpp"
+#include "schemehash/detail/barrier.hpp"
+#include "schemehash/detail/cpu.hpp"
+#include "schemehash/detail/dispatch.hpp"
+#include "schemehash/detail/endian.hpp"
+#include "schemehash/detail/hex.hpp"
+#include "schemehash/detail/sha256_kernel.hpp"
+#include "schemehash/support/bytes.hpp"
+
+namespace schemehash {
+
+namespace {
+
+using detail::hold;
+using detail::load32_be;
+using detail::rotr32;
+using detail::sha256_kernel;
+using detail::store32_be;
+
+// FIPS 180-4, section 5.3.3: SHA-256's initial hash value H(0).
+constexpr std::uint32_t sha256_initial_state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+// FIPS 180-4, section 5.3.2: SHA-224's initial hash value H(0).
+constexpr std::uint32_t sha224_initial_state[8] = {0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939,
+                                                   0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4};
+
+// FIPS 180-4, section 4.2.2: the constants K(0)..K(63), the first 32 bits of
+// the fractional parts of the cube roots of the first 64 primes.
+constexpr std::uint32_t sha256_round_constants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+// FIPS 180-4, section 5.1.1: the padding, one 0x80 byte and then zeros; a
+// finish absorbs the first 1 to 64 of them.
+constexpr std::uint8_t sha256_padding[64] = {0x80};
+
+// The working variables a..h of section 6.2.2, and b ^ c, which the majority
+// below reuses from the step before.
+struct sha256_vars {
+  std::uint32_t a, b, c, d, e, f, g, h;
+  std::uint32_t b_xor_c;
+};
+
+// Step T of FIPS 180-4, section 6.2.2, the schedule kept in the 16 words `w`
+// (W(t) lives in slot t mod 16): steps 0 to 15 store the block's big-endian
+// words there, and from step 16 on
+//   W(t) = sigma1(W(t-2)) + W(t-7) + sigma0(W(t-15)) + W(t-16)
+// replaces W(t-16). Then
+//   T1 = h + Sigma1(e) + Ch(e, f, g) + K(t) + W(t),  T2 = Sigma0(a) + Maj(a, b, c),
+//   h = g, g = f, f = e, e = d + T1, d = c, c = b, b = a, a = T1 + T2,
+// with the functions of section 4.1.2 in equal forms of fewer operations:
+// Ch = (e & f) ^ (~e & g) picks f where e is 1 and g where it is 0, which is
+// g ^ (e & (f ^ g)); Maj = (a & b) ^ (a & c) ^ (b & c) is b where a and b
+// agree and c where they differ, b ^ ((a ^ b) & (b ^ c)), and a ^ b is the
+// next step's b ^ c. h + K(t) + W(t) does not wait for the step before, so
+// it goes in first and is held there.
+template <unsigned T>
+[[gnu::always_inline]] inline void sha256_step(sha256_vars& v, std::uint32_t* w,
+                                               const std::uint8_t* block) {
+  std::uint32_t wt = 0;
+  if constexpr (T < 16) {
+    wt = load32_be(block + 4 * T);
+  } else {
+    const std::uint32_t w2 = w[(T - 2) & 15U];
+    const std::uint32_t w15 = w[(T - 15) & 15U];
+    wt = (rotr32(w2, 17) ^ rotr32(w2, 19) ^ (w2 >> 10)) + w[(T - 7) & 15U] +
+         (rotr32(w15, 7) ^ rotr32(w15, 18) ^ (w15 >> 3)) + w[T & 15U];
+  }
+  w[T & 15U] = wt;
+
+  std::uint32_t t1 = v.h + sha256_round_constants[T] + wt;
+  hold(t1);
+  t1 += (rotr32(v.e, 6) ^ rotr32(v.e, 11) ^ rotr32(v.e, 25)) + (v.g ^ (v.e & (v.f ^ v.g)));
+  const std::uint32_t a_xor_b = v.a ^ v.b;
+  const std::uint32_t t2 =
+      (rotr32(v.a, 2) ^ rotr32(v.a, 13) ^ rotr32(v.a, 22)) + (v.b ^ (a_xor_b & v.b_xor_c));
+  v = {t1 + t2, v.a, v.b, v.c, v.d + t1, v.e, v.f, v.g, a_xor_b};
+}
+
+template <unsigned... T>
+[[gnu::always_inline]] inline void sha256_steps(sha256_vars& v, std::uint32_t* w,
+                                                const std::uint8_t* block,
+                                                std::integer_sequence<unsigned, T...>) {
+  (sha256_step<T>(v, w, block), ...);
+}
+
+}  // namespace
+
+namespace detail {
+
+void sha256_blocks_portable(std::uint32_t* state, const std::uint8_t* blocks, std::uint32_t count) {
+  std::uint32_t w[16];
+  for (std::uint32_t n = 0; n < count; ++n) {
+    sha256_vars v = {state[0], state[1], state[2], state[3],           state[4],
+                     state[5], state[6], state[7], state[1] ^ state[2]};
+    sha256_steps(v, w, blocks + 64U * n, std::make_integer_sequence<unsigned, 64>{});
+    state[0] += v.a;
+    state[1] += v.b;
+    state[2] += v.c;
+    state[3] += v.d;
+    state[4] += v.e;
+    state[5] += v.f;
+    state[6] += v.g;
+    state[7] += v.h;
+  }
+  // The schedule determines the last block, which may hold a password.
+  mem_zero(w, sizeof w);
+}
+
+}  // namespace detail
+
+namespace {
+
+using sha256_blocks_fn = void (*)(std::uint32_t*, const std::uint8_t*, std::uint32_t);
+
+constexpr detail::kernel_entry<sha256_kernel, sha256_blocks_fn> sha256_kernels[] = {
+    {sha256_kernel::portable, detail::sha256_blocks_portable, nullptr},
+#if defined(SCHEMEHASH_HAVE_SHA256_SHANI)
+    {sha256_kernel::shani, detail::sha256_blocks_shani,
+     [] {
+       using detail::cpu_feature;
+       return detail::cpu_has({cpu_feature::sha, cpu_feature::ssse3, cpu_feature::sse41});
+     }},
+#endif
+};
+
+// FIPS 180-4's example "abc" (one block) takes the initial values to the
+// digest BA7816BF 8F01CFEA 414140DE 5DAE2223 B00361A3 96177A9C B410FF61 F20015AD.
+bool sha256_known_answer(sha256_blocks_fn blocks) {
+  std::uint8_t block[64] = {'a', 'b', 'c', 0x80};
+  block[63] = 24;
+  std::uint32_t state[8];
+  for (unsigned i = 0; i < 8; ++i) {
+    state[i] = sha256_initial_state[i];
+  }
+  blocks(state, block, 1);
+  constexpr std::uint32_t expected[8] = {0xba7816bf, 0x8f01cfea, 0x414140de, 0x5dae2223,
+                                         0xb00361a3, 0x96177a9c, 0xb410ff61, 0xf20015ad};
+  bool same = true;
+  for (unsigned i = 0; i < 8; ++i) {
+    same = same && state[i] == expected[i];
+  }
+  return same;
+}
+
+constinit detail::kernel_dispatch sha256_dispatch{sha256_kernels, sha256_known_answer};
+
+}  // namespace
+
+namespace detail {
+
+bool sha256_kernel_available(sha256_kernel kernel) { return sha256_dispatch.available(kernel); }
+
+bool sha256_force_kernel(sha256_kernel kernel) { return sha256_dispatch.force(kernel); }
+
+sha256_kernel sha256_active_kernel() { return sha256_dispatch.active(); }
+
+}  // namespace detail
+
+namespace {
+
+void sha256_start(sha256_ctx* ctx, const std::uint32_t (&initial)[8]) {
+  for (unsigned i = 0; i < 8; ++i) {
+    ctx->state[i] = initial[i];
+  }
+  ctx->count[0] = 0;
+  ctx->count[1] = 0;
+}
+
+}  // namespace
+
+void sha256_init(sha256_ctx* ctx) { sha256_start(ctx, sha256_initial_state); }
+
+void sha224_init(sha256_ctx* ctx) { sha256_start(ctx, sha224_initial_state); }
+
+namespace {
+
+// The whole of sha256_update, inlined into the finishes as well, where the
+// compiler then knows the lengths.
+[[gnu::always_inline]] inline void sha256_absorb(sha256_ctx* ctx, const std::uint8_t* data,
+                                                 std::uint32_t len) {
+  const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
+
+  // The bit count grows by 8 * len modulo 2^64: the low word takes len << 3
+  // (a wrap carries one into the high word), the high word takes the bits of
+  // 8 * len that the shift pushed out.
+  const std::uint32_t bits = len << 3;
+  ctx->count[0] += bits;
+  if (ctx->count[0] < bits) {
+    ++ctx->count[1];
+  }
+  ctx->count[1] += len >> 29;
+
+  const std::uint32_t take = 64U - index;
+  if (len < take) {
+    mem_copy(ctx->buffer + index, len, data);
+    return;
+  }
+  const auto blocks = sha256_dispatch.kernel();
+  mem_copy(ctx->buffer + index, take, data);
+  blocks(ctx->state, ctx->buffer, 1);
+  // Whole blocks go straight from the caller's memory, all in one call.
+  const std::uint32_t whole = (len - take) / 64U;
+  if (whole != 0U) {
+    blocks(ctx->state, data + take, whole);
+  }
+  const std::uint32_t done = take + 64U * whole;
+  mem_copy(ctx->buffer, len - done, data + done);
+}
+
+// sha256_final and sha224_final: the digest is the first `Words` state words.
+template <unsigned Words>
+void sha256_finish(std::uint8_t* digest, sha256_ctx* ctx) {
+  // The message's bit length, big-endian 64-bit, taken before any padding
+  // (section 5.1.1).
+  std::uint8_t length[8];
+  store32_be(length, ctx->count[1]);
+  store32_be(length + 4, ctx->count[0]);
+
+  // 0x80, then zeros until 56 bytes are pending: one update of 1 to 64 pad
+  // bytes leaves the context exactly as that many updates of one byte would.
+  const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
+  const std::uint32_t pad = index < 56U ? 56U - index : 120U - index;
+  sha256_absorb(ctx, sha256_padding, pad);
+  sha256_absorb(ctx, length, 8);
+
+  if (digest == nullptr) {
+    return;
+  }
+  for (unsigned i = 0; i < Words; ++i) {
+    store32_be(digest + 4 * i, ctx->state[i]);
+  }
+  mem_zero(ctx, sizeof *ctx);
+}
+
+}  // namespace
+
+void sha256_update(sha256_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
+  sha256_absorb(ctx, data, len);
+}
+
+void sha256_final(std::uint8_t* digest, sha256_ctx* ctx) { sha256_finish<8>(digest, ctx); }
+
+void sha224_final(std::uint8_t* digest, sha256_ctx* ctx) { sha256_finish<7>(digest, ctx); }
+
+void sha256_transform(sha256_ctx* ctx, const std::uint8_t* block) {
+  sha256_dispatch.kernel()(ctx->state, block, 1);
+}
+
+namespace {
+
+// _final_hex, _hex and _base64 of both digests, through their init and final.
+template <std::uint32_t Length, void (*Init)(sha256_ctx*),
+          void (*Final)(std::uint8_t*, sha256_ctx*)>
+struct sha256_text {
+  static char* final_hex(sha256_ctx* ctx, char* buf) {
+    if (buf == nullptr) {
+      return nullptr;
+    }
+    std::uint8_t digest[Length];
+    Final(digest, ctx);
+    detail::hex_lower(buf, digest, Length);
+    buf[2 * Length] = '\0';
+    mem_zero(digest, sizeof digest);
+    return buf;
+  }
+
+  static char* hex(const std::uint8_t* data, std::uint32_t len, char* buf) {
+    sha256_ctx ctx;
+    Init(&ctx);
+    sha256_update(&ctx, data, len);
+    char* result = final_hex(&ctx, buf);
+    // With a null `buf` the context still holds the message's tail.
+    mem_zero(&ctx, sizeof ctx);
+    return result;
+  }
+
+  static char* base64(const std::uint8_t* data, std::uint32_t len, char* out,
+                      std::uint32_t outcap) {
+    sha256_ctx ctx;
+    std::uint8_t digest[Length];
+    Init(&ctx);
+    sha256_update(&ctx, data, len);
+    Final(digest, &ctx);
+    if (base64_encode(digest, Length, out, outcap) < 0 && outcap != 0U) {
+      out[0] = '\0';
+    }
+    mem_zero(&ctx, sizeof ctx);
+    mem_zero(digest, sizeof digest);
+    return out;
+  }
+};
+
+using sha256_text_ops = sha256_text<sha256_digest_length, sha256_init, sha256_final>;
+using sha224_text_ops = sha256_text<sha224_digest_length, sha224_init, sha224_final>;
+
+}  // namespace
+
+char* sha256_final_hex(sha256_ctx* ctx, char* buf) { return sha256_text_ops::final_hex(ctx, buf); }
+
+char* sha256_hex(const std::uint8_t* data, std::uint32_t len, char* buf) {
+  return sha256_text_ops::hex(data, len, buf);
+}
+
+char* sha256_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::uint32_t outcap) {
+  return sha256_text_ops::base64(data, len, out, outcap);
+}
+
+char* sha224_final_hex(sha256_ctx* ctx, char* buf) { return sha224_text_ops::final_hex(ctx, buf); }
+
+char* sha224_hex(const std::uint8_t* data, std::uint32_t len, char* buf) {
+  return sha224_text_ops::hex(data, len, buf);
+}
+
+char* sha224_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::uint32_t outcap) {
+  return sha224_text_ops::base64(data, len, out, outcap);
+}
+
+}  // namespace schemehash

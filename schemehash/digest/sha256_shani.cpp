@@ -1,0 +1,109 @@
+// The SHA-256 block kernel on the x86 SHA extensions. This is the only file
+// built with -msse4.1 -msha for SHA-256, and only for x86 targets; sha256.cpp
+// calls into it only after CPUID has reported SHA, SSSE3 and SSE4.1.
+//
+// A vector holds four consecutive schedule words, W(t) in the lowest lane.
+// The working variables live in two vectors, ABEF and CDGH (A in the highest
+// lane), the layout SHA256RNDS2 expects: it runs two steps of FIPS 180-4,
+// section 6.2.2, taking W(t) + K(t) and W(t+1) + K(t+1) from the two low
+// lanes of its third operand, and returns the new ABEF, while the old ABEF
+// becomes the new CDGH. SHA256MSG1, one addition of W(t-7)..W(t-4) and
+// SHA256MSG2 compute four schedule words
+// W(t) = sigma1(W(t-2)) + W(t-7) + sigma0(W(t-15)) + W(t-16).
+
+#include <immintrin.h>
+
+#include <utility>
+
+#include "schemehash/detail/sha256_kernel.hpp"
+#include "schemehash/support/bytes.hpp"
+
+namespace schemehash::detail {
+
+namespace {
+
+// FIPS 180-4, section 4.2.2: K(0)..K(63), four to a vector, K(4g) lowest.
+alignas(16) constexpr std::uint32_t sha256_shani_constants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+// Bytes 4i..4i+3 of the 16 at `p` as big-endian words, word 0 in the lowest
+// lane: each group of four bytes reversed.
+[[gnu::always_inline]] inline __m128i sha256_load_words(const std::uint8_t* p) {
+  __m128i v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return _mm_shuffle_epi8(v, _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL));
+}
+
+// What one block's steps carry from group to group.
+struct sha256_lanes {
+  __m128i abef;  // A (highest lane), B, E, F
+  __m128i cdgh;  // C (highest lane), D, G, H
+  __m128i w[4];  // schedule words of group g in w[g % 4]
+};
+
+// Steps 4G to 4G + 3 of one block.
+template <int G>
+[[gnu::always_inline]] inline void sha256_group(sha256_lanes& s, const std::uint8_t* block) {
+  __m128i& w = s.w[G % 4];
+  if constexpr (G < 4) {
+    w = sha256_load_words(block + 16 * G);
+  } else {
+    // w holds group G - 4, the other three slots groups G - 3 to G - 1.
+    const __m128i w7 = _mm_alignr_epi8(s.w[(G + 3) % 4], s.w[(G + 2) % 4], 4);
+    w = _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(w, s.w[(G + 1) % 4]), w7),
+                             s.w[(G + 3) % 4]);
+  }
+  __m128i k;
+  __builtin_memcpy(&k, sha256_shani_constants + 4 * G, sizeof k);
+  const __m128i wk = _mm_add_epi32(w, k);
+  s.cdgh = _mm_sha256rnds2_epu32(s.cdgh, s.abef, wk);
+  s.abef = _mm_sha256rnds2_epu32(s.abef, s.cdgh, _mm_shuffle_epi32(wk, 0x0e));
+}
+
+template <int... G>
+[[gnu::always_inline]] inline void sha256_groups(sha256_lanes& s, const std::uint8_t* block,
+                                                 std::integer_sequence<int, G...>) {
+  (sha256_group<G>(s, block), ...);
+}
+
+}  // namespace
+
+void sha256_blocks_shani(std::uint32_t* state, const std::uint8_t* blocks, std::uint32_t count) {
+  // state[0..3] is A, B, C, D from the lowest lane up, state[4..7] E..H.
+  __m128i abcd;
+  __m128i efgh;
+  __builtin_memcpy(&abcd, state, sizeof abcd);
+  __builtin_memcpy(&efgh, state + 4, sizeof efgh);
+  const __m128i badc = _mm_shuffle_epi32(abcd, 0xb1);  // B, A, D, C from the lowest lane up
+  const __m128i hgfe = _mm_shuffle_epi32(efgh, 0x1b);  // H, G, F, E
+  sha256_lanes s;
+  s.abef = _mm_alignr_epi8(badc, hgfe, 8);     // F, E, B, A
+  s.cdgh = _mm_blend_epi16(hgfe, badc, 0xf0);  // H, G, D, C
+
+  for (std::uint32_t n = 0; n < count; ++n) {
+    const __m128i abef_in = s.abef;
+    const __m128i cdgh_in = s.cdgh;
+    sha256_groups(s, blocks + 64U * n, std::make_integer_sequence<int, 16>{});
+    s.abef = _mm_add_epi32(s.abef, abef_in);
+    s.cdgh = _mm_add_epi32(s.cdgh, cdgh_in);
+  }
+
+  const __m128i feba = _mm_shuffle_epi32(s.abef, 0x1b);  // A, B, E, F
+  const __m128i dchg = _mm_shuffle_epi32(s.cdgh, 0xb1);  // G, H, C, D
+  abcd = _mm_blend_epi16(feba, dchg, 0xf0);
+  efgh = _mm_alignr_epi8(dchg, feba, 8);
+  __builtin_memcpy(state, &abcd, sizeof abcd);
+  __builtin_memcpy(state + 4, &efgh, sizeof efgh);
+  // The last block's schedule words, wherever the compiler kept them.
+  mem_zero(s.w, sizeof s.w);
+}
+
+}  // namespace schemehash::detail

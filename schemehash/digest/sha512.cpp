@@ -1,0 +1,346 @@
+#include "schemehash/digest/sha512.hpp"
+
+#include <utility>
+
+#include "schemehash/codec/base64.hpp"
+#include "schemehash/detail/barrier.hpp"
+#include "schemehash/detail/cpu.hpp"
+#include "schemehash/detail/dispatch.hpp"
+#include "schemehash/detail/endian.hpp"
+#include "schemehash/detail/hex.hpp"
+#include "schemehash/detail/sha512_kernel.hpp"
+#include "schemehash/support/bytes.hpp"
+
+namespace schemehash {
+
+namespace {
+
+using detail::hold;
+using detail::load64_be;
+using detail::rotr64;
+using detail::sha512_kernel;
+using detail::store64_be;
+
+// FIPS 180-4, section 5.3.5: SHA-512's initial hash value H(0).
+constexpr std::uint64_t sha512_initial_state[8] = {
+    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
+    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179,
+};
+
+// FIPS 180-4, section 5.3.4: SHA-384's initial hash value H(0).
+constexpr std::uint64_t sha384_initial_state[8] = {
+    0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
+    0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4,
+};
+
+// FIPS 180-4, section 4.2.3: the constants K(0)..K(79), the first 64 bits of
+// the fractional parts of the cube roots of the first 80 primes.
+constexpr std::uint64_t sha512_round_constants[80] = {
+    0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
+    0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
+    0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
+    0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235, 0xc19bf174cf692694,
+    0xe49b69c19ef14ad2, 0xefbe4786384f25e3, 0x0fc19dc68b8cd5b5, 0x240ca1cc77ac9c65,
+    0x2de92c6f592b0275, 0x4a7484aa6ea6e483, 0x5cb0a9dcbd41fbd4, 0x76f988da831153b5,
+    0x983e5152ee66dfab, 0xa831c66d2db43210, 0xb00327c898fb213f, 0xbf597fc7beef0ee4,
+    0xc6e00bf33da88fc2, 0xd5a79147930aa725, 0x06ca6351e003826f, 0x142929670a0e6e70,
+    0x27b70a8546d22ffc, 0x2e1b21385c26c926, 0x4d2c6dfc5ac42aed, 0x53380d139d95b3df,
+    0x650a73548baf63de, 0x766a0abb3c77b2a8, 0x81c2c92e47edaee6, 0x92722c851482353b,
+    0xa2bfe8a14cf10364, 0xa81a664bbc423001, 0xc24b8b70d0f89791, 0xc76c51a30654be30,
+    0xd192e819d6ef5218, 0xd69906245565a910, 0xf40e35855771202a, 0x106aa07032bbd1b8,
+    0x19a4c116b8d2d0c8, 0x1e376c085141ab53, 0x2748774cdf8eeb99, 0x34b0bcb5e19b48a8,
+    0x391c0cb3c5c95a63, 0x4ed8aa4ae3418acb, 0x5b9cca4f7763e373, 0x682e6ff3d6b2b8a3,
+    0x748f82ee5defb2fc, 0x78a5636f43172f60, 0x84c87814a1f0ab72, 0x8cc702081a6439ec,
+    0x90befffa23631e28, 0xa4506cebde82bde9, 0xbef9a3f7b2c67915, 0xc67178f2e372532b,
+    0xca273eceea26619c, 0xd186b8c721c0c207, 0xeada7dd6cde0eb1e, 0xf57d4f7fee6ed178,
+    0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
+    0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
+    0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
+};
+
+// FIPS 180-4, section 5.1.2: the padding, one 0x80 byte and then zeros; a
+// finish absorbs the first 1 to 128 of them.
+constexpr std::uint8_t sha512_padding[128] = {0x80};
+
+// The working variables a..h of section 6.4.2, and b ^ c, which the majority
+// below reuses from the step before.
+struct sha512_vars {
+  std::uint64_t a, b, c, d, e, f, g, h;
+  std::uint64_t b_xor_c;
+};
+
+// Step T of FIPS 180-4, section 6.4.2, the schedule kept in the 16 words `w`
+// (W(t) lives in slot t mod 16): steps 0 to 15 store the block's big-endian
+// words there, and from step 16 on
+//   W(t) = sigma1(W(t-2)) + W(t-7) + sigma0(W(t-15)) + W(t-16)
+// replaces W(t-16). Then
+//   T1 = h + Sigma1(e) + Ch(e, f, g) + K(t) + W(t),  T2 = Sigma0(a) + Maj(a, b, c),
+//   h = g, g = f, f = e, e = d + T1, d = c, c = b, b = a, a = T1 + T2,
+// with the functions of section 4.1.3 in the equal forms of the SHA-256
+// module: Ch as g ^ (e & (f ^ g)), Maj as b ^ ((a ^ b) & (b ^ c)), whose
+// a ^ b is the next step's b ^ c. h + K(t) + W(t) does not wait for the step
+// before, so it goes in first and is held there.
+template <unsigned T>
+[[gnu::always_inline]] inline void sha512_step(sha512_vars& v, std::uint64_t* w,
+                                               const std::uint8_t* block) {
+  std::uint64_t wt = 0;
+  if constexpr (T < 16) {
+    wt = load64_be(block + 8 * T);
+  } else {
+    const std::uint64_t w2 = w[(T - 2) & 15U];
+    const std::uint64_t w15 = w[(T - 15) & 15U];
+    wt = (rotr64(w2, 19) ^ rotr64(w2, 61) ^ (w2 >> 6)) + w[(T - 7) & 15U] +
+         (rotr64(w15, 1) ^ rotr64(w15, 8) ^ (w15 >> 7)) + w[T & 15U];
+  }
+  w[T & 15U] = wt;
+
+  std::uint64_t t1 = v.h + sha512_round_constants[T] + wt;
+  hold(t1);
+  t1 += (rotr64(v.e, 14) ^ rotr64(v.e, 18) ^ rotr64(v.e, 41)) + (v.g ^ (v.e & (v.f ^ v.g)));
+  const std::uint64_t a_xor_b = v.a ^ v.b;
+  const std::uint64_t t2 =
+      (rotr64(v.a, 28) ^ rotr64(v.a, 34) ^ rotr64(v.a, 39)) + (v.b ^ (a_xor_b & v.b_xor_c));
+  v = {t1 + t2, v.a, v.b, v.c, v.d + t1, v.e, v.f, v.g, a_xor_b};
+}
+
+template <unsigned... T>
+[[gnu::always_inline]] inline void sha512_steps(sha512_vars& v, std::uint64_t* w,
+                                                const std::uint8_t* block,
+                                                std::integer_sequence<unsigned, T...>) {
+  (sha512_step<T>(v, w, block), ...);
+}
+
+}  // namespace
+
+namespace detail {
+
+void sha512_blocks_portable(std::uint64_t* state, const std::uint8_t* blocks, std::uint32_t count) {
+  std::uint64_t w[16];
+  for (std::uint32_t n = 0; n < count; ++n) {
+    sha512_vars v = {state[0], state[1], state[2], state[3],           state[4],
+                     state[5], state[6], state[7], state[1] ^ state[2]};
+    sha512_steps(v, w, blocks + 128U * n, std::make_integer_sequence<unsigned, 80>{});
+    state[0] += v.a;
+    state[1] += v.b;
+    state[2] += v.c;
+    state[3] += v.d;
+    state[4] += v.e;
+    state[5] += v.f;
+    state[6] += v.g;
+    state[7] += v.h;
+  }
+  // The schedule determines the last block, which may hold a password.
+  mem_zero(w, sizeof w);
+}
+
+}  // namespace detail
+
+namespace {
+
+using sha512_blocks_fn = void (*)(std::uint64_t*, const std::uint8_t*, std::uint32_t);
+
+constexpr detail::kernel_entry<sha512_kernel, sha512_blocks_fn> sha512_kernels[] = {
+    {sha512_kernel::portable, detail::sha512_blocks_portable, nullptr},
+#if defined(SCHEMEHASH_HAVE_SHA512_AVX2)
+    {sha512_kernel::avx2, detail::sha512_blocks_avx2,
+     [] {
+       using detail::cpu_feature;
+       return detail::cpu_has({cpu_feature::avx2, cpu_feature::bmi2});
+     }},
+#endif
+};
+
+// FIPS 180-4's example "abc" (one block) takes the initial values to the
+// digest DDAF35A193617ABA CC417349AE204131 12E6FA4E89A97EA2 0A9EEEE64B55D39A
+// 2192992A274FC1A8 36BA3C23A3FEEBBD 454D4423643CE80E 2A9AC94FA54CA49F.
+bool sha512_known_answer(sha512_blocks_fn blocks) {
+  std::uint8_t block[128] = {'a', 'b', 'c', 0x80};
+  block[127] = 24;
+  std::uint64_t state[8];
+  for (unsigned i = 0; i < 8; ++i) {
+    state[i] = sha512_initial_state[i];
+  }
+  blocks(state, block, 1);
+  constexpr std::uint64_t expected[8] = {0xddaf35a193617aba, 0xcc417349ae204131, 0x12e6fa4e89a97ea2,
+                                         0x0a9eeee64b55d39a, 0x2192992a274fc1a8, 0x36ba3c23a3feebbd,
+                                         0x454d4423643ce80e, 0x2a9ac94fa54ca49f};
+  bool same = true;
+  for (unsigned i = 0; i < 8; ++i) {
+    same = same && state[i] == expected[i];
+  }
+  return same;
+}
+
+constinit detail::kernel_dispatch sha512_dispatch{sha512_kernels, sha512_known_answer};
+
+}  // namespace
+
+namespace detail {
+
+bool sha512_kernel_available(sha512_kernel kernel) { return sha512_dispatch.available(kernel); }
+
+bool sha512_force_kernel(sha512_kernel kernel) { return sha512_dispatch.force(kernel); }
+
+sha512_kernel sha512_active_kernel() { return sha512_dispatch.active(); }
+
+}  // namespace detail
+
+namespace {
+
+void sha512_start(sha512_ctx* ctx, const std::uint64_t (&initial)[8]) {
+  for (unsigned i = 0; i < 8; ++i) {
+    ctx->state[i] = initial[i];
+  }
+  ctx->count[0] = 0;
+  ctx->count[1] = 0;
+}
+
+}  // namespace
+
+void sha512_init(sha512_ctx* ctx) { sha512_start(ctx, sha512_initial_state); }
+
+void sha384_init(sha512_ctx* ctx) { sha512_start(ctx, sha384_initial_state); }
+
+namespace {
+
+// The whole of sha512_update, inlined into the finishes as well, where the
+// compiler then knows the lengths.
+[[gnu::always_inline]] inline void sha512_absorb(sha512_ctx* ctx, const std::uint8_t* data,
+                                                 std::uint32_t len) {
+  const auto index = static_cast<std::uint32_t>(ctx->count[0] >> 3) & 127U;
+
+  // The bit count grows by 8 * len modulo 2^128: the low word takes
+  // 8 * len, which a 64-bit word holds whole for any 32-bit len (nothing is
+  // pushed out), and a wrap carries one into the high word.
+  const std::uint64_t bits = std::uint64_t{len} << 3;
+  ctx->count[0] += bits;
+  if (ctx->count[0] < bits) {
+    ++ctx->count[1];
+  }
+
+  const std::uint32_t take = 128U - index;
+  if (len < take) {
+    mem_copy(ctx->buffer + index, len, data);
+    return;
+  }
+  const auto blocks = sha512_dispatch.kernel();
+  mem_copy(ctx->buffer + index, take, data);
+  blocks(ctx->state, ctx->buffer, 1);
+  // Whole blocks go straight from the caller's memory, all in one call.
+  const std::uint32_t whole = (len - take) / 128U;
+  if (whole != 0U) {
+    blocks(ctx->state, data + take, whole);
+  }
+  const std::uint32_t done = take + 128U * whole;
+  mem_copy(ctx->buffer, len - done, data + done);
+}
+
+// sha512_final and sha384_final: the digest is the first `Words` state words.
+template <unsigned Words>
+void sha512_finish(std::uint8_t* digest, sha512_ctx* ctx) {
+  // The message's bit length, big-endian 128-bit, taken before any padding
+  // (section 5.1.2).
+  std::uint8_t length[16];
+  store64_be(length, ctx->count[1]);
+  store64_be(length + 8, ctx->count[0]);
+
+  // 0x80, then zeros until 112 bytes are pending: one update of 1 to 128 pad
+  // bytes leaves the context exactly as that many updates of one byte would.
+  const auto index = static_cast<std::uint32_t>(ctx->count[0] >> 3) & 127U;
+  const std::uint32_t pad = index < 112U ? 112U - index : 240U - index;
+  sha512_absorb(ctx, sha512_padding, pad);
+  sha512_absorb(ctx, length, 16);
+
+  if (digest == nullptr) {
+    return;
+  }
+  for (unsigned i = 0; i < Words; ++i) {
+    store64_be(digest + 8 * i, ctx->state[i]);
+  }
+  mem_zero(ctx, sizeof *ctx);
+}
+
+}  // namespace
+
+void sha512_update(sha512_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
+  sha512_absorb(ctx, data, len);
+}
+
+void sha512_final(std::uint8_t* digest, sha512_ctx* ctx) { sha512_finish<8>(digest, ctx); }
+
+void sha384_final(std::uint8_t* digest, sha512_ctx* ctx) { sha512_finish<6>(digest, ctx); }
+
+void sha512_transform(sha512_ctx* ctx, const std::uint8_t* block) {
+  sha512_dispatch.kernel()(ctx->state, block, 1);
+}
+
+namespace {
+
+// _final_hex, _hex and _base64 of both digests, through their init and final.
+template <std::uint32_t Length, void (*Init)(sha512_ctx*),
+          void (*Final)(std::uint8_t*, sha512_ctx*)>
+struct sha512_text {
+  static char* final_hex(sha512_ctx* ctx, char* buf) {
+    if (buf == nullptr) {
+      return nullptr;
+    }
+    std::uint8_t digest[Length];
+    Final(digest, ctx);
+    detail::hex_lower(buf, digest, Length);
+    buf[2 * Length] = '\0';
+    mem_zero(digest, sizeof digest);
+    return buf;
+  }
+
+  static char* hex(const std::uint8_t* data, std::uint32_t len, char* buf) {
+    sha512_ctx ctx;
+    Init(&ctx);
+    sha512_update(&ctx, data, len);
+    char* result = final_hex(&ctx, buf);
+    // With a null `buf` the context still holds the message's tail.
+    mem_zero(&ctx, sizeof ctx);
+    return result;
+  }
+
+  static char* base64(const std::uint8_t* data, std::uint32_t len, char* out,
+                      std::uint32_t outcap) {
+    sha512_ctx ctx;
+    std::uint8_t digest[Length];
+    Init(&ctx);
+    sha512_update(&ctx, data, len);
+    Final(digest, &ctx);
+    if (base64_encode(digest, Length, out, outcap) < 0 && outcap != 0U) {
+      out[0] = '\0';
+    }
+    mem_zero(&ctx, sizeof ctx);
+    mem_zero(digest, sizeof digest);
+    return out;
+  }
+};
+
+using sha512_text_ops = sha512_text<sha512_digest_length, sha512_init, sha512_final>;
+using sha384_text_ops = sha512_text<sha384_digest_length, sha384_init, sha384_final>;
+
+}  // namespace
+
+char* sha512_final_hex(sha512_ctx* ctx, char* buf) { return sha512_text_ops::final_hex(ctx, buf); }
+
+char* sha512_hex(const std::uint8_t* data, std::uint32_t len, char* buf) {
+  return sha512_text_ops::hex(data, len, buf);
+}
+
+char* sha512_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::uint32_t outcap) {
+  return sha512_text_ops::base64(data, len, out, outcap);
+}
+
+char* sha384_final_hex(sha512_ctx* ctx, char* buf) { return sha384_text_ops::final_hex(ctx, buf); }
+
+char* sha384_hex(const std::uint8_t* data, std::uint32_t len, char* buf) {
+  return sha384_text_ops::hex(data, len, buf);
+}
+
+char* sha384_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::uint32_t outcap) {
+  return sha384_text_ops::base64(data, len, out, outcap);
+}
+
+}  // namespace schemehash

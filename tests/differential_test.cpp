@@ -1,7 +1,8 @@
 // Differential tests against OpenSSL's libcrypto: random messages, lengths
 // gathered around the block edges plus a few long ones, each fed to _update in
-// a random chunking, and random byte runs through the Base64 codec. SHA-1 runs
-// under the CPU's own choice of block kernel and under each kernel forced.
+// a random chunking, and random byte runs through the Base64 codec. SHA-1,
+// SHA-256 and SHA-512 run under the CPU's own choice of block kernel and
+// under each kernel forced.
 //
 // Reproducible: SCHEMEHASH_DIFF_SEED picks the seed (printed by every test and
 // named in every failure), SCHEMEHASH_DIFF_CASES the number of cases per test
@@ -22,6 +23,8 @@
 #include "hex_text.hpp"
 #include "openssl_digest.hpp"
 #include "schemehash/detail/sha1_kernel.hpp"
+#include "schemehash/detail/sha256_kernel.hpp"
+#include "schemehash/detail/sha512_kernel.hpp"
 #include "schemehash/schemehash.hpp"
 
 namespace {
@@ -39,7 +42,9 @@ void announce(const char* what, std::uint64_t n) {
               static_cast<unsigned long long>(n), static_cast<unsigned long long>(seed()));
 }
 
-constexpr std::uint32_t block_edges[] = {0, 55, 56, 63, 64, 65, 119, 120, 127, 128};
+// The edges of 64-byte blocks, then those of SHA-512's 128-byte blocks.
+constexpr std::uint32_t block_edges[] = {0,   55,  56,  63,  64,  65,  119, 120, 127,
+                                         128, 111, 112, 129, 239, 240, 255, 256};
 
 // Mostly the block edges (and their neighbours), else anything up to 1 KiB,
 // and rarely (one case in 20000, and always the first) up to 4 MiB.
@@ -101,6 +106,10 @@ using schemehash_test::Md4;
 using schemehash_test::Md5;
 using schemehash_test::Rmd160;
 using schemehash_test::Sha1;
+using schemehash_test::Sha224;
+using schemehash_test::Sha256;
+using schemehash_test::Sha384;
+using schemehash_test::Sha512;
 
 // Random messages in random chunkings: _final, _hex and _base64 against the
 // digest OpenSSL computes in one call.
@@ -162,6 +171,38 @@ TEST(Differential, Sha1ShaExtensionsKernelMatchesOpenssl) {
     GTEST_SKIP() << "the CPU has no SHA extensions";
   }
   chunked_updates_hex_and_base64_match_openssl<Sha1>("SHA-1, SHA extensions kernel");
+}
+TEST(Differential, Sha224MatchesOpenssl) {
+  chunked_updates_hex_and_base64_match_openssl<Sha224>("SHA-224");
+}
+TEST(Differential, Sha256MatchesOpenssl) {
+  chunked_updates_hex_and_base64_match_openssl<Sha256>("SHA-256");
+}
+TEST(Differential, Sha256PortableKernelMatchesOpenssl) {
+  ASSERT_TRUE(schemehash::detail::sha256_force_kernel(schemehash::detail::sha256_kernel::portable));
+  chunked_updates_hex_and_base64_match_openssl<Sha256>("SHA-256, portable kernel");
+}
+TEST(Differential, Sha256ShaExtensionsKernelMatchesOpenssl) {
+  if (!schemehash::detail::sha256_force_kernel(schemehash::detail::sha256_kernel::shani)) {
+    GTEST_SKIP() << "the CPU has no SHA extensions";
+  }
+  chunked_updates_hex_and_base64_match_openssl<Sha256>("SHA-256, SHA extensions kernel");
+}
+TEST(Differential, Sha384MatchesOpenssl) {
+  chunked_updates_hex_and_base64_match_openssl<Sha384>("SHA-384");
+}
+TEST(Differential, Sha512MatchesOpenssl) {
+  chunked_updates_hex_and_base64_match_openssl<Sha512>("SHA-512");
+}
+TEST(Differential, Sha512PortableKernelMatchesOpenssl) {
+  ASSERT_TRUE(schemehash::detail::sha512_force_kernel(schemehash::detail::sha512_kernel::portable));
+  chunked_updates_hex_and_base64_match_openssl<Sha512>("SHA-512, portable kernel");
+}
+TEST(Differential, Sha512Avx2KernelMatchesOpenssl) {
+  if (!schemehash::detail::sha512_force_kernel(schemehash::detail::sha512_kernel::avx2)) {
+    GTEST_SKIP() << "no AVX2 kernel on this build or CPU";
+  }
+  chunked_updates_hex_and_base64_match_openssl<Sha512>("SHA-512, AVX2 kernel");
 }
 
 TEST(Base64Differential, EncodeMatchesOpensslBlockEncoder) {

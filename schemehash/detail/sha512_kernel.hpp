@@ -7,9 +7,9 @@
 // Every kernel processes whole 128-byte blocks into the eight chaining values
 // and keeps its message schedule to itself, so the module holds no state
 // outside the caller's context. The portable kernel exists on every target;
-// the one on AVX2 and BMI2 where the build defines SCHEMEHASH_HAVE_SHA512_AVX2,
-// and it runs only where the CPU reports both and the OS saves the AVX
-// registers. The choice follows dispatch.hpp.
+// the one on AVX2, BMI1 and BMI2 where the build defines
+// SCHEMEHASH_HAVE_SHA512_AVX2, and it runs only where the CPU reports all
+// three and the OS saves the AVX registers. The choice follows dispatch.hpp.
 
 #include <cstdint>
 
@@ -18,7 +18,7 @@ namespace schemehash::detail {
 enum class sha512_kernel : std::uint32_t {
   automatic,  // the fastest kernel this CPU can run
   portable,   // plain C++, every target
-  avx2,       // x86 AVX2 for the message schedule, BMI2's RORX for the steps
+  avx2,       // x86 vectors for the message schedule, BMI's RORX and ANDN for the steps
 };
 
 // Whether this build and this CPU can run `kernel`; automatic always can.

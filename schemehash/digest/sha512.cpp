@@ -145,7 +145,7 @@ constexpr detail::kernel_entry<sha512_kernel, sha512_blocks_fn> sha512_kernels[]
     {sha512_kernel::avx2, detail::sha512_blocks_avx2,
      [] {
        using detail::cpu_feature;
-       return detail::cpu_has({cpu_feature::avx2, cpu_feature::bmi2});
+       return detail::cpu_has({cpu_feature::avx2, cpu_feature::bmi1, cpu_feature::bmi2});
      }},
 #endif
 };

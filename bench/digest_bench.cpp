@@ -1,8 +1,9 @@
 // Digest throughput: ours (init, update, final on a fresh context) beside
 // OpenSSL's EVP interface (a pre-fetched EVP_MD and one EVP_MD_CTX reused for
-// every iteration) and OpenSSL's one-shot functions MD4(), MD5(), RIPEMD160()
-// and SHA1(), for 16 B, 64 B, 1 KiB and 1 MiB messages. SHA-1 runs once per
-// block kernel that this build and CPU offer.
+// every iteration) and OpenSSL's one-shot functions MD4(), MD5(), RIPEMD160(),
+// SHA1(), SHA256() and SHA512(), for 16 B, 64 B, 1 KiB and 1 MiB messages.
+// SHA-1, SHA-256 and SHA-512 run once per block kernel that this build and CPU
+// offer.
 //
 // Names: <digest>/<implementation>/<message bytes>, where the implementation
 // is "ours" (or "ours-<kernel>"), "evp" or "openssl".
@@ -17,20 +18,36 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_data.hpp"
 #include "digest_traits.hpp"
 #include "schemehash/detail/sha1_kernel.hpp"
+#include "schemehash/detail/sha256_kernel.hpp"
+#include "schemehash/detail/sha512_kernel.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/digest/rmd160.hpp"
 #include "schemehash/digest/sha1.hpp"
+#include "schemehash/digest/sha256.hpp"
+#include "schemehash/digest/sha512.hpp"
 
 namespace {
 
 using schemehash::detail::sha1_kernel;
+using schemehash::detail::sha256_kernel;
+using schemehash::detail::sha512_kernel;
+
+// The kernel switches of the modules with more than one block kernel.
+bool force(sha1_kernel k) { return schemehash::detail::sha1_force_kernel(k); }
+bool force(sha256_kernel k) { return schemehash::detail::sha256_force_kernel(k); }
+bool force(sha512_kernel k) { return schemehash::detail::sha512_force_kernel(k); }
+bool available(sha1_kernel k) { return schemehash::detail::sha1_kernel_available(k); }
+bool available(sha256_kernel k) { return schemehash::detail::sha256_kernel_available(k); }
+bool available(sha512_kernel k) { return schemehash::detail::sha512_kernel_available(k); }
 
 constexpr std::int64_t message_sizes[] = {16, 64, 1024, 1 << 20};
 
@@ -89,10 +106,32 @@ struct Sha1 : schemehash_test::Sha1 {
     SHA1_Final(out, &c);
   }
 };
+struct Sha256 : schemehash_test::Sha256 {
+  static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) {
+    SHA256(p, n, out);
+  }
+  static void openssl_ctx(const std::uint8_t* p, std::size_t n, unsigned char* out) {
+    SHA256_CTX c;
+    SHA256_Init(&c);
+    SHA256_Update(&c, p, n);
+    SHA256_Final(out, &c);
+  }
+};
+struct Sha512 : schemehash_test::Sha512 {
+  static void openssl(const std::uint8_t* p, std::size_t n, unsigned char* out) {
+    SHA512(p, n, out);
+  }
+  static void openssl_ctx(const std::uint8_t* p, std::size_t n, unsigned char* out) {
+    SHA512_CTX c;
+    SHA512_Init(&c);
+    SHA512_Update(&c, p, n);
+    SHA512_Final(out, &c);
+  }
+};
 
-template <class D>
-void bm_ours(benchmark::State& state, sha1_kernel kernel) {
-  if (!schemehash::detail::sha1_force_kernel(kernel)) {
+template <class D, class Kernel>
+void bm_ours(benchmark::State& state, Kernel kernel) {
+  if (!force(kernel)) {
     state.SkipWithError("kernel not available");
     return;
   }
@@ -108,7 +147,7 @@ void bm_ours(benchmark::State& state, sha1_kernel kernel) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
-  schemehash::detail::sha1_force_kernel(sha1_kernel::automatic);
+  force(Kernel::automatic);
 }
 
 template <class D>
@@ -156,21 +195,19 @@ void sizes(benchmark::internal::Benchmark* b) {
   for (const std::int64_t n : message_sizes) b->Arg(n);
 }
 
-template <class D>
-void register_digest(bool per_kernel) {
+// Ours once per kernel in `kernels` that this build and CPU run (named
+// "ours-<label>"), or once as "ours" when there are none, then OpenSSL's.
+template <class D, class Kernel = sha1_kernel>
+void register_digest(std::initializer_list<std::pair<const char*, Kernel>> kernels = {}) {
   const std::string name = D::name;
-  if (per_kernel) {
-    const struct {
-      const char* label;
-      sha1_kernel kernel;
-    } kernels[] = {{"portable", sha1_kernel::portable}, {"shani", sha1_kernel::shani}};
-    for (const auto& k : kernels) {
-      if (!schemehash::detail::sha1_kernel_available(k.kernel)) continue;
-      benchmark::RegisterBenchmark((name + "/ours-" + k.label).c_str(), bm_ours<D>, k.kernel)
-          ->Apply(sizes);
-    }
-  } else {
-    benchmark::RegisterBenchmark((name + "/ours").c_str(), bm_ours<D>, sha1_kernel::automatic)
+  for (const auto& [label, kernel] : kernels) {
+    if (!available(kernel)) continue;
+    benchmark::RegisterBenchmark((name + "/ours-" + label).c_str(), bm_ours<D, Kernel>, kernel)
+        ->Apply(sizes);
+  }
+  if (kernels.size() == 0) {
+    benchmark::RegisterBenchmark((name + "/ours").c_str(), bm_ours<D, sha1_kernel>,
+                                 sha1_kernel::automatic)
         ->Apply(sizes);
   }
   benchmark::RegisterBenchmark((name + "/evp").c_str(), bm_evp<D>)->Apply(sizes);
@@ -179,10 +216,15 @@ void register_digest(bool per_kernel) {
 }
 
 const bool registered = [] {
-  register_digest<Md4>(false);
-  register_digest<Md5>(false);
-  register_digest<Rmd160>(false);
-  register_digest<Sha1>(true);
+  register_digest<Md4>();
+  register_digest<Md5>();
+  register_digest<Rmd160>();
+  register_digest<Sha1, sha1_kernel>(
+      {{"portable", sha1_kernel::portable}, {"shani", sha1_kernel::shani}});
+  register_digest<Sha256, sha256_kernel>(
+      {{"portable", sha256_kernel::portable}, {"shani", sha256_kernel::shani}});
+  register_digest<Sha512, sha512_kernel>(
+      {{"portable", sha512_kernel::portable}, {"avx2", sha512_kernel::avx2}});
   return true;
 }();
 

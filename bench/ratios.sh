@@ -109,7 +109,7 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
 
   END {
     # The known areas in their usual order, then any other the run had.
-    n_areas = split("md4 md5 rmd160 sha1 base64-encode base64-decode", areas, " ")
+    n_areas = split("md4 md5 rmd160 sha1 sha256 sha512 base64-encode base64-decode", areas, " ")
     for (a = 1; a <= n_areas; a++) listed[areas[a]] = 1
     for (f = 1; f <= n_found; f++) if (!(found_areas[f] in listed)) areas[++n_areas] = found_areas[f]
     for (a = 1; a <= n_areas; a++) { sort_sizes(areas[a]); sort_impls(areas[a]) }

@@ -82,17 +82,17 @@ using Sha224ShaNi = Sha224<Forced<sha256_kernel::shani>>;
 
 }  // namespace
 
+// The bit-count contract once per kernel (the automatic choice is one of
+// them) and for SHA-224's final once: its 2^29-byte update costs a minute
+// under qemu, and SHA-224 shares SHA-256's update.
 namespace schemehash_test {
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha256, DigestContract, ::Sha256Auto);
-INSTANTIATE_TYPED_TEST_SUITE_P(Sha256, BitCountContract, ::Sha256Auto);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha256Portable, DigestContract, ::Sha256Portable);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha256Portable, BitCountContract, ::Sha256Portable);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha256ShaNi, DigestContract, ::Sha256ShaNi);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha256ShaNi, BitCountContract, ::Sha256ShaNi);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha224, DigestContract, ::Sha224Auto);
-INSTANTIATE_TYPED_TEST_SUITE_P(Sha224, BitCountContract, ::Sha224Auto);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha224Portable, DigestContract, ::Sha224Portable);
-INSTANTIATE_TYPED_TEST_SUITE_P(Sha224Portable, BitCountContract, ::Sha224Portable);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha224ShaNi, DigestContract, ::Sha224ShaNi);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha224ShaNi, BitCountContract, ::Sha224ShaNi);
 }  // namespace schemehash_test

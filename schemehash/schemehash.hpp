@@ -2,14 +2,15 @@
 
 // The whole schemehash library: digests, the Blowfish cipher, codecs, byte
 // primitives, the arena allocator, the growable byte string, the kernel's
-// random bytes, the salted MD5 digest, bcrypt and MD5-crypt, the scheme table
-// that makes stored values and the check of a password against a stored
-// scheme value.
+// random bytes, the salted MD5 digest, bcrypt, MD5-crypt and SHA-crypt, the
+// scheme table that makes stored values and the check of a password against
+// a stored scheme value.
 
 #include "schemehash/cipher/blowfish.hpp"
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
+#include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/digest/rmd160.hpp"

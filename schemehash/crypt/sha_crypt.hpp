@@ -1,0 +1,52 @@
+#pragma once
+
+// SHA-256-crypt and SHA-512-crypt, the `$5$` and `$6$` password hashes of
+// "Unix crypt using SHA-256 and SHA-512" (U. Drepper), on the library's
+// SHA-256 and SHA-512 modules.
+//
+// A value reads `$5$` (or `$6$`), an optional `rounds=N$`, the salt, `$` and
+// the digest in the scheme's own Base-64 (43 characters for SHA-256, 86 for
+// SHA-512). Nothing allocates; every context, digest and intermediate value
+// is wiped before the functions return.
+//
+// The password is hashed byte for byte, NUL bytes included: crypt(3) stops
+// at the first NUL, so a caller that must agree with it refuses passwords
+// that hold one. The work grows with the square of the password's length
+// (the algorithm hashes it once per byte), so callers bound that length.
+
+#include <cstdint>
+
+namespace schemehash {
+
+// The longest value: `$6$rounds=999999999$`, 16 salt characters, `$` and 86
+// digest characters; a buffer of sha_crypt_max_length + 1 bytes holds any
+// value and its NUL.
+inline constexpr std::uint32_t sha_crypt_max_length = 123;
+
+// The rounds used when a value gives none, and the bounds that given rounds
+// are clamped to.
+inline constexpr std::uint32_t sha_crypt_default_rounds = 5000;
+inline constexpr std::uint32_t sha_crypt_min_rounds = 1000;
+inline constexpr std::uint32_t sha_crypt_max_rounds = 999999999;
+
+// Writes the value for the `len` bytes at `password`, NUL-terminated, into
+// `out` and returns its length. `bits` is 256 or 512. The salt is the text
+// of `salt` up to its NUL or its first `$`, of which the first 16 characters
+// are used, as the published algorithm takes them; each must be one of
+// `./0-9A-Za-z`. `rounds` 0 means none given: 5000 rounds, and no `rounds=`
+// field. Any other value is clamped to 1000..999999999 and written out.
+// Returns -1 for another `bits`, a salt character outside the alphabet or a
+// capacity too small for the value and its NUL; then `out` holds the empty
+// text when `outcap` is at least 1.
+std::int32_t sha_crypt(const std::uint8_t* password, std::uint32_t len, const char* salt,
+                       std::uint32_t rounds, std::uint32_t bits, char* out, std::uint32_t outcap);
+
+// Checks a password against a stored value: 0 when it matches, 1 when it does
+// not, -1 when `stored` is no value this module could have written: another
+// prefix, a rounds field that is not the plain decimal (no leading zero) of a
+// count in 1000..999999999, a salt longer than 16 characters or with one
+// outside the alphabet, a digest of the wrong length or with a character
+// outside the alphabet. The digests are compared in constant time.
+std::int32_t sha_crypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored);
+
+}  // namespace schemehash

@@ -3,7 +3,9 @@
 // setting and password. bcrypt runs at cost 10 (the peers' common default
 // and ours) under the automatic choice of kernel and under the portable
 // kernel forced, MD5-crypt with an 8-character salt; "$apr1$" has no
-// libxcrypt side and is timed alone.
+// libxcrypt side and is timed alone. SHA-256-crypt and SHA-512-crypt run at
+// the default 5000 rounds with a 16-character salt, once per block kernel
+// that this build and CPU offer.
 //
 // Names: crypt/<scheme>/<implementation>, where the implementation is "ours",
 // "ours-<kernel>" or "libxcrypt"; time per value.
@@ -18,7 +20,10 @@
 
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
+#include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/detail/blowfish_kernel.hpp"
+#include "schemehash/detail/sha256_kernel.hpp"
+#include "schemehash/detail/sha512_kernel.hpp"
 
 namespace {
 
@@ -80,6 +85,64 @@ void bm_md5_crypt_ours(benchmark::State& state, schemehash::md5_crypt_variant v)
 }
 
 void bm_md5_crypt_libxcrypt(benchmark::State& state) { bm_crypt_rn(state, "$1$saltsalt"); }
+
+using schemehash::detail::sha256_kernel;
+using schemehash::detail::sha512_kernel;
+
+constexpr const char* sha_crypt_salt = "abcdefghijklmnop";  // the longest, 16 characters
+
+bool force(sha256_kernel k) { return schemehash::detail::sha256_force_kernel(k); }
+bool force(sha512_kernel k) { return schemehash::detail::sha512_force_kernel(k); }
+
+// Rounds 0: no rounds field, the default 5000, as in libxcrypt's setting.
+template <class Kernel>
+void bm_sha_crypt_ours(benchmark::State& state, std::uint32_t bits, Kernel kernel) {
+  if (!force(kernel)) {
+    state.SkipWithError("kernel not available");
+    return;
+  }
+  char out[schemehash::sha_crypt_max_length + 1];
+  for (auto _ : state) {
+    const std::int32_t r = schemehash::sha_crypt(password_bytes(), password_length(),
+                                                 sha_crypt_salt, 0, bits, out, sizeof out);
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+  force(Kernel::automatic);
+}
+
+void bm_sha_crypt_libxcrypt(benchmark::State& state, std::uint32_t bits) {
+  bm_crypt_rn(state, std::string(bits == 256 ? "$5$" : "$6$") + sha_crypt_salt);
+}
+
+const bool sha_crypt_registered = [] {
+  const struct {
+    const char* label;
+    sha256_kernel kernel;
+  } k256[] = {{"portable", sha256_kernel::portable}, {"shani", sha256_kernel::shani}};
+  for (const auto& k : k256) {
+    if (!schemehash::detail::sha256_kernel_available(k.kernel)) continue;
+    benchmark::RegisterBenchmark((std::string("crypt/sha256-crypt/ours-") + k.label).c_str(),
+                                 bm_sha_crypt_ours<sha256_kernel>, 256U, k.kernel)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("crypt/sha256-crypt/libxcrypt", bm_sha_crypt_libxcrypt, 256U)
+      ->Unit(benchmark::kMicrosecond);
+
+  const struct {
+    const char* label;
+    sha512_kernel kernel;
+  } k512[] = {{"portable", sha512_kernel::portable}, {"avx2", sha512_kernel::avx2}};
+  for (const auto& k : k512) {
+    if (!schemehash::detail::sha512_kernel_available(k.kernel)) continue;
+    benchmark::RegisterBenchmark((std::string("crypt/sha512-crypt/ours-") + k.label).c_str(),
+                                 bm_sha_crypt_ours<sha512_kernel>, 512U, k.kernel)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("crypt/sha512-crypt/libxcrypt", bm_sha_crypt_libxcrypt, 512U)
+      ->Unit(benchmark::kMicrosecond);
+  return true;
+}();
 
 BENCHMARK_CAPTURE(bm_bcrypt_ours, cost10, 10, blowfish_kernel::automatic)
     ->Name("crypt/bcrypt-cost10/ours")

@@ -49,5 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check<schemehash_test::Md5>(pieces, msg);
   check<schemehash_test::Rmd160>(pieces, msg);
   check<schemehash_test::Sha1>(pieces, msg);
+  check<schemehash_test::Sha224>(pieces, msg);
+  check<schemehash_test::Sha256>(pieces, msg);
+  check<schemehash_test::Sha384>(pieces, msg);
+  check<schemehash_test::Sha512>(pieces, msg);
   return 0;
 }

@@ -1,7 +1,9 @@
 // Differential tests of the crypt family against the system's crypt library,
 // libxcrypt's crypt_rn: random passwords (every byte value but NUL, 0 to 100
 // bytes, so that bcrypt's 72-byte edge is crossed), random salts, and for
-// bcrypt the three prefixes and costs 4 to 6; Apache's "$apr1$" against
+// bcrypt the three prefixes and costs 4 to 6, for SHA-256-crypt and
+// SHA-512-crypt rounds mostly just above the minimum and salts of up to 20
+// characters (both sides use the first 16); Apache's "$apr1$" against
 // `openssl passwd -apr1`, run as a process; and Apache's htpasswd both ways,
 // for "$apr1$" and "$2y$". Both sides make the value from
 // the same setting; the check must then agree with crypt_rn's, also for
@@ -25,7 +27,10 @@
 #include "run_process.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
+#include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/detail/blowfish_kernel.hpp"
+#include "schemehash/detail/sha256_kernel.hpp"
+#include "schemehash/detail/sha512_kernel.hpp"
 
 namespace {
 
@@ -175,6 +180,16 @@ TEST(CryptDifferential, LongPasswordsAsCryptRnTakesThem) {
             ? std::string(out)
             : "(null)",
         b);
+    for (const std::uint32_t bits : {256U, 512U}) {
+      char value[schemehash::sha_crypt_max_length + 1];
+      const std::string want =
+          crypt_of(pw, bits == 256 ? "$5$rounds=1000$NaCl" : "$6$rounds=1000$NaCl");
+      EXPECT_EQ(
+          schemehash::sha_crypt(bytes(pw), size(pw), "NaCl", 1000, bits, value, sizeof value) > 0
+              ? std::string(value)
+              : "(null)",
+          want);
+    }
     const std::string m = crypt_of(pw, "$1$saltsalt");
     EXPECT_EQ(schemehash::md5_crypt_make(out, sizeof out, bytes(pw), size(pw),
                                          md5_crypt_variant::md5, "saltsalt") > 0
@@ -347,6 +362,64 @@ TEST(CryptDifferential, HtpasswdAgreesBothWays) {
     }
   }
   unlink(file_name);
+}
+
+// SHA-256-crypt and SHA-512-crypt: random passwords and salts of 0 to 20
+// characters of the alphabet, rounds mostly just above the minimum and
+// sometimes none given (5000). sha_crypt must write crypt_rn's value, and
+// sha_crypt_check must accept it and refuse the password with its last byte
+// changed.
+void sha_crypt_matches_crypt_rn(std::uint32_t bits, const char* name, std::uint64_t n) {
+  announce(name, n);
+  static const char alphabet[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::mt19937_64 rng(seed() + bits);
+  for (std::uint64_t c = 0; c < n; ++c) {
+    std::string pw(static_cast<std::size_t>(rng() % 101), '\0');
+    for (auto& ch : pw) ch = static_cast<char>(1 + rng() % 255);
+    std::string salt(static_cast<std::size_t>(rng() % 21), '\0');
+    for (auto& ch : salt) ch = alphabet[rng() % 64];
+    const std::uint64_t pick = rng() % 16;
+    const std::uint32_t rounds = c == 0 || pick == 0 ? 0
+                                 : pick == 1         ? 5000
+                                             : 1000 + static_cast<std::uint32_t>(rng() % 64);
+
+    std::string setting = bits == 256 ? "$5$" : "$6$";
+    if (rounds != 0) setting += "rounds=" + std::to_string(rounds) + "$";
+    setting += salt;
+    const std::string want = crypt_of(pw, setting);
+
+    char got[schemehash::sha_crypt_max_length + 1];
+    const std::int32_t r =
+        schemehash::sha_crypt(bytes(pw), size(pw), salt.c_str(), rounds, bits, got, sizeof got);
+    std::string other = pw.empty() ? std::string("x") : pw;
+    other.back() = static_cast<char>(other.back() == 'x' ? 'y' : 'x');
+    const bool ok = r == static_cast<std::int32_t>(want.size()) && want == got &&
+                    schemehash::sha_crypt_check(bytes(pw), size(pw), want.c_str()) == 0 &&
+                    schemehash::sha_crypt_check(bytes(other), size(other), want.c_str()) == 1;
+    if (!ok) {
+      ADD_FAILURE() << "seed " << seed() << " case " << c << " password " << printable(pw)
+                    << " setting " << setting << "\n  ours      " << (r < 0 ? "(refused)" : got)
+                    << "\n  libxcrypt " << want;
+      return;
+    }
+  }
+}
+
+TEST(CryptDifferential, Sha256CryptMatchesCryptRn) {
+  sha_crypt_matches_crypt_rn(256, "SHA-256-crypt", cases(150));
+}
+TEST(CryptDifferential, Sha256CryptPortableKernelMatchesCryptRn) {
+  using schemehash::detail::sha256_kernel;
+  ASSERT_TRUE(schemehash::detail::sha256_force_kernel(sha256_kernel::portable));
+  sha_crypt_matches_crypt_rn(256, "SHA-256-crypt, portable kernel", cases(150) / 3);
+}
+TEST(CryptDifferential, Sha512CryptMatchesCryptRn) {
+  sha_crypt_matches_crypt_rn(512, "SHA-512-crypt", cases(150));
+}
+TEST(CryptDifferential, Sha512CryptPortableKernelMatchesCryptRn) {
+  using schemehash::detail::sha512_kernel;
+  ASSERT_TRUE(schemehash::detail::sha512_force_kernel(sha512_kernel::portable));
+  sha_crypt_matches_crypt_rn(512, "SHA-512-crypt, portable kernel", cases(150) / 3);
 }
 
 }  // namespace

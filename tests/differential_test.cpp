@@ -19,14 +19,9 @@
 #include <string>
 #include <vector>
 
-#if SCHEMEHASH_HAVE_LIBCRYPT
-#include <crypt.h>
-#endif
-
 #include "digest_traits.hpp"
 #include "hex_text.hpp"
 #include "openssl_digest.hpp"
-#include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/detail/sha1_kernel.hpp"
 #include "schemehash/detail/sha256_kernel.hpp"
 #include "schemehash/detail/sha512_kernel.hpp"
@@ -261,75 +256,5 @@ TEST(Base64Differential, DecodeReadsOpensslText) {
     }
   }
 }
-
-#if SCHEMEHASH_HAVE_LIBCRYPT
-
-// SHA-256-crypt and SHA-512-crypt against the system's crypt_r (libxcrypt):
-// random passwords (bytes 1 to 255, 0 to 100 of them), random salts of 0 to
-// 20 characters of the alphabet (crypt_r, like sha_crypt, uses the first
-// 16), and rounds mostly just above the minimum, sometimes none given
-// (5000). sha_crypt must write crypt_r's value, and sha_crypt_check must
-// accept it and refuse the password with its last byte changed. Cases:
-// SCHEMEHASH_CRYPT_DIFF_CASES (each costs thousands of digests).
-void sha_crypt_matches_crypt_r(std::uint32_t bits, const char* name) {
-  const std::uint64_t n = env_number("SCHEMEHASH_CRYPT_DIFF_CASES", 150);
-  announce(name, n);
-  static const char alphabet[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::mt19937_64 rng(seed());
-  crypt_data data{};
-  for (std::uint64_t c = 0; c < n; ++c) {
-    std::string pw(rng() % 101, '\0');
-    for (auto& ch : pw) ch = static_cast<char>(1 + rng() % 255);
-    std::string salt(rng() % 21, '\0');
-    for (auto& ch : salt) ch = alphabet[rng() % 64];
-    const std::uint64_t pick = rng() % 16;
-    const std::uint32_t rounds = c == 0 || pick == 0 ? 0
-                                 : pick == 1         ? 5000
-                                             : 1000 + static_cast<std::uint32_t>(rng() % 64);
-
-    std::string setting = bits == 256 ? "$5$" : "$6$";
-    if (rounds != 0) setting += "rounds=" + std::to_string(rounds) + "$";
-    setting += salt;
-    const char* want = crypt_r(pw.c_str(), setting.c_str(), &data);
-    ASSERT_NE(want, nullptr);
-    const std::string expected = want;
-
-    char got[schemehash::sha_crypt_max_length + 1];
-    const auto* p = reinterpret_cast<const std::uint8_t*>(pw.data());
-    const auto len = static_cast<std::uint32_t>(pw.size());
-    const std::int32_t r =
-        schemehash::sha_crypt(p, len, salt.c_str(), rounds, bits, got, sizeof got);
-    std::string other = pw.empty() ? std::string("x") : pw;
-    other.back() = static_cast<char>(other.back() == 'x' ? 'y' : 'x');
-    const auto* q = reinterpret_cast<const std::uint8_t*>(other.data());
-    const bool ok = r == static_cast<std::int32_t>(expected.size()) && expected == got &&
-                    schemehash::sha_crypt_check(p, len, expected.c_str()) == 0 &&
-                    schemehash::sha_crypt_check(q, static_cast<std::uint32_t>(other.size()),
-                                                expected.c_str()) == 1;
-    if (!ok) {
-      ADD_FAILURE() << "seed " << seed() << " case " << c << " password length " << len
-                    << " setting " << setting << "\n  ours    " << (r < 0 ? "(failed)" : got)
-                    << "\n  crypt_r " << expected;
-      return;
-    }
-  }
-}
-
-TEST(CryptDifferential, Sha256CryptMatchesCryptR) {
-  sha_crypt_matches_crypt_r(256, "SHA-256-crypt");
-}
-TEST(CryptDifferential, Sha256CryptPortableKernelMatchesCryptR) {
-  ASSERT_TRUE(schemehash::detail::sha256_force_kernel(schemehash::detail::sha256_kernel::portable));
-  sha_crypt_matches_crypt_r(256, "SHA-256-crypt, portable kernel");
-}
-TEST(CryptDifferential, Sha512CryptMatchesCryptR) {
-  sha_crypt_matches_crypt_r(512, "SHA-512-crypt");
-}
-TEST(CryptDifferential, Sha512CryptPortableKernelMatchesCryptR) {
-  ASSERT_TRUE(schemehash::detail::sha512_force_kernel(schemehash::detail::sha512_kernel::portable));
-  sha_crypt_matches_crypt_r(512, "SHA-512-crypt, portable kernel");
-}
-
-#endif
 
 }  // namespace

@@ -240,23 +240,51 @@ TEST(ShaCrypt, SaltEndsAtDollarOrSixteenAndRoundsFieldOnlyWhenGiven) {
   EXPECT_EQ(std::string(a).substr(20), std::string(b).substr(32));
 }
 
-// Every byte of the password counts, NUL bytes and bytes 0x80-0xFF included.
-TEST(ShaCrypt, EveryPasswordByteCounts) {
-  const std::string with_nul("pass\0word", 9);
-  const std::string cut = "pass";
+// Every byte of the password counts, bytes 0x80-0xFF included, up to the
+// 511 that the crypt library takes.
+TEST(ShaCrypt, EveryPasswordByteCountsUpToTheCryptLimit) {
+  const std::string plain = "pass";
   const std::string high = "pass\xff";
+  const std::string longest = std::string(510, 'a') + "b";
+  const std::string longest_other = std::string(511, 'a');
   char a[200];
   char b[200];
-  char c[200];
   for (const std::uint32_t bits : {256U, 512U}) {
     SCOPED_TRACE(bits);
-    ASSERT_GT(sha_crypt(bytes(with_nul), size32(with_nul), "NaCl", 1000, bits, a, sizeof a), 0);
-    ASSERT_GT(sha_crypt(bytes(cut), size32(cut), "NaCl", 1000, bits, b, sizeof b), 0);
-    ASSERT_GT(sha_crypt(bytes(high), size32(high), "NaCl", 1000, bits, c, sizeof c), 0);
+    ASSERT_GT(sha_crypt(bytes(plain), size32(plain), "NaCl", 1000, bits, a, sizeof a), 0);
+    ASSERT_GT(sha_crypt(bytes(high), size32(high), "NaCl", 1000, bits, b, sizeof b), 0);
     EXPECT_STRNE(a, b);
-    EXPECT_STRNE(b, c);
-    EXPECT_EQ(sha_crypt_check(bytes(with_nul), size32(with_nul), a), 0);
-    EXPECT_EQ(sha_crypt_check(bytes(cut), size32(cut), a), 1);
+    EXPECT_EQ(sha_crypt_check(bytes(high), size32(high), b), 0);
+    EXPECT_EQ(sha_crypt_check(bytes(plain), size32(plain), b), 1);
+
+    ASSERT_GT(sha_crypt(bytes(longest), size32(longest), "NaCl", 1000, bits, a, sizeof a), 0);
+    EXPECT_EQ(sha_crypt_check(bytes(longest), size32(longest), a), 0);
+    EXPECT_EQ(sha_crypt_check(bytes(longest_other), size32(longest_other), a), 1);
+  }
+}
+
+// A password that crypt(3) cannot carry, with a NUL byte inside or of 512
+// bytes or more, is refused when made and never matches when checked, not
+// even the value of the password that crypt(3) would see instead.
+TEST(ShaCrypt, PasswordsCryptCannotCarryAreRefusedAndNeverMatch) {
+  const std::string seen = "pass";
+  const std::string with_nul("pass\0word", 9);
+  const std::string too_long = std::string(512, 'a');
+  for (const std::uint32_t bits : {256U, 512U}) {
+    SCOPED_TRACE(bits);
+    char value[200];
+    ASSERT_GT(sha_crypt(bytes(seen), size32(seen), "NaCl", 1000, bits, value, sizeof value), 0);
+    for (const std::string& pw : {with_nul, too_long}) {
+      SCOPED_TRACE(pw.size());
+      char out[200];
+      std::memset(out, '#', sizeof out);
+      EXPECT_EQ(sha_crypt(bytes(pw), size32(pw), "NaCl", 1000, bits, out, sizeof out), -1);
+      EXPECT_EQ(out[0], '\0');
+      EXPECT_EQ(out[1], '#');
+      EXPECT_EQ(sha_crypt_check(bytes(pw), size32(pw), value), 1);
+    }
+    EXPECT_EQ(sha_crypt_check(bytes(with_nul), size32(with_nul), "$5$NaCl$short"), -1)
+        << "a value that cannot be read stays unreadable";
   }
 }
 

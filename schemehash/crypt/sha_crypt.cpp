@@ -156,6 +156,20 @@ void sha_crypt_digest(const std::uint8_t* pw, std::uint32_t pl, const std::uint8
   mem_zero(dp, sizeof dp);
 }
 
+// What crypt(3) cannot take: a NUL inside (it would see a shorter password),
+// or more bytes than the crypt library accepts.
+bool cannot_carry(const std::uint8_t* password, std::uint32_t len) {
+  if (len > sha_crypt_max_password_length) {
+    return true;
+  }
+  for (std::uint32_t i = 0; i < len; ++i) {
+    if (password[i] == 0U) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Writes `v` in decimal at `p`; returns the end.
 char* put_decimal(char* p, std::uint32_t v) {
   char digits[10];
@@ -214,7 +228,7 @@ std::uint32_t sha_crypt_text(const std::uint8_t* pw, std::uint32_t pl, const cha
 std::int32_t sha_crypt(const std::uint8_t* password, std::uint32_t len, const char* salt,
                        std::uint32_t rounds, std::uint32_t bits, char* out, std::uint32_t outcap) {
   std::uint32_t sl = 0;
-  bool readable = salt != nullptr && (bits == 256U || bits == 512U);
+  bool readable = salt != nullptr && (bits == 256U || bits == 512U) && !cannot_carry(password, len);
   while (readable && sl < 16U && salt[sl] != '\0' && salt[sl] != '$') {
     readable = in_alphabet(salt[sl]);
     ++sl;
@@ -289,6 +303,9 @@ std::int32_t sha_crypt_check(const std::uint8_t* password, std::uint32_t len, co
     return -1;
   }
 
+  if (cannot_carry(password, len)) {
+    return 1;
+  }
   char text[sha_crypt_max_length];
   const std::uint32_t total = sha_crypt_text(password, len, salt, sl, rounds, bits, text);
   // The prefix, rounds and salt come out as they were read; the digests are

@@ -9,10 +9,11 @@
 // SHA-512). Nothing allocates; every context, digest and intermediate value
 // is wiped before the functions return.
 //
-// The password is hashed byte for byte, NUL bytes included: crypt(3) stops
-// at the first NUL, so a caller that must agree with it refuses passwords
-// that hold one. The work grows with the square of the password's length
-// (the algorithm hashes it once per byte), so callers bound that length.
+// The password is hashed byte for byte. One that crypt(3) cannot carry, with
+// a NUL byte inside (it would see a shorter password) or of more than 511
+// bytes (the crypt library takes none of 512 or more), is refused by
+// sha_crypt and never matches in sha_crypt_check. The bound also bounds the
+// work, which grows with the square of the password's length.
 
 #include <cstdint>
 
@@ -29,15 +30,19 @@ inline constexpr std::uint32_t sha_crypt_default_rounds = 5000;
 inline constexpr std::uint32_t sha_crypt_min_rounds = 1000;
 inline constexpr std::uint32_t sha_crypt_max_rounds = 999999999;
 
+// The longest password taken: the crypt library's limit.
+inline constexpr std::uint32_t sha_crypt_max_password_length = 511;
+
 // Writes the value for the `len` bytes at `password`, NUL-terminated, into
 // `out` and returns its length. `bits` is 256 or 512. The salt is the text
 // of `salt` up to its NUL or its first `$`, of which the first 16 characters
 // are used, as the published algorithm takes them; each must be one of
 // `./0-9A-Za-z`. `rounds` 0 means none given: 5000 rounds, and no `rounds=`
 // field. Any other value is clamped to 1000..999999999 and written out.
-// Returns -1 for another `bits`, a salt character outside the alphabet or a
-// capacity too small for the value and its NUL; then `out` holds the empty
-// text when `outcap` is at least 1.
+// Returns -1 for another `bits`, a salt character outside the alphabet, a
+// password with a NUL byte or of more than 511 bytes, or a capacity too
+// small for the value and its NUL; then `out` holds the empty text when
+// `outcap` is at least 1.
 std::int32_t sha_crypt(const std::uint8_t* password, std::uint32_t len, const char* salt,
                        std::uint32_t rounds, std::uint32_t bits, char* out, std::uint32_t outcap);
 
@@ -46,7 +51,8 @@ std::int32_t sha_crypt(const std::uint8_t* password, std::uint32_t len, const ch
 // prefix, a rounds field that is not the plain decimal (no leading zero) of a
 // count in 1000..999999999, a salt longer than 16 characters or with one
 // outside the alphabet, a digest of the wrong length or with a character
-// outside the alphabet. The digests are compared in constant time.
+// outside the alphabet. A password with a NUL byte or of more than 511 bytes
+// never matches (1). The digests are compared in constant time.
 std::int32_t sha_crypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored);
 
 }  // namespace schemehash

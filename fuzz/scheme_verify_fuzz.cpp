@@ -35,7 +35,7 @@ std::int32_t verify(const std::string& pw, const std::string& stored) {
   return r;
 }
 
-enum kind { md4, md5, rmd160, sha1 };
+enum kind { md4, md5, rmd160, sha1, sha256, sha384, sha512 };
 
 struct tag {
   const char* name;
@@ -44,15 +44,17 @@ struct tag {
   bool salted;
 };
 
-constexpr tag tags[] = {{"MD4", md4, 16, false},       {"MD5", md5, 16, false},
-                        {"RMD160", rmd160, 20, false}, {"SHA", sha1, 20, false},
-                        {"SMD5", md5, 16, true},       {"SSHA", sha1, 20, true}};
+constexpr tag tags[] = {
+    {"MD4", md4, 16, false},       {"MD5", md5, 16, false},       {"RMD160", rmd160, 20, false},
+    {"SHA", sha1, 20, false},      {"SMD5", md5, 16, true},       {"SSHA", sha1, 20, true},
+    {"SHA256", sha256, 32, false}, {"SSHA256", sha256, 32, true}, {"SHA384", sha384, 48, false},
+    {"SSHA384", sha384, 48, true}, {"SHA512", sha512, 64, false}, {"SSHA512", sha512, 64, true}};
 
 std::string digest_of(kind k, const std::string& m) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(m.data());
   const auto n = static_cast<std::uint32_t>(m.size());
-  std::uint8_t d[20];
-  std::size_t len = 20;
+  std::uint8_t d[64];
+  std::size_t len = 0;
   if (k == md4) {
     schemehash::md4_ctx c;
     schemehash::md4_init(&c);
@@ -70,11 +72,31 @@ std::string digest_of(kind k, const std::string& m) {
     schemehash::rmd160_init(&c);
     schemehash::rmd160_update(&c, p, n);
     schemehash::rmd160_final(d, &c);
-  } else {
+    len = 20;
+  } else if (k == sha1) {
     schemehash::sha1_ctx c;
     schemehash::sha1_init(&c);
     schemehash::sha1_update(&c, p, n);
     schemehash::sha1_final(d, &c);
+    len = 20;
+  } else if (k == sha256) {
+    schemehash::sha256_ctx c;
+    schemehash::sha256_init(&c);
+    schemehash::sha256_update(&c, p, n);
+    schemehash::sha256_final(d, &c);
+    len = 32;
+  } else if (k == sha384) {
+    schemehash::sha512_ctx c;
+    schemehash::sha384_init(&c);
+    schemehash::sha512_update(&c, p, n);
+    schemehash::sha384_final(d, &c);
+    len = 48;
+  } else {
+    schemehash::sha512_ctx c;
+    schemehash::sha512_init(&c);
+    schemehash::sha512_update(&c, p, n);
+    schemehash::sha512_final(d, &c);
+    len = 64;
   }
   return std::string(reinterpret_cast<char*>(d), len);
 }
@@ -183,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(std::strcmp(schemehash::scheme_name(id), t.name) == 0);
     expect(schemehash::scheme_salted(id) == t.salted);
     const std::string made_salt = t.salted ? salt : std::string();
-    char made[512];
+    char made[600];
     const std::int32_t n = schemehash::scheme_make(
         id, reinterpret_cast<const std::uint8_t*>(pw.data()), static_cast<std::uint32_t>(pw.size()),
         reinterpret_cast<const std::uint8_t*>(made_salt.data()),

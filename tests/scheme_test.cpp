@@ -38,9 +38,12 @@ struct Expected {
   std::size_t digest_length;
 };
 const Expected schemes[] = {
-    {scheme_id::md4, "MD4", false, 16},  {scheme_id::md5, "MD5", false, 16},
-    {scheme_id::smd5, "SMD5", true, 16}, {scheme_id::rmd160, "RMD160", false, 20},
-    {scheme_id::sha, "SHA", false, 20},  {scheme_id::ssha, "SSHA", true, 20},
+    {scheme_id::md4, "MD4", false, 16},       {scheme_id::md5, "MD5", false, 16},
+    {scheme_id::smd5, "SMD5", true, 16},      {scheme_id::rmd160, "RMD160", false, 20},
+    {scheme_id::sha, "SHA", false, 20},       {scheme_id::ssha, "SSHA", true, 20},
+    {scheme_id::sha256, "SHA256", false, 32}, {scheme_id::ssha256, "SSHA256", true, 32},
+    {scheme_id::sha384, "SHA384", false, 48}, {scheme_id::ssha384, "SSHA384", true, 48},
+    {scheme_id::sha512, "SHA512", false, 64}, {scheme_id::ssha512, "SSHA512", true, 64},
 };
 
 std::uint32_t u32(std::size_t n) { return static_cast<std::uint32_t>(n); }
@@ -132,8 +135,11 @@ TEST(Scheme, LookupRefusesWhatNamesNoScheme) {
       "S",
       "MD",
       std::string("SSHA\0x", 6),
-      "SSHA256",
-      "{SSHA512}",
+      "SHA224",
+      "{SSHA1}",
+      "SHA-256",
+      "SSHA2560",
+      "{SHA512",
       "\xd3SHA",
       "SSHA\n",
       "{SSHA}x",
@@ -153,9 +159,13 @@ TEST(Scheme, LookupRefusesWhatNamesNoScheme) {
 
 // Values that other tools made, so that the table's layout is pinned where
 // no OpenSSL is at hand too: the schemehash program's lines for "correct
-// horse" (fixed in cli_test), and values made with /usr/bin/python3 and
-// passlib 1.7.4 (passlib.hash.ldap_salted_sha1.using(salt=...).hash(pw),
-// ldap_salted_md5 alike).
+// horse" (fixed in cli_test); values made with /usr/bin/python3 and passlib
+// 1.7.4 (passlib.hash.ldap_salted_sha1.using(salt=...).hash(pw), and
+// ldap_salted_md5, ldap_salted_sha256 and ldap_salted_sha512 alike); and,
+// for the SHA-2 values passlib does not make, the Base64 of python3's
+// hashlib digests (hashlib.sha256(pw).digest(), sha384 and sha512 alike, and
+// sha384(pw + salt).digest() + salt), each checked against
+// `openssl dgst -binary | base64`.
 TEST(Scheme, MakesTheValuesOtherToolsMade) {
   struct Case {
     scheme_id id;
@@ -181,6 +191,34 @@ TEST(Scheme, MakesTheValuesOtherToolsMade) {
        "{SSHA}rN2OC9OLxpoWDNQIhn6oYNu8fuX//v38+/r5+A=="},
       {scheme_id::smd5, horse, "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8",
        "{SMD5}PFdnIDUvdXYLo3DEg/agdP/+/fz7+vn4"},
+      {scheme_id::sha256, horse, "", "{SHA256}QQTTb42iwlQ0n4WDZ5Pr4CngyVcGOjTJHC6SAxh7VjE="},
+      {scheme_id::sha384, horse, "",
+       "{SHA384}ArIKby67E2Cppg9M+QhXNj7UGcAisSFWfOX5HG45Zk+3j9YCNMSli1v8cUWumDKS"},
+      {scheme_id::sha512, horse, "",
+       "{SHA512}VraY3v7bWkNbY0r+MyC7rz/c2SC2xQOkRvx7endrKY1HnRumqLYX"
+       "gI6wv1ec6aldZoNHvKtxSQhayTyyeZUZew=="},
+      {scheme_id::ssha256, horse, "NaCl",
+       "{SSHA256}RZt1ffPUBCPIm1ExiBme2/Pq6LjxmOV+UuwTDxYUEXlOYUNs"},
+      {scheme_id::ssha256, "", std::string("\0\1\2\3", 4),
+       "{SSHA256}BU7ewdAhH2JP7Qy8qdT5QAsOSRxDdCryxbCr6/DJkNgAAQID"},
+      {scheme_id::ssha256, umlauts, "0123456789abcdef",
+       "{SSHA256}iY5l1iCoBw42K0l2kdVL6BJ5oHaArv8nnhC1oXR12SowMTIzNDU2Nzg5YWJjZGVm"},
+      {scheme_id::ssha256, horse, "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8",
+       "{SSHA256}E95ReX8SvEOOxf8G/92M8IJCIVCxh3jdMY6TyzhUI+b//v38+/r5+A=="},
+      {scheme_id::ssha384, horse, "NaCl",
+       "{SSHA384}32MbhcRky/sHUa/FOhCDZvdLJP44J5zC9+Hcz+eDLsmO6BURQb5yVQ6ovGKIIUNJTmFDbA=="},
+      {scheme_id::ssha512, horse, "NaCl",
+       "{SSHA512}xdqJoPZy0z2ISyVALjTvBo5x9AkjiFnWKH0NsOP4U82KzmxCREKHlAwAwogawzZlmhW7qTj1fJZE7cut"
+       "ApWFGE5hQ2w="},
+      {scheme_id::ssha512, "", std::string("\0\1\2\3", 4),
+       "{SSHA512}TsVLCeKyCd25pnhSK7RRdAxRP0iMsnoIg2MHGFcXRRQZIANq69t4wLTNeDpKbuzJN6QMYQTkJ1EtcJpj"
+       "S0EvYAABAgM="},
+      {scheme_id::ssha512, umlauts, "0123456789abcdef",
+       "{SSHA512}p5lNOIhga1GJfMq8lEIVNue2qoFYDBHRVajBfOJ7ZrU80T93QMef91xesavGGtj3NmqOGcXYOx6YE9pE"
+       "ZMmVxTAxMjM0NTY3ODlhYmNkZWY="},
+      {scheme_id::ssha512, horse, "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8",
+       "{SSHA512}O4McAwm4hmCwEjAxUp3Z0jxvNhhfqg5vdAfPGvdk2plGhIOf5j9KxBtggrgIgpOUFabPhWDVUCSsUBtM"
+       "ZCVgH//+/fz7+vn4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -216,6 +254,21 @@ std::string openssl_digest(scheme_id id, const std::string& m) {
     case scheme_id::ssha:
       SHA1(p, m.size(), d);
       n = SHA_DIGEST_LENGTH;
+      break;
+    case scheme_id::sha256:
+    case scheme_id::ssha256:
+      SHA256(p, m.size(), d);
+      n = SHA256_DIGEST_LENGTH;
+      break;
+    case scheme_id::sha384:
+    case scheme_id::ssha384:
+      SHA384(p, m.size(), d);
+      n = SHA384_DIGEST_LENGTH;
+      break;
+    case scheme_id::sha512:
+    case scheme_id::ssha512:
+      SHA512(p, m.size(), d);
+      n = SHA512_DIGEST_LENGTH;
       break;
   }
   return std::string(reinterpret_cast<char*>(d), n);
@@ -290,6 +343,9 @@ TEST(Scheme, MadeValuesVerifyForTheirPasswordOnly) {
   }
 }
 
+// The first id past the table.
+const scheme_id unknown = static_cast<scheme_id>(std::size(schemes));
+
 TEST(Scheme, StoredLengthIsWhatMakeWritesAndFitsTheCapacity) {
   for (const Expected& e : schemes) {
     for (std::uint32_t n = 0; n <= 70; ++n) {
@@ -308,8 +364,8 @@ TEST(Scheme, StoredLengthIsWhatMakeWritesAndFitsTheCapacity) {
     }
   }
   EXPECT_EQ(schemehash::scheme_stored_length(scheme_id::ssha, 0xffffffffU), -1);
-  EXPECT_EQ(schemehash::scheme_stored_length(static_cast<scheme_id>(6), 0), -1);
-  EXPECT_EQ(schemehash::scheme_stored_length(static_cast<scheme_id>(6), 8), -1);
+  EXPECT_EQ(schemehash::scheme_stored_length(unknown, 0), -1);
+  EXPECT_EQ(schemehash::scheme_stored_length(unknown, 8), -1);
   EXPECT_LE(schemehash::scheme_salt_min_length, schemehash::scheme_salt_default_length);
   EXPECT_LE(schemehash::scheme_salt_default_length, schemehash::scheme_salt_max_length);
 }
@@ -338,8 +394,8 @@ TEST(Scheme, RefusesEachFailureWithoutWritingPastTheCapacity) {
       {"room for the tag only", scheme_id::sha, pw, 13, nullptr, 0, 6},
       {"room for the NUL only", scheme_id::ssha, pw, 13, s, 4, 1},
       {"no room at all", scheme_id::ssha, pw, 13, s, 4, 0},
-      {"unknown scheme", static_cast<scheme_id>(6), pw, 13, s, 4, 100},
-      {"unknown unsalted scheme", static_cast<scheme_id>(6), pw, 13, nullptr, 0, 100},
+      {"unknown scheme", unknown, pw, 13, s, 4, 100},
+      {"unknown unsalted scheme", unknown, pw, 13, nullptr, 0, 100},
       {"unknown scheme, all bits", static_cast<scheme_id>(0xffffffffU), pw, 13, s, 4, 100},
       {"salt for an unsalted scheme", scheme_id::sha, pw, 13, s, 4, 100},
       {"salt for MD4", scheme_id::md4, pw, 13, s, 1, 100},

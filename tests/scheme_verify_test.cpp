@@ -31,6 +31,14 @@ const std::string horse_md4 = "{MD4}tP5dKtSfE2+VenprHAKc0g==";
 const std::string horse_md5 = "{MD5}PLTnMmMfR+brlh80VUt83g==";
 const std::string horse_rmd160 = "{RMD160}QkVz67oc4avGGKQWF495rYNELfw=";
 const std::string horse_sha = "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=";
+// Base64 of python3's hashlib.sha256(b"correct horse").digest(), sha384 and
+// sha512 alike (and `openssl dgst -binary | base64`).
+const std::string horse_sha256 = "{SHA256}QQTTb42iwlQ0n4WDZ5Pr4CngyVcGOjTJHC6SAxh7VjE=";
+const std::string horse_sha384 =
+    "{SHA384}ArIKby67E2Cppg9M+QhXNj7UGcAisSFWfOX5HG45Zk+3j9YCNMSli1v8cUWumDKS";
+const std::string horse_sha512 =
+    "{SHA512}VraY3v7bWkNbY0r+MyC7rz/c2SC2xQOkRvx7endrKY1HnRumqLYX"
+    "gI6wv1ec6aldZoNHvKtxSQhayTyyeZUZew==";
 
 // Checks `password` against `stored`, which is copied into a heap block of
 // exactly its length and NUL, so that the sanitizer sees any read past it.
@@ -84,7 +92,14 @@ struct Salted {
 };
 const Salted salted_ssha{"{SSHA}", 20, "SHA1", library_digest<schemehash::detail::sha1_traits>};
 const Salted salted_smd5{"{SMD5}", 16, "MD5", library_digest<schemehash::detail::md5_traits>};
-const Salted salted_forms[] = {salted_ssha, salted_smd5};
+const Salted salted_ssha256{"{SSHA256}", 32, "SHA256",
+                            library_digest<schemehash::detail::sha256_traits>};
+const Salted salted_ssha384{"{SSHA384}", 48, "SHA384",
+                            library_digest<schemehash::detail::sha384_traits>};
+const Salted salted_ssha512{"{SSHA512}", 64, "SHA512",
+                            library_digest<schemehash::detail::sha512_traits>};
+const Salted salted_forms[] = {salted_ssha, salted_smd5, salted_ssha256, salted_ssha384,
+                               salted_ssha512};
 
 #if SCHEMEHASH_HAVE_OPENSSL
 // The tag and Base64 of digest(password || salt) || salt, made with OpenSSL
@@ -197,7 +212,8 @@ TEST(SchemeVerify, EveryProgramLineVerifiesItsOwnPasswordAndNoOther) {
 }
 
 // Made with /usr/bin/python3 and passlib 1.7.4:
-// passlib.hash.ldap_salted_sha1.using(salt=...).hash(pw), ldap_salted_md5 alike.
+// passlib.hash.ldap_salted_sha1.using(salt=...).hash(pw), ldap_salted_md5,
+// ldap_salted_sha256 and ldap_salted_sha512 alike.
 TEST(SchemeVerify, ReadsSaltedValuesThatPasslibMade) {
   struct Case {
     std::string password;
@@ -213,6 +229,22 @@ TEST(SchemeVerify, ReadsSaltedValuesThatPasslibMade) {
       {umlauts, "{SMD5}b33ciohZjEHRPFnrV/iX5DAxMjM0NTY3ODlhYmNkZWY="},
       {horse, "{SSHA}rN2OC9OLxpoWDNQIhn6oYNu8fuX//v38+/r5+A=="},  // salt ff fe .. f8
       {horse, "{SMD5}PFdnIDUvdXYLo3DEg/agdP/+/fz7+vn4"},
+      {horse, "{SSHA256}RZt1ffPUBCPIm1ExiBme2/Pq6LjxmOV+UuwTDxYUEXlOYUNs"},
+      {"", "{SSHA256}BU7ewdAhH2JP7Qy8qdT5QAsOSRxDdCryxbCr6/DJkNgAAQID"},
+      {umlauts, "{SSHA256}iY5l1iCoBw42K0l2kdVL6BJ5oHaArv8nnhC1oXR12SowMTIzNDU2Nzg5YWJjZGVm"},
+      {horse, "{SSHA256}E95ReX8SvEOOxf8G/92M8IJCIVCxh3jdMY6TyzhUI+b//v38+/r5+A=="},
+      {horse,
+       "{SSHA512}xdqJoPZy0z2ISyVALjTvBo5x9AkjiFnWKH0NsOP4U82KzmxCREKHlAwAwogawzZlmhW7qTj1fJZE7cut"
+       "ApWFGE5hQ2w="},
+      {"",
+       "{SSHA512}TsVLCeKyCd25pnhSK7RRdAxRP0iMsnoIg2MHGFcXRRQZIANq69t4wLTNeDpKbuzJN6QMYQTkJ1EtcJpj"
+       "S0EvYAABAgM="},
+      {umlauts,
+       "{SSHA512}p5lNOIhga1GJfMq8lEIVNue2qoFYDBHRVajBfOJ7ZrU80T93QMef91xesavGGtj3NmqOGcXYOx6YE9pE"
+       "ZMmVxTAxMjM0NTY3ODlhYmNkZWY="},
+      {horse,
+       "{SSHA512}O4McAwm4hmCwEjAxUp3Z0jxvNhhfqg5vdAfPGvdk2plGhIOf5j9KxBtggrgIgpOUFabPhWDVUCSsUBtM"
+       "ZCVgH//+/fz7+vn4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -295,18 +327,20 @@ TEST(SchemeVerify, ReadsTheSaltedMd5ModulesValue) {
 // A change in any one byte of a stored digest, or any one digit of the
 // 64-character value, is a mismatch: every byte is compared.
 TEST(SchemeVerify, EveryByteOfTheDigestCounts) {
-  const std::string tagged[] = {
-      horse_md4,
-      horse_md5,
-      horse_rmd160,
-      horse_sha,
-      salted_value(salted_ssha, horse, "NaCl"),
-      salted_value(salted_smd5, horse, "NaCl"),
+  struct Tagged {
+    std::string value;
+    std::size_t digest;
   };
-  for (const std::string& v : tagged) {
+  std::vector<Tagged> tagged = {
+      {horse_md4, 16},    {horse_md5, 16},    {horse_rmd160, 20}, {horse_sha, 20},
+      {horse_sha256, 32}, {horse_sha384, 48}, {horse_sha512, 64},
+  };
+  for (const Salted& form : salted_forms) {
+    tagged.push_back({salted_value(form, horse, "NaCl"), form.digest});
+  }
+  for (const auto& [v, digest] : tagged) {
     const std::size_t brace = v.find('}') + 1;
     const std::string raw = unbase64(v.substr(brace));
-    const std::size_t digest = v.find("MD") != std::string::npos ? 16 : 20;
     ASSERT_EQ(verify(horse, v), 0);
     for (std::size_t i = 0; i < digest; ++i) {
       for (const int bit : {0x01, 0x80}) {
@@ -336,6 +370,8 @@ TEST(SchemeVerify, ReadsTagsInAnyCase) {
       "{Md4}" + horse_md4.substr(5),       "{rmd160}" + horse_rmd160.substr(8),
       "{RmD160}" + horse_rmd160.substr(8), "{ssha}" + ssha.substr(6),
       "{SsHa}" + ssha.substr(6),           "{smd5}" + smd5.substr(6),
+      "{sha256}" + horse_sha256.substr(8), "{Sha384}" + horse_sha384.substr(8),
+      "{sHA512}" + horse_sha512.substr(8),
   };
   for (const auto& v : values) {
     SCOPED_TRACE(v);
@@ -408,15 +444,29 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
       {"19-byte RMD160", "{RMD160}" + base64(digest20.substr(0, 19))},
       {"21-byte RMD160", "{RMD160}" + base64(digest20 + "x")},
       {"20-byte MD5", "{MD5}" + base64(digest20)},
+      {"31-byte SHA256", "{SHA256}" + base64(std::string(31, 'a'))},
+      {"33-byte SHA256", "{SHA256}" + base64(std::string(33, 'a'))},
+      {"47-byte SHA384", "{SHA384}" + base64(std::string(47, 'a'))},
+      {"49-byte SHA384", "{SHA384}" + base64(std::string(49, 'a'))},
+      {"63-byte SHA512", "{SHA512}" + base64(std::string(63, 'a'))},
+      {"65-byte SHA512", "{SHA512}" + base64(std::string(65, 'a'))},
+      {"48-byte SHA512", "{SHA512}" + base64(std::string(48, 'a'))},
+      {"64-byte SHA256", "{SHA256}" + base64(std::string(64, 'a'))},
+      {"SSHA256 without salt", "{SSHA256}" + horse_sha256.substr(8)},
+      {"SSHA384 without salt", "{SSHA384}" + horse_sha384.substr(8)},
+      {"SSHA512 without salt", "{SSHA512}" + horse_sha512.substr(8)},
+      {"SSHA512 shorter than its digest", "{SSHA512}" + base64(std::string(63, 'a'))},
       {"16-byte SHA", "{SHA}" + base64(digest16)},
       {"SSHA without salt", "{SSHA}" + sha_text},
       {"SSHA shorter than its digest", "{SSHA}" + base64(digest20.substr(0, 19))},
       {"SMD5 without salt", "{SMD5}" + horse_md5.substr(5)},
       {"SSHA empty", "{SSHA}"},
       {"unknown scheme CRYPT", "{CRYPT}$1$NaCl$abcdefghijklmnopqrstuv"},
-      {"unknown scheme SHA256", "{SHA256}" + base64(std::string(32, 'a'))},
+      {"unknown scheme SHA224", "{SHA224}" + base64(std::string(28, 'a'))},
       {"unknown scheme SHA1", "{SHA1}" + sha_text},
-      {"unknown scheme SSHA512", "{SSHA512}" + base64(std::string(70, 'a'))},
+      {"unknown scheme SSHA1", "{SSHA1}" + base64(std::string(28, 'a'))},
+      {"unknown scheme SHA-256", "{SHA-256}" + base64(std::string(32, 'a'))},
+      {"unknown scheme SSHA5120", "{SSHA5120}" + base64(std::string(70, 'a'))},
       {"a blank in the tag", "{SHA }" + sha_text},
       {"a blank before the tag", " {SHA}" + sha_text},
       {"empty tag", "{}" + sha_text},

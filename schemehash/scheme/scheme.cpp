@@ -40,6 +40,12 @@ constexpr detail::scheme_row scheme_rows[] = {
     row_of<detail::rmd160_traits>(scheme_id::rmd160, "RMD160", false),
     row_of<detail::sha1_traits>(scheme_id::sha, "SHA", false),
     row_of<detail::sha1_traits>(scheme_id::ssha, "SSHA", true),
+    row_of<detail::sha256_traits>(scheme_id::sha256, "SHA256", false),
+    row_of<detail::sha256_traits>(scheme_id::ssha256, "SSHA256", true),
+    row_of<detail::sha384_traits>(scheme_id::sha384, "SHA384", false),
+    row_of<detail::sha384_traits>(scheme_id::ssha384, "SSHA384", true),
+    row_of<detail::sha512_traits>(scheme_id::sha512, "SHA512", false),
+    row_of<detail::sha512_traits>(scheme_id::ssha512, "SSHA512", true),
 };
 
 constexpr std::uint32_t name_length(const char* name) {

@@ -21,12 +21,18 @@ namespace schemehash {
 
 // The schemes, in the order of the table.
 enum class scheme_id : std::uint32_t {
-  md4,     // {MD4}: MD4 (RFC 1320)
-  md5,     // {MD5}: MD5 (RFC 1321)
-  smd5,    // {SMD5}: MD5, salted
-  rmd160,  // {RMD160}: RIPEMD-160
-  sha,     // {SHA}: SHA-1 (FIPS 180-1)
-  ssha,    // {SSHA}: SHA-1, salted
+  md4,      // {MD4}: MD4 (RFC 1320)
+  md5,      // {MD5}: MD5 (RFC 1321)
+  smd5,     // {SMD5}: MD5, salted
+  rmd160,   // {RMD160}: RIPEMD-160
+  sha,      // {SHA}: SHA-1 (FIPS 180-1)
+  ssha,     // {SSHA}: SHA-1, salted
+  sha256,   // {SHA256}: SHA-256 (FIPS 180-4)
+  ssha256,  // {SSHA256}: SHA-256, salted
+  sha384,   // {SHA384}: SHA-384 (FIPS 180-4)
+  ssha384,  // {SSHA384}: SHA-384, salted
+  sha512,   // {SHA512}: SHA-512 (FIPS 180-4)
+  ssha512,  // {SSHA512}: SHA-512, salted
 };
 
 // The salt lengths, in bytes, that the library's programs take for a salted

@@ -6,11 +6,14 @@
 // Accepted stored values:
 //   the value of any scheme of the scheme table (scheme.hpp), as scheme_make
 //       writes it: for an unsalted scheme ("{MD4}", "{MD5}", "{RMD160}",
-//       "{SHA}") the tag and padded Base64 of the raw digest of the password,
-//       exactly the digest's length of decoded bytes (16, 16, 20 and 20; the
-//       lines that the schemehash program prints); for a salted one ("{SMD5}",
-//       "{SSHA}") the tag and Base64 of the digest of password || salt (MD5,
-//       SHA-1) followed by the salt, which may be of any length from 1 byte up;
+//       "{SHA}", "{SHA256}", "{SHA384}", "{SHA512}") the tag and padded Base64
+//       of the raw digest of the password, exactly the digest's length of
+//       decoded bytes (16, 16, 20, 20, 32, 48 and 64; the first four are the
+//       lines that the schemehash program prints); for a salted one
+//       ("{SMD5}", "{SSHA}", "{SSHA256}", "{SSHA384}", "{SSHA512}") the tag
+//       and Base64 of the digest of password || salt (MD5, SHA-1, SHA-256,
+//       SHA-384, SHA-512) followed by the salt, which may be of any length
+//       from 1 byte up;
 //   a 64-character value of the salted MD5 module, with no tag: the 32
 //       lowercase hex digits of salted_md5_hex's digest, then the 32-character
 //       salt (any characters). A value whose first 32 characters are not all

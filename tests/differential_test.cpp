@@ -22,6 +22,7 @@
 #include "digest_traits.hpp"
 #include "hex_text.hpp"
 #include "openssl_digest.hpp"
+#include "schemehash/detail/batch_kernel.hpp"
 #include "schemehash/detail/sha1_kernel.hpp"
 #include "schemehash/detail/sha256_kernel.hpp"
 #include "schemehash/detail/sha512_kernel.hpp"
@@ -203,6 +204,120 @@ TEST(Differential, Sha512Avx2KernelMatchesOpenssl) {
     GTEST_SKIP() << "no AVX2 kernel on this build or CPU";
   }
   chunked_updates_hex_and_base64_match_openssl<Sha512>("SHA-512, AVX2 kernel");
+}
+
+using schemehash::detail::batch_digest;
+using schemehash::detail::batch_kernel;
+using batch_fn = void (*)(const std::uint8_t* const*, const std::uint32_t*, std::uint32_t,
+                          std::uint8_t*);
+
+// Random batches under one batch kernel forced, every digest against the one
+// OpenSSL computes: batch sizes 0 to 40 (one batch in 50 up to 1100), each
+// message of its own length (mostly the block edges and their neighbours,
+// else up to 4 KiB) at its own offset in one random buffer, and one message
+// in ten a repeat of an earlier one.
+template <class D>
+void batches_match_openssl(const char* name, batch_fn batch, batch_digest digest,
+                           batch_kernel kernel) {
+  if (!schemehash::detail::batch_force_kernel(digest, kernel)) {
+    GTEST_SKIP() << "no such batch kernel on this build or CPU";
+  }
+  const std::uint64_t n = cases(4000);
+  announce(name, n);
+  std::mt19937_64 rng(seed());
+  const auto text = random_bytes(rng, 4096 + 64 + 8);
+  std::uint64_t done = 0;
+  for (std::uint64_t b = 0; done < n; ++b) {
+    const auto size = static_cast<std::uint32_t>(rng() % 50 == 0 ? rng() % 1101 : rng() % 41);
+    std::vector<const std::uint8_t*> messages;
+    std::vector<std::uint32_t> lengths;
+    for (std::uint32_t i = 0; i < size; ++i) {
+      if (i != 0 && rng() % 10 == 0) {
+        const auto j = static_cast<std::size_t>(rng() % i);
+        messages.push_back(messages[j]);
+        lengths.push_back(lengths[j]);
+        continue;
+      }
+      std::uint32_t len = 0;
+      if (rng() % 2 == 0) {
+        len = block_edges[rng() % std::size(block_edges)] + static_cast<std::uint32_t>(rng() % 3);
+        len = len == 0 ? 0 : len - 1;
+      } else {
+        len = static_cast<std::uint32_t>(rng() % 4097);
+      }
+      messages.push_back(text.data() + rng() % 64);
+      lengths.push_back(len);
+    }
+    std::vector<std::uint8_t> out(std::size_t{size} * D::digest_length + 1, 0x5c);
+    batch(messages.data(), lengths.data(), size, out.data());
+    for (std::uint32_t i = 0; i < size; ++i) {
+      const std::vector<unsigned char> want = reference<D>(messages[i], lengths[i]);
+      ASSERT_EQ(to_hex(out.data() + std::size_t{i} * D::digest_length, D::digest_length),
+                to_hex(want.data(), want.size()))
+          << name << ": batch " << b << ", message " << i << " of " << size << ", " << lengths[i]
+          << " bytes, SCHEMEHASH_DIFF_SEED=" << seed();
+    }
+    ASSERT_EQ(out.back(), 0x5c) << name << ": batch " << b << " wrote past its digests";
+    done += size;
+  }
+  schemehash::detail::batch_force_kernel(digest, batch_kernel::automatic);
+}
+
+TEST(Differential, Md4BatchPortableMatchesOpenssl) {
+  batches_match_openssl<Md4>("MD4 batches, portable", schemehash::md4_batch, batch_digest::md4,
+                             batch_kernel::portable);
+}
+TEST(Differential, Md4BatchAvx2MatchesOpenssl) {
+  batches_match_openssl<Md4>("MD4 batches, AVX2", schemehash::md4_batch, batch_digest::md4,
+                             batch_kernel::avx2);
+}
+TEST(Differential, Md5BatchPortableMatchesOpenssl) {
+  batches_match_openssl<Md5>("MD5 batches, portable", schemehash::md5_batch, batch_digest::md5,
+                             batch_kernel::portable);
+}
+TEST(Differential, Md5BatchAvx2MatchesOpenssl) {
+  batches_match_openssl<Md5>("MD5 batches, AVX2", schemehash::md5_batch, batch_digest::md5,
+                             batch_kernel::avx2);
+}
+TEST(Differential, Rmd160BatchPortableMatchesOpenssl) {
+  batches_match_openssl<Rmd160>("RIPEMD-160 batches, portable", schemehash::rmd160_batch,
+                                batch_digest::rmd160, batch_kernel::portable);
+}
+TEST(Differential, Rmd160BatchAvx2MatchesOpenssl) {
+  batches_match_openssl<Rmd160>("RIPEMD-160 batches, AVX2", schemehash::rmd160_batch,
+                                batch_digest::rmd160, batch_kernel::avx2);
+}
+TEST(Differential, Sha1BatchPortableMatchesOpenssl) {
+  batches_match_openssl<Sha1>("SHA-1 batches, portable", schemehash::sha1_batch, batch_digest::sha1,
+                              batch_kernel::portable);
+}
+TEST(Differential, Sha1BatchAvx2MatchesOpenssl) {
+  batches_match_openssl<Sha1>("SHA-1 batches, AVX2", schemehash::sha1_batch, batch_digest::sha1,
+                              batch_kernel::avx2);
+}
+TEST(Differential, Sha1BatchShaExtensionsMatchesOpenssl) {
+  batches_match_openssl<Sha1>("SHA-1 batches, SHA extensions", schemehash::sha1_batch,
+                              batch_digest::sha1, batch_kernel::shani);
+}
+TEST(Differential, Sha256BatchPortableMatchesOpenssl) {
+  batches_match_openssl<Sha256>("SHA-256 batches, portable", schemehash::sha256_batch,
+                                batch_digest::sha256, batch_kernel::portable);
+}
+TEST(Differential, Sha256BatchAvx2MatchesOpenssl) {
+  batches_match_openssl<Sha256>("SHA-256 batches, AVX2", schemehash::sha256_batch,
+                                batch_digest::sha256, batch_kernel::avx2);
+}
+TEST(Differential, Sha256BatchShaExtensionsMatchesOpenssl) {
+  batches_match_openssl<Sha256>("SHA-256 batches, SHA extensions", schemehash::sha256_batch,
+                                batch_digest::sha256, batch_kernel::shani);
+}
+TEST(Differential, Sha512BatchPortableMatchesOpenssl) {
+  batches_match_openssl<Sha512>("SHA-512 batches, portable", schemehash::sha512_batch,
+                                batch_digest::sha512, batch_kernel::portable);
+}
+TEST(Differential, Sha512BatchAvx2MatchesOpenssl) {
+  batches_match_openssl<Sha512>("SHA-512 batches, AVX2", schemehash::sha512_batch,
+                                batch_digest::sha512, batch_kernel::avx2);
 }
 
 TEST(Base64Differential, EncodeMatchesOpensslBlockEncoder) {

@@ -1,0 +1,67 @@
+#pragma once
+
+// Internal to the batch functions (schemehash/digest/batch.hpp): their
+// kernels, the lane compressions behind the vector ones, and the switch that
+// tests and benchmarks use to run each kernel.
+//
+// The portable kernel of every digest runs the module's own one-shot once per
+// message (with whichever block kernel the module itself has chosen) and
+// exists on every target. The AVX2 kernel hashes several messages side by
+// side, one per vector lane: eight (SHA-1, RIPEMD-160, SHA-256), four
+// (SHA-512), or sixteen in two vectors of eight run step by step together
+// (MD4, MD5, whose steps are one chain each); it is built where the build defines
+// SCHEMEHASH_HAVE_<DIGEST>_BATCH_AVX2 and runs only where the CPU reports AVX2.
+// SHA-1 and SHA-256 have a third, on the x86 SHA extensions, built where the
+// build defines SCHEMEHASH_HAVE_<DIGEST>_BATCH_SHANI: eight messages at a
+// time, each lane's SHA1RNDS4 or SHA256RNDS2 chain issued beside the others'.
+// The choice follows dispatch.hpp, with one dispatch per digest; the tables
+// list the kernels in the order of preference that measurement gave.
+
+#include <cstdint>
+
+namespace schemehash::detail {
+
+enum class batch_digest : std::uint32_t { md4, md5, rmd160, sha1, sha256, sha512 };
+
+enum class batch_kernel : std::uint32_t {
+  automatic,  // the fastest kernel this CPU can run
+  portable,   // the module's one-shot per message, every target
+  avx2,       // one message per lane of 256-bit vectors
+  shani,      // SHA-1 and SHA-256: eight messages at a time on the SHA extensions
+};
+
+// Whether this build and this CPU can run `kernel` for `digest`; automatic
+// always can.
+bool batch_kernel_available(batch_digest digest, batch_kernel kernel);
+
+// Makes every later batch of `digest` run on `kernel` (automatic: the choice
+// made afresh on the next batch) and returns true; returns false and changes
+// nothing when the kernel is not available. For tests and benchmarks.
+bool batch_force_kernel(batch_digest digest, batch_kernel kernel);
+
+// The kernel that batches of `digest` run on now (never automatic); makes the
+// automatic choice if no batch has run yet.
+batch_kernel batch_active_kernel(batch_digest digest);
+
+// Lane compressions: one block per lane through the digest's compression
+// function. `state` holds the chaining words lane by lane within each word
+// (word i of lane l at state[i * lanes + l]); `blocks[l]` points at lane l's
+// block (64 bytes, 128 for SHA-512) at any alignment; `work` is scratch room
+// for the message words of every lane (32 vectors of 32 bytes, aligned to
+// 32), which the caller wipes when the batch is done. Sixteen lanes for MD4
+// and MD5, eight for the other 32-bit digests, four of 64-bit words for
+// SHA-512. Defined only where the build
+// compiles them; called only after CPUID has reported AVX2.
+void md4_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
+void md5_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
+void rmd160_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
+void sha1_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
+void sha256_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
+void sha512_compress_avx2(std::uint64_t* state, const std::uint8_t* const* blocks, void* work);
+
+// SHA-1 and SHA-256 on the x86 SHA extensions, eight lanes, with the same
+// contract; called only after CPUID has reported SHA, SSSE3 and SSE4.1.
+void sha1_compress_shani(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
+void sha256_compress_shani(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
+
+}  // namespace schemehash::detail

@@ -1,0 +1,440 @@
+#include "schemehash/digest/batch.hpp"
+
+#include <cstddef>
+
+#include "schemehash/detail/batch_kernel.hpp"
+#include "schemehash/detail/cpu.hpp"
+#include "schemehash/detail/digest_traits.hpp"
+#include "schemehash/detail/dispatch.hpp"
+#include "schemehash/detail/endian.hpp"
+#include "schemehash/support/bytes.hpp"
+
+namespace schemehash {
+
+namespace {
+
+using detail::batch_digest;
+using detail::batch_kernel;
+
+using batch_fn = void (*)(const std::uint8_t* const*, const std::uint32_t*, std::uint32_t,
+                          std::uint8_t*);
+
+// The portable kernel: the module's one-shot, message after message.
+template <class D>
+void oneshots(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+              std::uint32_t count, std::uint8_t* digests) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    typename D::ctx ctx;
+    D::init(&ctx);
+    D::update(&ctx, messages[i], lengths[i]);
+    D::final(digests + std::size_t{i} * D::digest_length, &ctx);
+    // RIPEMD-160's final leaves the message's last bytes in the context.
+    mem_zero(&ctx, sizeof ctx);
+  }
+}
+
+// The lane driver of the vector kernels. `S` describes the digest: its word,
+// its lanes, its block and length field (bytes), the byte order of both the
+// length field and the digest words, its initial state and its lane
+// compression. Each lane runs one message at a time through its padded
+// blocks (RFC 1320/1321 section 3.1-3.2, FIPS 180-4 section 5.1: the
+// message, 0x80, zeros, the bit length): a whole block is read in place, the
+// last bytes and the padding are built in the lane's own staging block. When
+// a lane's message ends, its digest is written and the lane takes the next
+// message from its initial state; once no message is left, the lane
+// compresses a zero block whose result nobody reads. Lane l reads only its
+// own message and its own staging block.
+template <class S>
+void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                 std::uint32_t count, std::uint8_t* digests) {
+  using word = typename S::word;
+  constexpr std::uint32_t lanes = S::lanes;
+  constexpr std::uint32_t block_length = S::block_length;
+  static constexpr std::uint8_t idle_block[block_length] = {};
+
+  struct lane {
+    const std::uint8_t* message;
+    std::uint32_t length;
+    std::uint32_t block;   // the next of the message's padded blocks
+    std::uint32_t blocks;  // the padded blocks of the message
+    std::uint32_t index;   // the message's place in the batch; count when idle
+  };
+
+  alignas(32) word state[S::state_words * lanes];
+  alignas(32) std::uint8_t stage[lanes][block_length];
+  alignas(32) std::uint8_t work[32 * 32];
+  const std::uint8_t* blocks[lanes];
+  lane lane_of[lanes];
+  std::uint32_t next = 0;
+  std::uint32_t busy = 0;
+
+  const auto start = [&](std::uint32_t l) {
+    lane& ln = lane_of[l];
+    if (next == count) {
+      ln.index = count;
+      return false;
+    }
+    ln.message = messages[next];
+    ln.length = lengths[next];
+    ln.block = 0;
+    // The message, the 0x80 byte and the length field, rounded up to blocks.
+    ln.blocks = static_cast<std::uint32_t>(
+        (static_cast<std::uint64_t>(ln.length) + 1U + S::length_field + block_length - 1U) /
+        block_length);
+    ln.index = next++;
+    for (std::uint32_t i = 0; i < S::state_words; ++i) {
+      state[i * lanes + l] = S::initial_state[i];
+    }
+    return true;
+  };
+
+  // Lane l's next block: in place while a whole block of the message is
+  // left, else built in `st` from the message's last bytes (none, once they
+  // are all taken), the 0x80 byte in the block where the message ends, zeros,
+  // and the bit length at the end of the last block.
+  const auto next_block = [](const lane& ln, std::uint8_t* st) -> const std::uint8_t* {
+    const std::uint64_t offset = static_cast<std::uint64_t>(ln.block) * block_length;
+    if (offset + block_length <= ln.length) {
+      return ln.message + offset;
+    }
+    // A whole block of zeros first: a fixed count, which compilers store in
+    // a few vector stores, where zeros from a variable offset would go one
+    // byte at a time. (Not mem_zero: this is no wipe, and its barrier would
+    // make the compiler reload every lane's record.)
+    for (std::uint32_t i = 0; i < block_length; ++i) {
+      st[i] = 0;
+    }
+    std::uint32_t rest = 0;
+    if (offset < ln.length) {
+      rest = ln.length - static_cast<std::uint32_t>(offset);
+      // Eight bytes at a time, then four, two and one: fixed counts, copied
+      // inline, where a copy of a variable count would be a library call
+      // that costs more than these short tails.
+      const std::uint8_t* from = ln.message + offset;
+      std::uint32_t i = 0;
+      for (; rest - i >= 8U; i += 8U) {
+        mem_copy(st + i, 8, from + i);
+      }
+      if (rest - i >= 4U) {
+        mem_copy(st + i, 4, from + i);
+        i += 4U;
+      }
+      if (rest - i >= 2U) {
+        mem_copy(st + i, 2, from + i);
+        i += 2U;
+      }
+      if (rest != i) {
+        st[i] = from[i];
+      }
+    }
+    if (offset <= ln.length) {
+      st[rest] = 0x80;
+    }
+    if (ln.block + 1U == ln.blocks) {
+      const std::uint64_t bits = static_cast<std::uint64_t>(ln.length) << 3;
+      if constexpr (S::big_endian) {
+        detail::store64_be(st + block_length - 8U, bits);
+      } else {
+        detail::store64_le(st + block_length - 8U, bits);
+      }
+    }
+    return st;
+  };
+
+  for (std::uint32_t l = 0; l < lanes; ++l) {
+    busy += start(l) ? 1U : 0U;
+  }
+  while (busy != 0U) {
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      blocks[l] = lane_of[l].index == count ? idle_block : next_block(lane_of[l], stage[l]);
+    }
+    S::compress(state, blocks, work);
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      lane& ln = lane_of[l];
+      if (ln.index == count || ++ln.block != ln.blocks) {
+        continue;
+      }
+      std::uint8_t* out = digests + std::size_t{ln.index} * S::digest_length;
+      for (std::uint32_t i = 0; i < S::digest_length / sizeof(word); ++i) {
+        const word w = state[i * lanes + l];
+        if constexpr (sizeof(word) == 8) {
+          detail::store64_be(out + 8U * i, w);
+        } else if constexpr (S::big_endian) {
+          detail::store32_be(out + 4U * i, w);
+        } else {
+          detail::store32_le(out + 4U * i, w);
+        }
+      }
+      if (!start(l)) {
+        --busy;
+      }
+    }
+  }
+  // The staging blocks and the schedule held message bytes; the state is
+  // what a digest came from.
+  mem_zero(stage, sizeof stage);
+  mem_zero(work, sizeof work);
+  mem_zero(state, sizeof state);
+}
+
+// RFC 1320 and RFC 1321, section 3.3; the RIPEMD-160 paper, appendix A; FIPS
+// 180-1, section 7: the initial words, which the four share up to the fifth.
+constexpr std::uint32_t md_initial_state[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476,
+                                               0xc3d2e1f0};
+
+// FIPS 180-4, section 5.3.3: SHA-256's initial hash value H(0).
+constexpr std::uint32_t sha256_initial_state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+// FIPS 180-4, section 5.3.5: SHA-512's initial hash value H(0).
+constexpr std::uint64_t sha512_initial_state[8] = {
+    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
+    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179,
+};
+
+// What lanes_batch needs of a digest. The length field is 64 bits for
+// 64-byte blocks and 128 bits for 128-byte blocks; the digest is the whole
+// state. Vectors of 256 bits hold 8 words of 32 bits or 4 of 64; MD4 and MD5
+// run two vectors' worth of lanes at once.
+template <class Word, std::uint32_t Lanes, std::uint32_t BlockLength, std::uint32_t StateWords,
+          bool BigEndian, const Word* InitialState,
+          void (*Compress)(Word*, const std::uint8_t* const*, void*)>
+struct lane_shape {
+  using word = Word;
+  static constexpr std::uint32_t lanes = Lanes;
+  static constexpr std::uint32_t block_length = BlockLength;
+  static constexpr std::uint32_t length_field = BlockLength / 8;
+  static constexpr std::uint32_t state_words = StateWords;
+  static constexpr std::uint32_t digest_length = sizeof(Word) * StateWords;
+  static constexpr bool big_endian = BigEndian;
+  static constexpr const Word* initial_state = InitialState;
+  static void compress(Word* state, const std::uint8_t* const* blocks, void* work) {
+    Compress(state, blocks, work);
+  }
+};
+
+template <std::uint32_t Lanes, std::uint32_t StateWords, bool BigEndian,
+          void (*Compress)(std::uint32_t*, const std::uint8_t* const*, void*)>
+using lanes32 =
+    lane_shape<std::uint32_t, Lanes, 64, StateWords, BigEndian, md_initial_state, Compress>;
+
+#if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX2)
+void md4_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                    std::uint32_t count, std::uint8_t* digests) {
+  lanes_batch<lanes32<16, 4, false, detail::md4_compress_avx2>>(messages, lengths, count, digests);
+}
+#endif
+#if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX2)
+void md5_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                    std::uint32_t count, std::uint8_t* digests) {
+  lanes_batch<lanes32<16, 4, false, detail::md5_compress_avx2>>(messages, lengths, count, digests);
+}
+#endif
+#if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX2)
+void rmd160_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                       std::uint32_t count, std::uint8_t* digests) {
+  lanes_batch<lanes32<8, 5, false, detail::rmd160_compress_avx2>>(messages, lengths, count,
+                                                                  digests);
+}
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX2)
+void sha1_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                     std::uint32_t count, std::uint8_t* digests) {
+  lanes_batch<lanes32<8, 5, true, detail::sha1_compress_avx2>>(messages, lengths, count, digests);
+}
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA1_BATCH_SHANI)
+void sha1_batch_shani(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                      std::uint32_t count, std::uint8_t* digests) {
+  lanes_batch<lanes32<8, 5, true, detail::sha1_compress_shani>>(messages, lengths, count, digests);
+}
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA256_BATCH_AVX2)
+void sha256_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                       std::uint32_t count, std::uint8_t* digests) {
+  lanes_batch<lane_shape<std::uint32_t, 8, 64, 8, true, sha256_initial_state,
+                         detail::sha256_compress_avx2>>(messages, lengths, count, digests);
+}
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA256_BATCH_SHANI)
+void sha256_batch_shani(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                        std::uint32_t count, std::uint8_t* digests) {
+  lanes_batch<lane_shape<std::uint32_t, 8, 64, 8, true, sha256_initial_state,
+                         detail::sha256_compress_shani>>(messages, lengths, count, digests);
+}
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX2)
+void sha512_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                       std::uint32_t count, std::uint8_t* digests) {
+  lanes_batch<lane_shape<std::uint64_t, 4, 128, 8, true, sha512_initial_state,
+                         detail::sha512_compress_avx2>>(messages, lengths, count, digests);
+}
+#endif
+
+[[maybe_unused]] bool cpu_has_avx2() { return detail::cpu_has({detail::cpu_feature::avx2}); }
+
+[[maybe_unused]] bool cpu_has_sha_extensions() {
+  using detail::cpu_feature;
+  return detail::cpu_has({cpu_feature::sha, cpu_feature::ssse3, cpu_feature::sse41});
+}
+
+// The known answer of a batch kernel: a batch of messages at lengths around
+// the block edges (more messages than any kernel has lanes, so that lanes are
+// refilled, and lanes that end at different blocks), against the module's
+// one-shots.
+template <class D>
+bool batch_known_answer(batch_fn kernel) {
+  constexpr std::uint32_t n = 19;
+  constexpr std::uint32_t lengths[n] = {0,   1, 3,  55, 56, 64,  111, 112, 119, 128,
+                                        200, 2, 17, 63, 65, 120, 127, 129, 31};
+  std::uint8_t text[216];
+  for (std::uint32_t i = 0; i < sizeof text; ++i) {
+    text[i] = static_cast<std::uint8_t>(i * 7U + 1U);
+  }
+  const std::uint8_t* messages[n];
+  for (std::uint32_t i = 0; i < n; ++i) {
+    messages[i] = text + i % 8U;
+  }
+  std::uint8_t want[n * D::digest_length];
+  std::uint8_t got[n * D::digest_length];
+  oneshots<D>(messages, lengths, n, want);
+  kernel(messages, lengths, n, got);
+  bool same = true;
+  for (std::uint32_t i = 0; i < sizeof got; ++i) {
+    same = same && got[i] == want[i];
+  }
+  return same;
+}
+
+using batch_entry = detail::kernel_entry<batch_kernel, batch_fn>;
+
+constexpr batch_entry md4_batch_kernels[] = {
+    {batch_kernel::portable, oneshots<detail::md4_traits>, nullptr},
+#if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX2)
+    {batch_kernel::avx2, md4_batch_avx2, cpu_has_avx2},
+#endif
+};
+constexpr batch_entry md5_batch_kernels[] = {
+    {batch_kernel::portable, oneshots<detail::md5_traits>, nullptr},
+#if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX2)
+    {batch_kernel::avx2, md5_batch_avx2, cpu_has_avx2},
+#endif
+};
+constexpr batch_entry rmd160_batch_kernels[] = {
+    {batch_kernel::portable, oneshots<detail::rmd160_traits>, nullptr},
+#if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX2)
+    {batch_kernel::avx2, rmd160_batch_avx2, cpu_has_avx2},
+#endif
+};
+constexpr batch_entry sha1_batch_kernels[] = {
+    {batch_kernel::portable, oneshots<detail::sha1_traits>, nullptr},
+#if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX2)
+    {batch_kernel::avx2, sha1_batch_avx2, cpu_has_avx2},
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA1_BATCH_SHANI)
+    {batch_kernel::shani, sha1_batch_shani, cpu_has_sha_extensions},
+#endif
+};
+
+// SHA-256 on the SHA extensions one message at a time outruns eight AVX2
+// lanes (measured at 16 to 256 bytes: the lanes' rotations are three vector
+// operations each, SHA256RNDS2 does two steps at once), so a CPU with both
+// takes the first.
+constexpr batch_entry sha256_batch_kernels[] = {
+    {batch_kernel::portable, oneshots<detail::sha256_traits>, nullptr},
+#if defined(SCHEMEHASH_HAVE_SHA256_BATCH_SHANI)
+    {batch_kernel::shani, sha256_batch_shani, cpu_has_sha_extensions},
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA256_BATCH_AVX2)
+    {batch_kernel::avx2, sha256_batch_avx2, cpu_has_avx2},
+#endif
+};
+constexpr batch_entry sha512_batch_kernels[] = {
+    {batch_kernel::portable, oneshots<detail::sha512_traits>, nullptr},
+#if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX2)
+    {batch_kernel::avx2, sha512_batch_avx2, cpu_has_avx2},
+#endif
+};
+
+constinit detail::kernel_dispatch md4_batch_dispatch{md4_batch_kernels,
+                                                     batch_known_answer<detail::md4_traits>};
+constinit detail::kernel_dispatch md5_batch_dispatch{md5_batch_kernels,
+                                                     batch_known_answer<detail::md5_traits>};
+constinit detail::kernel_dispatch rmd160_batch_dispatch{rmd160_batch_kernels,
+                                                        batch_known_answer<detail::rmd160_traits>};
+constinit detail::kernel_dispatch sha1_batch_dispatch{sha1_batch_kernels,
+                                                      batch_known_answer<detail::sha1_traits>};
+constinit detail::kernel_dispatch sha256_batch_dispatch{sha256_batch_kernels,
+                                                        batch_known_answer<detail::sha256_traits>};
+constinit detail::kernel_dispatch sha512_batch_dispatch{sha512_batch_kernels,
+                                                        batch_known_answer<detail::sha512_traits>};
+
+// Calls `f` with the dispatch of `digest`.
+template <class F>
+auto with_dispatch(batch_digest digest, F f) {
+  switch (digest) {
+    case batch_digest::md4:
+      return f(md4_batch_dispatch);
+    case batch_digest::md5:
+      return f(md5_batch_dispatch);
+    case batch_digest::rmd160:
+      return f(rmd160_batch_dispatch);
+    case batch_digest::sha1:
+      return f(sha1_batch_dispatch);
+    case batch_digest::sha256:
+      return f(sha256_batch_dispatch);
+    case batch_digest::sha512:
+      break;
+  }
+  return f(sha512_batch_dispatch);
+}
+
+}  // namespace
+
+namespace detail {
+
+bool batch_kernel_available(batch_digest digest, batch_kernel kernel) {
+  return with_dispatch(digest, [kernel](const auto& d) { return d.available(kernel); });
+}
+
+bool batch_force_kernel(batch_digest digest, batch_kernel kernel) {
+  return with_dispatch(digest, [kernel](auto& d) { return d.force(kernel); });
+}
+
+batch_kernel batch_active_kernel(batch_digest digest) {
+  return with_dispatch(digest, [](auto& d) { return d.active(); });
+}
+
+}  // namespace detail
+
+void md4_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+               std::uint32_t count, std::uint8_t* digests) {
+  md4_batch_dispatch.kernel()(messages, lengths, count, digests);
+}
+
+void md5_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+               std::uint32_t count, std::uint8_t* digests) {
+  md5_batch_dispatch.kernel()(messages, lengths, count, digests);
+}
+
+void rmd160_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                  std::uint32_t count, std::uint8_t* digests) {
+  rmd160_batch_dispatch.kernel()(messages, lengths, count, digests);
+}
+
+void sha1_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                std::uint32_t count, std::uint8_t* digests) {
+  sha1_batch_dispatch.kernel()(messages, lengths, count, digests);
+}
+
+void sha256_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                  std::uint32_t count, std::uint8_t* digests) {
+  sha256_batch_dispatch.kernel()(messages, lengths, count, digests);
+}
+
+void sha512_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                  std::uint32_t count, std::uint8_t* digests) {
+  sha512_batch_dispatch.kernel()(messages, lengths, count, digests);
+}
+
+}  // namespace schemehash

@@ -1,0 +1,95 @@
+// MD4's compression in sixteen lanes, two groups of eight in AVX2 vectors, one
+// message per lane.
+// This is the only file built with -mavx2 for MD4; batch.cpp calls into it
+// only after CPUID has reported AVX2. The steps are RFC 1320's (section 3.4),
+// each written as in md4.cpp, on vectors of one word per lane.
+
+#include <utility>
+
+#include "schemehash/detail/batch_kernel.hpp"
+#include "schemehash/detail/lanes_avx2.hpp"
+
+namespace schemehash::detail {
+
+namespace {
+
+using namespace lanes;
+
+// RFC 1320, section 3.4: the additive constants of rounds 2 and 3; round 1
+// adds none.
+constexpr std::uint32_t md4_round_constants[3] = {0x00000000, 0x5a827999, 0x6ed9eba1};
+
+// RFC 1320, section 3.4: the message word X[k] that step i reads.
+constexpr std::uint8_t md4_words[48] = {
+    0, 1, 2, 3,  4, 5,  6, 7,  8, 9, 10, 11, 12, 13, 14, 15,  //
+    0, 4, 8, 12, 1, 5,  9, 13, 2, 6, 10, 14, 3,  7,  11, 15,  //
+    0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5,  13, 3,  11, 7,  15,
+};
+
+// RFC 1320, section 3.4: the left rotation s of step i.
+constexpr std::uint8_t md4_rotations[48] = {
+    3, 7, 11, 19, 3, 7, 11, 19, 3, 7, 11, 19, 3, 7, 11, 19,  //
+    3, 5, 9,  13, 3, 5, 9,  13, 3, 5, 9,  13, 3, 5, 9,  13,  //
+    3, 9, 11, 15, 3, 9, 11, 15, 3, 9, 11, 15, 3, 9, 11, 15,
+};
+
+struct md4_vecs {
+  vec a, b, c, d;
+};
+
+// RFC 1320, section 3.4: step T, a = (a + FUN(b, c, d) + X[k] + constant) <<< s,
+// then (a, b, c, d) = (d, a, b, c); F = d ^ (b & (c ^ d)), G the majority
+// (c & d) + (b & (c ^ d)) (the halves share no bit), H = b ^ c ^ d.
+template <unsigned T>
+[[gnu::always_inline]] inline void md4_step(md4_vecs& v, const vec* x) {
+  vec a = add32(v.a, x[md4_words[T]]);
+  if constexpr (T >= 16) {
+    a = add32(a, word32(md4_round_constants[T / 16]));
+  }
+  if constexpr (T < 16) {
+    a = add32(a, bxor(v.d, band(v.b, bxor(v.c, v.d))));
+  } else if constexpr (T < 32) {
+    a = add32(add32(a, band(v.c, v.d)), band(v.b, bxor(v.c, v.d)));
+  } else {
+    a = add32(a, bxor(v.b, bxor(v.c, v.d)));
+  }
+  a = rotl32<md4_rotations[T]>(a);
+  v = {v.d, a, v.b, v.c};
+}
+
+// Each step of the two groups side by side: the groups do not depend on each
+// other, so the one's step runs while the other's waits for its previous
+// step (a step's operations form one chain).
+template <unsigned... T>
+[[gnu::always_inline]] inline void md4_steps(md4_vecs& v0, md4_vecs& v1, const vec* x0,
+                                             const vec* x1, std::integer_sequence<unsigned, T...>) {
+  ((md4_step<T>(v0, x0), md4_step<T>(v1, x1)), ...);
+}
+
+}  // namespace
+
+void md4_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work) {
+  // RFC 1320, section 3.4: X[j] is bytes 4j..4j+3 of the block, little-endian,
+  // as x86 loads them.
+  vec* x = static_cast<vec*>(work);
+  load_transposed32(blocks, 0, x);
+  load_transposed32(blocks, 1, x + 8);
+  load_transposed32(blocks + 8, 0, x + 16);
+  load_transposed32(blocks + 8, 1, x + 24);
+  // Word i of lanes 0-7 at state + 16i, of lanes 8-15 at state + 16i + 8.
+  const md4_vecs h0 = {load(state), load(state + 16), load(state + 32), load(state + 48)};
+  const md4_vecs h1 = {load(state + 8), load(state + 24), load(state + 40), load(state + 56)};
+  md4_vecs v0 = h0;
+  md4_vecs v1 = h1;
+  md4_steps(v0, v1, x, x + 16, std::make_integer_sequence<unsigned, 48>{});
+  store(state, add32(h0.a, v0.a));
+  store(state + 16, add32(h0.b, v0.b));
+  store(state + 32, add32(h0.c, v0.c));
+  store(state + 48, add32(h0.d, v0.d));
+  store(state + 8, add32(h1.a, v1.a));
+  store(state + 24, add32(h1.b, v1.b));
+  store(state + 40, add32(h1.c, v1.c));
+  store(state + 56, add32(h1.d, v1.d));
+}
+
+}  // namespace schemehash::detail

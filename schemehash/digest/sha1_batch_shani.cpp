@@ -1,0 +1,96 @@
+// SHA-1's compression on the x86 SHA extensions for eight messages at once,
+// one per lane of the batch. This is the only file built with -msse4.1 -msha
+// for SHA-1's batches; batch.cpp calls into it only after CPUID has reported
+// SHA, SSSE3 and SSE4.1.
+//
+// Each lane runs the steps as sha1_shani.cpp does (SHA1RNDS4 for four steps
+// of FIPS 180-1, section 7, SHA1NEXTE for E, SHA1MSG1 and SHA1MSG2 for four
+// schedule words), and the eight lanes' steps are issued one after the
+// other: a lane's SHA1RNDS4 waits for the one before it, so eight
+// independent chains keep the unit busy where one would leave it idle.
+
+#include <immintrin.h>
+
+#include <utility>
+
+#include "schemehash/detail/batch_kernel.hpp"
+
+namespace schemehash::detail {
+
+namespace {
+
+constexpr unsigned lanes = 8;
+
+// Bytes 4i..4i+3 of the 16 at `p` as big-endian words, word 0 in the highest
+// lane: the 16 bytes in reverse order.
+[[gnu::always_inline]] inline __m128i sha1_load_words(const std::uint8_t* p) {
+  __m128i v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return _mm_shuffle_epi8(v, _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL));
+}
+
+// What every lane's steps carry from group to group; the schedule words live
+// in the caller's work area, w[4 * l + g % 4] for group g of lane l.
+struct sha1_state {
+  __m128i abcd[lanes];    // A (highest lane), B, C, D
+  __m128i e[lanes];       // E of step 0, in the highest lane
+  __m128i before[lanes];  // ABCD as it stood before the latest group of steps
+};
+
+// Steps 4G to 4G + 3 of every lane's block.
+template <int G>
+[[gnu::always_inline]] inline void sha1_group(sha1_state& s, __m128i* w,
+                                              const std::uint8_t* const* blocks) {
+  for (unsigned l = 0; l < lanes; ++l) {
+    __m128i* lw = w + 4 * l;
+    if constexpr (G < 4) {
+      lw[G % 4] = sha1_load_words(blocks[l] + 16 * G);
+    } else {
+      lw[G % 4] = _mm_sha1msg2_epu32(
+          _mm_xor_si128(_mm_sha1msg1_epu32(lw[G % 4], lw[(G + 1) % 4]), lw[(G + 2) % 4]),
+          lw[(G + 3) % 4]);
+    }
+    const __m128i e_and_w =
+        G == 0 ? _mm_add_epi32(s.e[l], lw[G % 4]) : _mm_sha1nexte_epu32(s.before[l], lw[G % 4]);
+    s.before[l] = s.abcd[l];
+    s.abcd[l] = _mm_sha1rnds4_epu32(s.abcd[l], e_and_w, G / 5);
+  }
+}
+
+template <int... G>
+[[gnu::always_inline]] inline void sha1_groups(sha1_state& s, __m128i* w,
+                                               const std::uint8_t* const* blocks,
+                                               std::integer_sequence<int, G...>) {
+  (sha1_group<G>(s, w, blocks), ...);
+}
+
+}  // namespace
+
+void sha1_compress_shani(std::uint32_t* state, const std::uint8_t* const* blocks, void* work) {
+  __m128i* w = static_cast<__m128i*>(work);
+  sha1_state s;
+  __m128i abcd_in[lanes];
+  __m128i e_in[lanes];
+  // Word i of lane l is state[lanes * i + l].
+  for (unsigned l = 0; l < lanes; ++l) {
+    abcd_in[l] = _mm_set_epi32(static_cast<int>(state[l]), static_cast<int>(state[lanes + l]),
+                               static_cast<int>(state[2 * lanes + l]),
+                               static_cast<int>(state[3 * lanes + l]));
+    e_in[l] = _mm_set_epi32(static_cast<int>(state[4 * lanes + l]), 0, 0, 0);
+    s.abcd[l] = abcd_in[l];
+    s.e[l] = e_in[l];
+  }
+  sha1_groups(s, w, blocks, std::make_integer_sequence<int, 20>{});
+  for (unsigned l = 0; l < lanes; ++l) {
+    // E after step 79 is A before step 76 rotated by 30 bits.
+    const __m128i e = _mm_sha1nexte_epu32(s.before[l], e_in[l]);
+    const __m128i abcd = _mm_add_epi32(s.abcd[l], abcd_in[l]);
+    state[l] = static_cast<std::uint32_t>(_mm_extract_epi32(abcd, 3));
+    state[lanes + l] = static_cast<std::uint32_t>(_mm_extract_epi32(abcd, 2));
+    state[2 * lanes + l] = static_cast<std::uint32_t>(_mm_extract_epi32(abcd, 1));
+    state[3 * lanes + l] = static_cast<std::uint32_t>(_mm_extract_epi32(abcd, 0));
+    state[4 * lanes + l] = static_cast<std::uint32_t>(_mm_extract_epi32(e, 3));
+  }
+}
+
+}  // namespace schemehash::detail

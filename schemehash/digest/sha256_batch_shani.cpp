@@ -1,0 +1,116 @@
+// SHA-256's compression on the x86 SHA extensions for eight messages at once,
+// one per lane of the batch. This is the only file built with -msse4.1 -msha
+// for SHA-256's batches; batch.cpp calls into it only after CPUID has
+// reported SHA, SSSE3 and SSE4.1.
+//
+// Each lane runs the steps as sha256_shani.cpp does (ABEF and CDGH for
+// SHA256RNDS2, four schedule words a vector from SHA256MSG1 and SHA256MSG2;
+// FIPS 180-4, section 6.2.2), and the eight lanes' steps are issued one after
+// the other: a lane's SHA256RNDS2 waits for the one before it, so eight
+// independent chains keep the unit busy where one would leave it idle.
+
+#include <immintrin.h>
+
+#include <utility>
+
+#include "schemehash/detail/batch_kernel.hpp"
+
+namespace schemehash::detail {
+
+namespace {
+
+constexpr unsigned lanes = 8;
+
+// FIPS 180-4, section 4.2.2: K(0)..K(63), four to a vector, K(4g) lowest.
+alignas(16) constexpr std::uint32_t sha256_shani_constants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+// Bytes 4i..4i+3 of the 16 at `p` as big-endian words, word 0 in the lowest
+// lane: each group of four bytes reversed.
+[[gnu::always_inline]] inline __m128i sha256_load_words(const std::uint8_t* p) {
+  __m128i v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return _mm_shuffle_epi8(v, _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL));
+}
+
+// The working variables of every lane; the schedule words live in the
+// caller's work area, w[4 * l + g % 4] for group g of lane l.
+struct sha256_state {
+  __m128i abef[lanes];  // A (highest lane), B, E, F
+  __m128i cdgh[lanes];  // C (highest lane), D, G, H
+};
+
+// Steps 4G to 4G + 3 of every lane's block.
+template <int G>
+[[gnu::always_inline]] inline void sha256_group(sha256_state& s, __m128i* w,
+                                                const std::uint8_t* const* blocks) {
+  __m128i k;
+  __builtin_memcpy(&k, sha256_shani_constants + 4 * G, sizeof k);
+  for (unsigned l = 0; l < lanes; ++l) {
+    __m128i* lw = w + 4 * l;
+    if constexpr (G < 4) {
+      lw[G % 4] = sha256_load_words(blocks[l] + 16 * G);
+    } else {
+      const __m128i w7 = _mm_alignr_epi8(lw[(G + 3) % 4], lw[(G + 2) % 4], 4);
+      lw[G % 4] = _mm_sha256msg2_epu32(
+          _mm_add_epi32(_mm_sha256msg1_epu32(lw[G % 4], lw[(G + 1) % 4]), w7), lw[(G + 3) % 4]);
+    }
+    const __m128i wk = _mm_add_epi32(lw[G % 4], k);
+    s.cdgh[l] = _mm_sha256rnds2_epu32(s.cdgh[l], s.abef[l], wk);
+    s.abef[l] = _mm_sha256rnds2_epu32(s.abef[l], s.cdgh[l], _mm_shuffle_epi32(wk, 0x0e));
+  }
+}
+
+template <int... G>
+[[gnu::always_inline]] inline void sha256_groups(sha256_state& s, __m128i* w,
+                                                 const std::uint8_t* const* blocks,
+                                                 std::integer_sequence<int, G...>) {
+  (sha256_group<G>(s, w, blocks), ...);
+}
+
+// Word i of lane l is state[lanes * i + l].
+[[gnu::always_inline]] inline __m128i gather(const std::uint32_t* state, unsigned l, unsigned i3,
+                                             unsigned i2, unsigned i1, unsigned i0) {
+  return _mm_set_epi32(
+      static_cast<int>(state[lanes * i3 + l]), static_cast<int>(state[lanes * i2 + l]),
+      static_cast<int>(state[lanes * i1 + l]), static_cast<int>(state[lanes * i0 + l]));
+}
+
+[[gnu::always_inline]] inline void scatter(std::uint32_t* state, unsigned l, __m128i v, unsigned i3,
+                                           unsigned i2, unsigned i1, unsigned i0) {
+  state[lanes * i0 + l] = static_cast<std::uint32_t>(_mm_extract_epi32(v, 0));
+  state[lanes * i1 + l] = static_cast<std::uint32_t>(_mm_extract_epi32(v, 1));
+  state[lanes * i2 + l] = static_cast<std::uint32_t>(_mm_extract_epi32(v, 2));
+  state[lanes * i3 + l] = static_cast<std::uint32_t>(_mm_extract_epi32(v, 3));
+}
+
+}  // namespace
+
+void sha256_compress_shani(std::uint32_t* state, const std::uint8_t* const* blocks, void* work) {
+  __m128i* w = static_cast<__m128i*>(work);
+  sha256_state s;
+  sha256_state in;
+  for (unsigned l = 0; l < lanes; ++l) {
+    // Words 0..7 are A..H: ABEF holds F, E, B, A from the lowest lane up,
+    // CDGH holds H, G, D, C.
+    in.abef[l] = gather(state, l, 0, 1, 4, 5);
+    in.cdgh[l] = gather(state, l, 2, 3, 6, 7);
+    s.abef[l] = in.abef[l];
+    s.cdgh[l] = in.cdgh[l];
+  }
+  sha256_groups(s, w, blocks, std::make_integer_sequence<int, 16>{});
+  for (unsigned l = 0; l < lanes; ++l) {
+    scatter(state, l, _mm_add_epi32(s.abef[l], in.abef[l]), 0, 1, 4, 5);
+    scatter(state, l, _mm_add_epi32(s.cdgh[l], in.cdgh[l]), 2, 3, 6, 7);
+  }
+}
+
+}  // namespace schemehash::detail

@@ -1,0 +1,268 @@
+// The batch functions (schemehash/digest/batch.hpp): every digest under every
+// batch kernel forced, each batch against the module's one-shot of every
+// message, with the bytes past the last digest untouched.
+
+#include "schemehash/digest/batch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "digest_traits.hpp"
+#include "hex_text.hpp"
+#include "schemehash/detail/batch_kernel.hpp"
+
+namespace {
+
+using schemehash::detail::batch_digest;
+using schemehash::detail::batch_kernel;
+
+using batch_fn = void (*)(const std::uint8_t* const*, const std::uint32_t*, std::uint32_t,
+                          std::uint8_t*);
+
+// A digest module with its batch function, the kernel to force, and the
+// number of messages that kernel hashes side by side.
+template <class D, batch_fn Batch, batch_digest Id, batch_kernel K, std::uint32_t Lanes>
+struct Batched : D {
+  static constexpr batch_fn batch = Batch;
+  static constexpr batch_digest id = Id;
+  static constexpr batch_kernel kernel = K;
+  static constexpr std::uint32_t lanes = K == batch_kernel::avx2 ? Lanes : 1;
+};
+
+template <batch_kernel K>
+using Md4On = Batched<schemehash_test::Md4, schemehash::md4_batch, batch_digest::md4, K, 16>;
+template <batch_kernel K>
+using Md5On = Batched<schemehash_test::Md5, schemehash::md5_batch, batch_digest::md5, K, 16>;
+template <batch_kernel K>
+using Rmd160On =
+    Batched<schemehash_test::Rmd160, schemehash::rmd160_batch, batch_digest::rmd160, K, 8>;
+template <batch_kernel K>
+using Sha1On = Batched<schemehash_test::Sha1, schemehash::sha1_batch, batch_digest::sha1, K, 8>;
+template <batch_kernel K>
+using Sha256On =
+    Batched<schemehash_test::Sha256, schemehash::sha256_batch, batch_digest::sha256, K, 8>;
+template <batch_kernel K>
+using Sha512On =
+    Batched<schemehash_test::Sha512, schemehash::sha512_batch, batch_digest::sha512, K, 4>;
+
+using BatchTypes = ::testing::Types<
+    Md4On<batch_kernel::portable>, Md4On<batch_kernel::avx2>, Md5On<batch_kernel::portable>,
+    Md5On<batch_kernel::avx2>, Rmd160On<batch_kernel::portable>, Rmd160On<batch_kernel::avx2>,
+    Sha1On<batch_kernel::portable>, Sha1On<batch_kernel::avx2>, Sha1On<batch_kernel::shani>,
+    Sha256On<batch_kernel::portable>, Sha256On<batch_kernel::avx2>, Sha256On<batch_kernel::shani>,
+    Sha512On<batch_kernel::portable>, Sha512On<batch_kernel::avx2>>;
+
+struct BatchNames {
+  template <class T>
+  static std::string GetName(int) {
+    const char* kernel = T::kernel == batch_kernel::avx2    ? "Avx2"
+                         : T::kernel == batch_kernel::shani ? "ShaNi"
+                                                            : "Portable";
+    return std::string(T::name) + kernel;
+  }
+};
+
+// Lengths around every edge of a 64-byte block, of the 56-byte room for a
+// 64-bit length field, and of a 128-byte block with its 112-byte room, up to
+// 4 KiB.
+constexpr std::uint32_t edge_lengths[] = {0,   1,   55,  56,  57,  63,  64,   65,   111,
+                                          112, 113, 119, 120, 127, 128, 129,  191,  192,
+                                          193, 239, 240, 255, 256, 257, 1000, 4095, 4096};
+
+// Random bytes, from which messages are taken at any offset.
+std::vector<std::uint8_t> random_text(std::size_t n) {
+  std::mt19937 rng(20261224);
+  std::vector<std::uint8_t> v(n);
+  for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+  return v;
+}
+
+constexpr std::uint8_t guard = 0xa5;
+constexpr std::uint32_t guard_bytes = 64;
+
+template <class D>
+std::vector<std::uint8_t> one_shot(const std::uint8_t* p, std::uint32_t n) {
+  typename D::ctx ctx;
+  D::init(&ctx);
+  D::update(&ctx, p, n);
+  std::vector<std::uint8_t> digest(D::digest_length);
+  D::final(digest.data(), &ctx);
+  return digest;
+}
+
+// Runs one batch and checks every digest against the one-shot and the guard
+// bytes past the last digest.
+template <class D>
+void expect_batch_matches_one_shots(const std::vector<const std::uint8_t*>& messages,
+                                    const std::vector<std::uint32_t>& lengths) {
+  const auto count = static_cast<std::uint32_t>(messages.size());
+  std::vector<std::uint8_t> out(count * D::digest_length + guard_bytes, guard);
+  D::batch(messages.data(), lengths.data(), count, out.data());
+  for (std::uint32_t i = 0; i < count; ++i) {
+    SCOPED_TRACE("message " + std::to_string(i) + " of " + std::to_string(count) + ", " +
+                 std::to_string(lengths[i]) + " bytes");
+    EXPECT_EQ(
+        schemehash_test::to_hex(out.data() + i * D::digest_length, D::digest_length),
+        schemehash_test::to_hex(one_shot<D>(messages[i], lengths[i]).data(), D::digest_length));
+  }
+  for (std::uint32_t i = 0; i < guard_bytes; ++i) {
+    ASSERT_EQ(out[count * D::digest_length + i], guard) << "byte " << i << " past the digests";
+  }
+}
+
+template <class T>
+class Batch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!schemehash::detail::batch_force_kernel(T::id, T::kernel)) {
+      GTEST_SKIP() << "this build or CPU has no such kernel";
+    }
+  }
+  void TearDown() override {
+    schemehash::detail::batch_force_kernel(T::id, batch_kernel::automatic);
+  }
+};
+TYPED_TEST_SUITE(Batch, BatchTypes, BatchNames);
+
+TYPED_TEST(Batch, ForcedKernelIsTheActiveOne) {
+  EXPECT_EQ(schemehash::detail::batch_active_kernel(TypeParam::id), TypeParam::kernel);
+}
+
+// Batch sizes 0, 1, around the lane count and large; message i has the
+// length edge_lengths[(i * 7) % n] and starts at offset i % 8 of one buffer,
+// so that neighbouring lanes end at different blocks and no message is
+// aligned like the one before it.
+TYPED_TEST(Batch, MixedLengthsAtEveryBatchSizeMatchOneShots) {
+  const std::vector<std::uint8_t> text = random_text(4096 + 8);
+  const std::uint32_t lanes = TypeParam::lanes;
+  const std::uint32_t sizes[] = {0, 1, 2, lanes - 1, lanes, lanes + 1, 2 * lanes + 3, 1000};
+  for (const std::uint32_t size : sizes) {
+    SCOPED_TRACE("batch of " + std::to_string(size));
+    std::vector<const std::uint8_t*> messages;
+    std::vector<std::uint32_t> lengths;
+    for (std::uint32_t i = 0; i < size; ++i) {
+      lengths.push_back(edge_lengths[(i * 7U) % std::size(edge_lengths)]);
+      messages.push_back(text.data() + i % 8U);
+    }
+    expect_batch_matches_one_shots<TypeParam>(messages, lengths);
+  }
+}
+
+// Whole batches of one edge length each, at every offset 0..7: each lane
+// meets that edge, in the first message and in every refill.
+TYPED_TEST(Batch, EveryEdgeLengthAtEveryOffsetMatchesOneShots) {
+  const std::vector<std::uint8_t> text = random_text(4096 + 8);
+  for (const std::uint32_t length : edge_lengths) {
+    SCOPED_TRACE(std::to_string(length) + " bytes each");
+    std::vector<const std::uint8_t*> messages;
+    std::vector<std::uint32_t> lengths;
+    for (std::uint32_t i = 0; i < 2 * TypeParam::lanes + 1; ++i) {
+      messages.push_back(text.data() + i % 8U);
+      lengths.push_back(length);
+    }
+    expect_batch_matches_one_shots<TypeParam>(messages, lengths);
+  }
+}
+
+// Lanes that end far apart: one long message beside many short ones (the
+// other lanes refilled while it runs), long ones last, and one block count
+// per lane.
+TYPED_TEST(Batch, LanesEndingAtDifferentBlocksMatchOneShots) {
+  const std::vector<std::uint8_t> text = random_text(4096 + 8);
+  struct Row {
+    const char* name;
+    std::vector<std::uint32_t> lengths;
+  };
+  std::vector<Row> rows = {
+      {"long first", {4096}},
+      {"long last", {}},
+      {"one more block per lane", {}},
+      {"short, then lengths falling", {}},
+  };
+  for (int i = 0; i < 40; ++i) rows[0].lengths.push_back(16);
+  for (int i = 0; i < 20; ++i) rows[1].lengths.push_back(static_cast<std::uint32_t>(i));
+  rows[1].lengths.push_back(4096);
+  rows[1].lengths.push_back(4095);
+  for (std::uint32_t i = 0; i < 2 * TypeParam::lanes + 1; ++i) rows[2].lengths.push_back(64 * i);
+  for (std::uint32_t i = 0; i < 3 * TypeParam::lanes; ++i) {
+    rows[3].lengths.push_back(
+        i < TypeParam::lanes ? 3 : 1200 - 1200 * (i - TypeParam::lanes) / (2 * TypeParam::lanes));
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<const std::uint8_t*> messages;
+    for (std::size_t i = 0; i < row.lengths.size(); ++i)
+      messages.push_back(text.data() + 1 + i % 7);
+    expect_batch_matches_one_shots<TypeParam>(messages, row.lengths);
+  }
+}
+
+// The same pointer in every place, with one length and with several, and
+// null pointers of length 0, which are never read.
+TYPED_TEST(Batch, RepeatedAndNullPointersMatchOneShots) {
+  const std::vector<std::uint8_t> text = random_text(300);
+  const std::uint32_t n = 2 * TypeParam::lanes + 1;
+  std::vector<const std::uint8_t*> same(n, text.data() + 3);
+  expect_batch_matches_one_shots<TypeParam>(same, std::vector<std::uint32_t>(n, 16));
+  std::vector<std::uint32_t> lengths;
+  for (std::uint32_t i = 0; i < n; ++i) lengths.push_back(i * 37U % 297U);
+  expect_batch_matches_one_shots<TypeParam>(same, lengths);
+  std::vector<const std::uint8_t*> null(n, nullptr);
+  expect_batch_matches_one_shots<TypeParam>(null, std::vector<std::uint32_t>(n, 0));
+}
+
+// A batch of none reads nothing (null arrays) and writes nothing.
+TYPED_TEST(Batch, EmptyBatchWritesNothing) {
+  std::uint8_t out[guard_bytes];
+  for (auto& b : out) b = guard;
+  TypeParam::batch(nullptr, nullptr, 0, out);
+  for (const std::uint8_t b : out) ASSERT_EQ(b, guard);
+}
+
+// The messages of the published vector "abc" and its digest, batched with
+// others (RFC 1320 and RFC 1321 appendix A.5, the RIPEMD-160 authors' list,
+// FIPS 180-1 appendix A, FIPS 180-2 appendices B.1 and C.1), so that a batch matches a published
+// value and not only the one-shots.
+TYPED_TEST(Batch, AbcBatchedWithOthersGivesThePublishedDigest) {
+  const char* want = nullptr;
+  switch (TypeParam::id) {
+    case batch_digest::md4:
+      want = "a448017aaf21d8525fc10ae87aa6729d";
+      break;
+    case batch_digest::md5:
+      want = "900150983cd24fb0d6963f7d28e17f72";
+      break;
+    case batch_digest::rmd160:
+      want = "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc";
+      break;
+    case batch_digest::sha1:
+      want = "a9993e364706816aba3e25717850c26c9cd0d89d";
+      break;
+    case batch_digest::sha256:
+      want = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+      break;
+    case batch_digest::sha512:
+      want =
+          "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+          "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
+      break;
+  }
+  const std::vector<std::uint8_t> text = random_text(200);
+  const std::uint8_t abc[] = {'a', 'b', 'c'};
+  std::vector<const std::uint8_t*> messages(2 * TypeParam::lanes + 1, text.data());
+  std::vector<std::uint32_t> lengths(messages.size(), 150);
+  messages[TypeParam::lanes] = abc;
+  lengths[TypeParam::lanes] = 3;
+  std::vector<std::uint8_t> out(messages.size() * TypeParam::digest_length);
+  TypeParam::batch(messages.data(), lengths.data(), static_cast<std::uint32_t>(messages.size()),
+                   out.data());
+  EXPECT_EQ(schemehash_test::to_hex(out.data() + TypeParam::lanes * TypeParam::digest_length,
+                                    TypeParam::digest_length),
+            want);
+}
+
+}  // namespace

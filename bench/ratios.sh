@@ -74,11 +74,13 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
   /"real_time":/ { real = number($0) }
   /"time_unit":/ { unit = unquote($0) }
   /"bytes_per_second":/ { rate = number($0) }
+  /"items_per_second":/ { items = number($0) }
   /"error_message":/ { error = unquote($0) }
   /^    }/ {
     if (aggregate == "median" && error == "") {
       time[name] = ns(real, unit)
       speed[name] = rate
+      per_second[name] = items
       split(name, part, "/")
       area = part[1]; impl = part[2]
       if (!(area in seen_area)) { seen_area[area] = 1; found_areas[++n_found] = area }
@@ -89,7 +91,7 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
         seen_size[area, part[3]] = 1; sizes[area, ++n_sizes[area]] = part[3]
       }
     }
-    name = aggregate = unit = error = ""; real = rate = 0
+    name = aggregate = unit = error = ""; real = rate = items = 0
   }
 
   # Sizes in ascending order and the kernel paths by name, whatever order
@@ -175,6 +177,30 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
         theirs = 0
         if (("crypt/" part[2] "/libxcrypt") in time) theirs = time["crypt/" part[2] "/libxcrypt"]
         printf "| %s | %s | %s | %s | %s |\n", part[2], path, duration(ours), (theirs > 0 ? duration(theirs) : "-"), (theirs > 0 ? ratio(theirs, ours) : "-")
+      }
+    }
+
+    # The batch functions: batch/<digest>/batch-<kernel>/<bytes> beside
+    # batch/<digest>/oneshots/<bytes>, in messages per second.
+    n_batch = split("md4 md5 rmd160 sha1 sha256 sha512", batch_digests, " ")
+    n_kernels = split("portable avx2 shani", batch_kernels, " ")
+    n_bsizes = split("16 64 256", batch_sizes, " ")
+    if (("batch/md4/oneshots/16" in per_second)) {
+      print "\nBatches of 1024 messages against a loop of the same module'\''s one-shots and of"
+      print "OpenSSL'\''s context calls (millions of messages a second):\n"
+      print "| Digest | Kernel | Message | batch | one-shots | context calls | batch / one-shots |"
+      print "|---|---|---:|---:|---:|---:|---:|"
+      for (d = 1; d <= n_batch; d++)
+        for (k = 1; k <= n_kernels; k++)
+          for (z = 1; z <= n_bsizes; z++) {
+            key = "batch/" batch_digests[d] "/batch-" batch_kernels[k] "/" batch_sizes[z]
+            if (!(key in per_second)) continue
+            one = per_second["batch/" batch_digests[d] "/oneshots/" batch_sizes[z]]
+            ctx = per_second["batch/" batch_digests[d] "/openssl-ctx/" batch_sizes[z]]
+            printf "| %s | %s | %s B | %.2f | %.2f | %.2f | %s |\n", batch_digests[d], batch_kernels[k], batch_sizes[z], per_second[key] / 1e6, one / 1e6, ctx / 1e6, ratio(per_second[key], one)
+          }
+      if (("batch/lines/four-batches" in per_second) && ("batch/lines/openssl-ctx" in per_second)) {
+        printf "\nThe four unsalted values of 1024 passwords in memory: batches %.2f, OpenSSL %.2f million lines a second (%s).\n", per_second["batch/lines/four-batches"] / 1e6, per_second["batch/lines/openssl-ctx"] / 1e6, ratio(per_second["batch/lines/four-batches"], per_second["batch/lines/openssl-ctx"])
       }
     }
 

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The batch benchmark: a file of random passwords turned into the lines of the
+# four unsalted schemes, by the OpenSSL reference program (bench/openssl_lines.c)
+# and, when its path is given, by schemehash-make, whose output must be
+# byte-identical.
+#
+#   bench/batch_lines.sh [-n LINES] [-r RUNS] [-o REFERENCE] [path/to/schemehash-make [ARGS...]]
+#
+# Makes LINES (default 1000000) passwords of 1 to 32 printable ASCII
+# characters (0x20-0x7e; no line feed), one per line, from a fixed seed; runs
+# each program RUNS times (default 3) on that file through /usr/bin/time -v
+# and prints, for the fastest run of each, the wall time, the lines per
+# second, the peak resident set size and the throughput ratio of
+# schemehash-make to the reference. schemehash-make runs as
+#   schemehash-make --batch -s MD4 -s MD5 -s RMD160 -s SHA [ARGS...]
+# (ARGS, for instance --jobs 1). REFERENCE defaults to the bench preset's
+# build/bench/bench/schemehash_openssl_lines. Needs bash, awk, cmp and GNU
+# time (Debian package `time`).
+set -euo pipefail
+
+lines=1000000
+runs=3
+reference=build/bench/bench/schemehash_openssl_lines
+while getopts 'n:r:o:h' opt; do
+  case "$opt" in
+    n) lines=$OPTARG ;;
+    r) runs=$OPTARG ;;
+    o) reference=$OPTARG ;;
+    *) sed -n '2,19p' "$0" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+make_program=${1:-}
+[ $# -gt 0 ] && shift
+
+[ -x /usr/bin/time ] || { echo "batch_lines.sh: needs GNU time (apt-get install time)" >&2; exit 2; }
+[ -x "$reference" ] || { echo "batch_lines.sh: no reference program at $reference" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Passwords from awk's generator with a fixed seed: the same file every run.
+awk -v n="$lines" 'BEGIN {
+  srand(20261224)
+  for (c = 32; c < 127; c++) ch[c - 32] = sprintf("%c", c)
+  for (i = 0; i < n; i++) {
+    len = 1 + int(rand() * 32); s = ""
+    for (j = 0; j < len; j++) s = s ch[int(rand() * 95)]
+    print s
+  }
+}' > "$work/passwords"
+
+# Runs "$@" RUNS times on the passwords into $work/out.<label>; sets
+# best_seconds and best_rss (KiB) of the fastest run.
+measure() {
+  local label=$1; shift
+  best_seconds=
+  best_rss=
+  for ((r = 0; r < runs; r++)); do
+    /usr/bin/time -v -o "$work/time" "$@" < "$work/passwords" > "$work/out.$label"
+    local wall rss
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+             n = split($2, p, ":"); s = 0
+             for (i = 1; i <= n; i++) s = s * 60 + p[i]
+             print s }' "$work/time")
+    rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
+    if [ -z "$best_seconds" ] || awk -v a="$wall" -v b="$best_seconds" 'BEGIN { exit !(a < b) }'; then
+      best_seconds=$wall
+      best_rss=$rss
+    fi
+  done
+}
+
+report() {
+  awk -v name="$1" -v s="$2" -v rss="$3" -v n="$lines" 'BEGIN {
+    printf "| %s | %.2f s | %.0f lines/s | %.1f MiB |\n", name, s, (s > 0 ? n / s : 0), rss / 1024 }'
+}
+
+echo "$lines passwords of 1 to 32 bytes, fastest of $runs runs each"
+echo
+echo "| Program | Wall time | Throughput | Peak RSS |"
+echo "|---|---:|---:|---:|"
+measure reference "$reference"
+ref_seconds=$best_seconds
+report "openssl_lines (OpenSSL low-level calls)" "$best_seconds" "$best_rss"
+
+if [ -n "$make_program" ]; then
+  measure make "$make_program" --batch -s MD4 -s MD5 -s RMD160 -s SHA "$@"
+  report "schemehash-make --batch $*" "$best_seconds" "$best_rss"
+  echo
+  if cmp -s "$work/out.reference" "$work/out.make"; then
+    echo "Outputs byte-identical ($(wc -c < "$work/out.make") bytes)."
+  else
+    echo "batch_lines.sh: the outputs differ:" >&2
+    cmp "$work/out.reference" "$work/out.make" >&2 || true
+    exit 1
+  fi
+  awk -v a="$ref_seconds" -v b="$best_seconds" 'BEGIN {
+    printf "Throughput of schemehash-make / reference: %.2f\n", (b > 0 ? a / b : 0) }'
+fi

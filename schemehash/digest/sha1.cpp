@@ -28,10 +28,6 @@ constexpr std::uint32_t sha1_initial_state[5] = {0x67452301, 0xefcdab89, 0x98bad
 // FIPS 180-1, section 6: K(t) for steps 0-19, 20-39, 40-59 and 60-79.
 constexpr std::uint32_t sha1_round_constants[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6};
 
-// FIPS 180-1, section 4: the padding, one 0x80 byte and then zeros; a finish
-// absorbs the first 1 to 64 of them.
-constexpr std::uint8_t sha1_padding[64] = {0x80};
-
 struct sha1_vars {
   std::uint32_t a, b, c, d, e;
 };
@@ -197,19 +193,73 @@ void sha1_update(sha1_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
   sha1_absorb(ctx, data, len);
 }
 
-void sha1_final(std::uint8_t* digest, sha1_ctx* ctx) {
-  // The message's bit length, big-endian 64-bit, taken before any padding
-  // (FIPS 180-1, section 4).
-  std::uint8_t length[8];
-  store32_be(length, ctx->count[1]);
-  store32_be(length + 4, ctx->count[0]);
+namespace {
 
-  // Pad to 56 bytes modulo 64: one more block when fewer than 56 bytes wait,
-  // two otherwise.
+// Sixteen bytes as one value: the last block is written a chunk at a time,
+// each chunk by a single store, which the kernel's 16-byte loads can then take
+// straight from the store buffer instead of waiting for narrower stores to
+// reach the cache.
+using sha1_chunk = std::uint8_t __attribute__((vector_size(16)));
+
+// The 16 bytes at `p` become (p & a) | b, with one load and one store.
+// Vectors stay local (no vector is passed or returned), so targets without
+// vector registers keep their calling convention.
+inline void sha1_mix_chunk(std::uint8_t* p, const std::uint8_t* a, const std::uint8_t* b) {
+  sha1_chunk v;
+  sha1_chunk and_bytes;
+  sha1_chunk or_bytes;
+  __builtin_memcpy(&v, p, sizeof v);
+  __builtin_memcpy(&and_bytes, a, sizeof and_bytes);
+  __builtin_memcpy(&or_bytes, b, sizeof or_bytes);
+  v = (v & and_bytes) | or_bytes;
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+// From offset 16 - k: k bytes 0xff and then zeros (keep the first k bytes
+// of a chunk); zeros and then 0x80 at byte k (the padding's first byte).
+constexpr std::uint8_t sha1_keep_bytes[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                              0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+constexpr std::uint8_t sha1_marker_bytes[32] = {0, 0, 0, 0, 0, 0, 0, 0,   0,
+                                                0, 0, 0, 0, 0, 0, 0, 0x80};
+
+}  // namespace
+
+void sha1_final(std::uint8_t* digest, sha1_ctx* ctx) {
+  // FIPS 180-1, section 4: the message, 0x80, zeros until 56 bytes of the
+  // last block are taken, then the bit length before padding as a big-endian
+  // 64-bit number. The padding goes straight into the buffer, and the count
+  // grows by the 1 to 64 padding bytes and the 8 of the length, so that the
+  // context ends exactly as if they had gone through sha1_update.
   const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
+  std::uint8_t length[16] = {};
+  store32_be(length + 8, ctx->count[1]);
+  store32_be(length + 12, ctx->count[0]);
   const std::uint32_t pad = index < 56U ? 56U - index : 120U - index;
-  sha1_absorb(ctx, sha1_padding, pad);
-  sha1_absorb(ctx, length, 8);
+  const std::uint32_t bits = (pad + 8U) << 3;
+  ctx->count[0] += bits;
+  if (ctx->count[0] < bits) {
+    ++ctx->count[1];
+  }
+
+  const auto blocks = sha1_dispatch.kernel();
+  std::uint8_t* const b = ctx->buffer;
+  const std::uint32_t first = index / 16U;
+  const std::uint32_t kept = index % 16U;
+  // The zeros of the tables' second halves clear a chunk, whatever it held.
+  const std::uint8_t* const clear = sha1_keep_bytes + 16;
+  sha1_mix_chunk(b + 16U * first, sha1_keep_bytes + 16U - kept, sha1_marker_bytes + 16U - kept);
+  for (std::uint32_t c = first + 1U; c < 4U; ++c) {
+    sha1_mix_chunk(b + 16U * c, clear, clear);
+  }
+  if (index >= 56U) {
+    // No room for the length: the padding fills this block and the next.
+    blocks(ctx->state, b, 1);
+    for (std::uint32_t c = 0; c < 4U; ++c) {
+      sha1_mix_chunk(b + 16U * c, clear, clear);
+    }
+  }
+  sha1_mix_chunk(b + 48, sha1_keep_bytes, length);
+  blocks(ctx->state, b, 1);
 
   if (digest == nullptr) {
     return;

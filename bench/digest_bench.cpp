@@ -211,8 +211,12 @@ void register_digest(std::initializer_list<std::pair<const char*, Kernel>> kerne
         ->Apply(sizes);
   }
   benchmark::RegisterBenchmark((name + "/evp").c_str(), bm_evp<D>)->Apply(sizes);
-  benchmark::RegisterBenchmark((name + "/openssl").c_str(), bm_openssl<D, false>)->Apply(sizes);
-  benchmark::RegisterBenchmark((name + "/openssl-ctx").c_str(), bm_openssl<D, true>)->Apply(sizes);
+  // OpenSSL offers BLAKE2b through EVP only.
+  if constexpr (requires { D::openssl; }) {
+    benchmark::RegisterBenchmark((name + "/openssl").c_str(), bm_openssl<D, false>)->Apply(sizes);
+    benchmark::RegisterBenchmark((name + "/openssl-ctx").c_str(), bm_openssl<D, true>)
+        ->Apply(sizes);
+  }
 }
 
 const bool registered = [] {
@@ -225,6 +229,7 @@ const bool registered = [] {
       {{"portable", sha256_kernel::portable}, {"shani", sha256_kernel::shani}});
   register_digest<Sha512, sha512_kernel>(
       {{"portable", sha512_kernel::portable}, {"avx2", sha512_kernel::avx2}});
+  register_digest<schemehash_test::Blake2b>();
   return true;
 }();
 

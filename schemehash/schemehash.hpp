@@ -12,6 +12,7 @@
 #include "schemehash/crypt/md5_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/digest/batch.hpp"
+#include "schemehash/digest/blake2b.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/digest/rmd160.hpp"

@@ -103,6 +103,7 @@ std::vector<unsigned char> reference(const std::uint8_t* p, std::size_t len) {
   return {raw.begin(), raw.end()};
 }
 
+using schemehash_test::Blake2b;
 using schemehash_test::Md4;
 using schemehash_test::Md5;
 using schemehash_test::Rmd160;
@@ -318,6 +319,10 @@ TEST(Differential, Sha512BatchPortableMatchesOpenssl) {
 TEST(Differential, Sha512BatchAvx2MatchesOpenssl) {
   batches_match_openssl<Sha512>("SHA-512 batches, AVX2", schemehash::sha512_batch,
                                 batch_digest::sha512, batch_kernel::avx2);
+}
+
+TEST(Differential, Blake2bMatchesOpenssl) {
+  chunked_updates_hex_and_base64_match_openssl<Blake2b>("BLAKE2b-512");
 }
 
 TEST(Base64Differential, EncodeMatchesOpensslBlockEncoder) {

@@ -133,4 +133,14 @@ struct Sha512 : schemehash::detail::sha512_traits {
   static constexpr std::uint32_t state_words = 8;
 };
 
+struct Blake2b : schemehash::detail::blake2b_traits {
+  static constexpr const char* name = "blake2b";
+  static constexpr const char* evp_name = "BLAKE2B-512";
+  static constexpr auto final_hex = schemehash::blake2b_final_hex;
+  static constexpr auto hex = schemehash::blake2b_hex;
+  static constexpr auto base64 = schemehash::blake2b_base64;
+  static constexpr bool final_wipes_context = true;
+  static constexpr auto block_edge = &BlockEdge::blake2b;
+};
+
 }  // namespace schemehash_test

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "schemehash/digest/blake2b.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/digest/rmd160.hpp"
@@ -49,6 +50,8 @@ using sha384_traits = digest_traits_of<sha512_ctx, sha384_digest_length, 128, sh
                                        sha512_update, sha384_final>;
 using sha512_traits = digest_traits_of<sha512_ctx, sha512_digest_length, 128, sha512_init,
                                        sha512_update, sha512_final>;
+using blake2b_traits = digest_traits_of<blake2b_ctx, blake2b_digest_length, 128, blake2b_init,
+                                        blake2b_update, blake2b_final>;
 
 // The longest digest of the modules above, for buffers that serve any.
 inline constexpr std::uint32_t max_digest_length = 64;

@@ -19,6 +19,8 @@
 #include "schemehash/digest/sha1.hpp"
 #include "schemehash/digest/sha256.hpp"
 #include "schemehash/digest/sha512.hpp"
+#include "schemehash/kdf/hmac.hpp"
+#include "schemehash/kdf/pbkdf2.hpp"
 #include "schemehash/salted/salted_md5.hpp"
 #include "schemehash/scheme/scheme.hpp"
 #include "schemehash/support/arena.hpp"

@@ -1,0 +1,26 @@
+#pragma once
+
+// HMAC (RFC 2104): a keyed message authentication code over the library's
+// digests. Keys of any length (a key longer than the digest's block is
+// hashed first); the output is the digest's full length. Nothing allocates;
+// every pad and context is wiped before return. HMAC-SHA-1 shares SHA-1's
+// process-wide workspace (see sha1.hpp), which it leaves wiped.
+
+#include <cstdint>
+
+namespace schemehash {
+
+inline constexpr std::uint32_t hmac_md5_length = 16;
+inline constexpr std::uint32_t hmac_sha1_length = 20;
+
+// HMAC-MD5 of `len` bytes under the `key_length`-byte key into `mac`
+// (16 bytes). Either pointer may be null when its length is 0.
+void hmac_md5(const std::uint8_t* key, std::uint32_t key_length, const std::uint8_t* data,
+              std::uint32_t len, std::uint8_t* mac);
+
+// HMAC-SHA-1 of `len` bytes under the `key_length`-byte key into `mac`
+// (20 bytes). Either pointer may be null when its length is 0.
+void hmac_sha1(const std::uint8_t* key, std::uint32_t key_length, const std::uint8_t* data,
+               std::uint32_t len, std::uint8_t* mac);
+
+}  // namespace schemehash

@@ -1,0 +1,21 @@
+#pragma once
+
+// PBKDF2 (RFC 8018, section 5.2) with HMAC (RFC 2104) as its pseudorandom
+// function. Nothing allocates; every pad, context and intermediate block is
+// wiped before return. PBKDF2-HMAC-SHA-1 shares SHA-1's process-wide
+// workspace (see sha1.hpp), which it leaves wiped.
+
+#include <cstdint>
+
+namespace schemehash {
+
+// The derived key DK = T_1 || T_2 || ... of `out_length` bytes from the
+// password and salt with `iterations` rounds (c) into `out`. Returns 0, or
+// -1 with nothing written when `iterations` or `out_length` is 0. `password`
+// and `salt` may be null when their lengths are 0.
+std::int32_t pbkdf2_hmac_sha1(const std::uint8_t* password, std::uint32_t password_length,
+                              const std::uint8_t* salt, std::uint32_t salt_length,
+                              std::uint32_t iterations, std::uint8_t* out,
+                              std::uint32_t out_length);
+
+}  // namespace schemehash

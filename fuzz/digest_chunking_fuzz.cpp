@@ -53,5 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check<schemehash_test::Sha256>(pieces, msg);
   check<schemehash_test::Sha384>(pieces, msg);
   check<schemehash_test::Sha512>(pieces, msg);
+  check<schemehash_test::Blake2b>(pieces, msg);
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -323,6 +324,66 @@ TEST(Differential, Sha512BatchAvx2MatchesOpenssl) {
 
 TEST(Differential, Blake2bMatchesOpenssl) {
   chunked_updates_hex_and_base64_match_openssl<Blake2b>("BLAKE2b-512");
+}
+
+// HMAC and PBKDF2 against OpenSSL's HMAC() and PKCS5_PBKDF2_HMAC(): random
+// keys on both sides of the block length, messages, salts, round counts and
+// key lengths across several digest blocks.
+template <class Ours>
+void hmac_matches_openssl(const char* name, const EVP_MD* md, std::uint32_t length, Ours ours) {
+  const std::uint64_t n = cases(2000);
+  announce(name, n);
+  std::mt19937_64 rng(seed());
+  for (std::uint64_t c = 0; c < n; ++c) {
+    const auto key = random_bytes(rng, static_cast<std::uint32_t>(rng() % 200));
+    const auto msg = random_bytes(rng, message_length(rng, c + 1));
+    unsigned char want[EVP_MAX_MD_SIZE];
+    unsigned int want_length = 0;
+    HMAC(md, key.data(), static_cast<int>(key.size()), msg.data(), msg.size(), want, &want_length);
+    std::vector<std::uint8_t> got(length + 1, 0xee);
+    ours(key.data(), static_cast<std::uint32_t>(key.size()), msg.data(),
+         static_cast<std::uint32_t>(msg.size()), got.data());
+    ASSERT_EQ(want_length, length);
+    ASSERT_EQ(to_hex(got.data(), length + 1), to_hex(want, length) + "ee")
+        << "seed " << seed() << " case " << c << " key " << key.size() << " message " << msg.size();
+  }
+}
+
+TEST(HmacDifferential, Md5MatchesOpenssl) {
+  hmac_matches_openssl("HMAC-MD5", EVP_md5(), 16, schemehash::hmac_md5);
+}
+TEST(HmacDifferential, Sha1MatchesOpenssl) {
+  hmac_matches_openssl("HMAC-SHA-1", EVP_sha1(), 20, schemehash::hmac_sha1);
+}
+
+template <class Ours>
+void pbkdf2_matches_openssl(const char* name, const EVP_MD* md, Ours ours) {
+  const std::uint64_t n = cases(300);
+  announce(name, n);
+  std::mt19937_64 rng(seed());
+  for (std::uint64_t c = 0; c < n; ++c) {
+    const auto password = random_bytes(rng, static_cast<std::uint32_t>(rng() % 200));
+    const auto salt = random_bytes(rng, static_cast<std::uint32_t>(rng() % 100));
+    const auto iterations = static_cast<std::uint32_t>(1 + rng() % 64);
+    const auto length = static_cast<std::uint32_t>(1 + rng() % 150);
+    std::vector<unsigned char> want(length);
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()),
+                                static_cast<int>(password.size()), salt.data(),
+                                static_cast<int>(salt.size()), static_cast<int>(iterations), md,
+                                static_cast<int>(length), want.data()),
+              1);
+    std::vector<std::uint8_t> got(length + 1, 0xee);
+    ASSERT_EQ(ours(password.data(), static_cast<std::uint32_t>(password.size()), salt.data(),
+                   static_cast<std::uint32_t>(salt.size()), iterations, got.data(), length),
+              0);
+    ASSERT_EQ(to_hex(got.data(), length + 1), to_hex(want.data(), length) + "ee")
+        << "seed " << seed() << " case " << c << " password " << password.size() << " salt "
+        << salt.size() << " rounds " << iterations;
+  }
+}
+
+TEST(Pbkdf2Differential, HmacSha1MatchesOpenssl) {
+  pbkdf2_matches_openssl("PBKDF2-HMAC-SHA-1", EVP_sha1(), schemehash::pbkdf2_hmac_sha1);
 }
 
 TEST(Base64Differential, EncodeMatchesOpensslBlockEncoder) {

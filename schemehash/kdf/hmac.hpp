@@ -3,8 +3,8 @@
 // HMAC (RFC 2104): a keyed message authentication code over the library's
 // digests. Keys of any length (a key longer than the digest's block is
 // hashed first); the output is the digest's full length. Nothing allocates;
-// every pad and context is wiped before return. HMAC-SHA-1 shares SHA-1's
-// process-wide workspace (see sha1.hpp), which it leaves wiped.
+// every pad and context is wiped before return, and so is the calling
+// thread's SHA-1 workspace (see sha1.hpp) after HMAC-SHA-1.
 
 #include <cstdint>
 

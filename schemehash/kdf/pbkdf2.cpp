@@ -117,6 +117,7 @@ std::int32_t pbkdf2_hmac_sha1(const std::uint8_t* password, std::uint32_t passwo
                               std::uint32_t out_length) {
   const std::int32_t r = pbkdf2<detail::sha1_traits>(password, password_length, salt, salt_length,
                                                      iterations, out, out_length);
+  // The rounds call the block function, which keeps the workspace.
   mem_zero(sha1_workspace, sizeof sha1_workspace);
   return r;
 }

@@ -2,8 +2,8 @@
 
 // PBKDF2 (RFC 8018, section 5.2) with HMAC (RFC 2104) as its pseudorandom
 // function. Nothing allocates; every pad, context and intermediate block is
-// wiped before return. PBKDF2-HMAC-SHA-1 shares SHA-1's process-wide
-// workspace (see sha1.hpp), which it leaves wiped.
+// wiped before return, and so is the calling thread's SHA-1 workspace (see
+// sha1.hpp) after PBKDF2-HMAC-SHA-1.
 
 #include <cstdint>
 

@@ -1,15 +1,21 @@
 // Key derivation: ours beside the reference implementations, one derivation
 // per iteration. PBKDF2 at 100,000 rounds against OpenSSL's
-// PKCS5_PBKDF2_HMAC (a 32-byte key from a 16-byte salt).
+// PKCS5_PBKDF2_HMAC (a 32-byte key from a 16-byte salt); Argon2id at 64 MiB
+// and 3 passes, with 1 and 4 lanes, against the reference library's
+// argon2_hash (Debian's libargon2, as many threads as lanes), ours once per
+// block kernel.
 //
 // Names: <function>/<implementation>/<parameters>.
 
+#include <argon2.h>
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
 #include <cstdint>
 #include <string>
 
+#include "schemehash/detail/argon2_kernel.hpp"
+#include "schemehash/kdf/argon2.hpp"
 #include "schemehash/kdf/pbkdf2.hpp"
 
 namespace {
@@ -39,6 +45,54 @@ void bm_pbkdf2_openssl(benchmark::State& state, const EVP_MD* md) {
   }
 }
 
+using schemehash::detail::argon2_kernel;
+
+constexpr std::uint32_t argon2_memory_kib = 65536;
+constexpr std::uint32_t argon2_passes = 3;
+
+void bm_argon2_ours(benchmark::State& state, argon2_kernel kernel) {
+  if (!schemehash::detail::argon2_force_kernel(kernel)) {
+    state.SkipWithError("kernel not available");
+    return;
+  }
+  const auto lanes = static_cast<std::uint32_t>(state.range(0));
+  const schemehash::argon2_params params = {schemehash::argon2_type::id,
+                                            argon2_memory_kib,
+                                            argon2_passes,
+                                            lanes,
+                                            salt,
+                                            sizeof salt,
+                                            nullptr,
+                                            0,
+                                            nullptr,
+                                            0};
+  std::uint8_t tag[32];
+  for (auto _ : state) {
+    if (schemehash::argon2_derive(&params, password, sizeof password - 1, tag, sizeof tag) != 0) {
+      state.SkipWithError("argon2_derive failed");
+      break;
+    }
+    benchmark::DoNotOptimize(tag);
+    benchmark::ClobberMemory();
+  }
+  schemehash::detail::argon2_force_kernel(argon2_kernel::automatic);
+}
+
+void bm_argon2_reference(benchmark::State& state) {
+  const auto lanes = static_cast<std::uint32_t>(state.range(0));
+  std::uint8_t tag[32];
+  for (auto _ : state) {
+    if (argon2_hash(argon2_passes, argon2_memory_kib, lanes, password, sizeof password - 1, salt,
+                    sizeof salt, tag, sizeof tag, nullptr, 0, Argon2_id,
+                    ARGON2_VERSION_13) != ARGON2_OK) {
+      state.SkipWithError("argon2_hash failed");
+      break;
+    }
+    benchmark::DoNotOptimize(tag);
+    benchmark::ClobberMemory();
+  }
+}
+
 const bool registered = [] {
   benchmark::RegisterBenchmark("pbkdf2-sha1/ours/100000",
                                bm_pbkdf2_ours<decltype(&schemehash::pbkdf2_hmac_sha1)>,
@@ -46,6 +100,26 @@ const bool registered = [] {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("pbkdf2-sha1/openssl/100000", bm_pbkdf2_openssl, EVP_sha1())
       ->Unit(benchmark::kMillisecond);
+  const struct {
+    const char* label;
+    argon2_kernel kernel;
+  } kernels[] = {{"portable", argon2_kernel::portable}, {"avx2", argon2_kernel::avx2}};
+  for (const auto& k : kernels) {
+    if (!schemehash::detail::argon2_kernel_available(k.kernel)) continue;
+    benchmark::RegisterBenchmark((std::string("argon2id-64MiB-t3/ours-") + k.label).c_str(),
+                                 bm_argon2_ours, k.kernel)
+        ->ArgName("p")
+        ->Arg(1)
+        ->Arg(4)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  benchmark::RegisterBenchmark("argon2id-64MiB-t3/libargon2", bm_argon2_reference)
+      ->ArgName("p")
+      ->Arg(1)
+      ->Arg(4)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   return true;
 }();
 

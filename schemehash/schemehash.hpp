@@ -19,6 +19,7 @@
 #include "schemehash/digest/sha1.hpp"
 #include "schemehash/digest/sha256.hpp"
 #include "schemehash/digest/sha512.hpp"
+#include "schemehash/kdf/argon2.hpp"
 #include "schemehash/kdf/hmac.hpp"
 #include "schemehash/kdf/pbkdf2.hpp"
 #include "schemehash/salted/salted_md5.hpp"

@@ -1,0 +1,664 @@
+#include "schemehash/kdf/argon2.hpp"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+#include <thread>
+
+#include "schemehash/codec/base64.hpp"
+#include "schemehash/detail/argon2_kernel.hpp"
+#include "schemehash/detail/cpu.hpp"
+#include "schemehash/detail/ct_compare.hpp"
+#include "schemehash/detail/dispatch.hpp"
+#include "schemehash/detail/endian.hpp"
+#include "schemehash/digest/blake2b.hpp"
+#include "schemehash/support/bytes.hpp"
+
+namespace schemehash {
+
+namespace {
+
+using detail::argon2_block;
+using detail::argon2_kernel;
+using detail::load64_le;
+using detail::rotr64;
+using detail::store32_le;
+using detail::store64_le;
+
+constexpr std::uint32_t argon2_block_length = 1024;
+// RFC 9106, section 3.4: a pass is four slices, one segment of each lane.
+constexpr std::uint32_t argon2_slices = 4;
+// RFC 9106, section 3.4.1.2: one address block gives 128 pairs (J_1, J_2).
+constexpr std::uint32_t argon2_addresses_per_block = 128;
+
+// RFC 9106, section 3.6: the multiply-add of GB,
+// a + b + 2 * trunc(a) * trunc(b) modulo 2^64, trunc taking the low 32 bits.
+[[gnu::always_inline]] inline std::uint64_t argon2_mix_add(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t low = 0xffffffffU;
+  return a + b + 2U * ((a & low) * (b & low));
+}
+
+// RFC 9106, section 3.6: GB(a, b, c, d), rotations by 32, 24, 16 and 63.
+template <unsigned A, unsigned B, unsigned C, unsigned D>
+[[gnu::always_inline]] inline void argon2_gb(std::uint64_t* v) {
+  v[A] = argon2_mix_add(v[A], v[B]);
+  v[D] = rotr64(v[D] ^ v[A], 32);
+  v[C] = argon2_mix_add(v[C], v[D]);
+  v[B] = rotr64(v[B] ^ v[C], 24);
+  v[A] = argon2_mix_add(v[A], v[B]);
+  v[D] = rotr64(v[D] ^ v[A], 16);
+  v[C] = argon2_mix_add(v[C], v[D]);
+  v[B] = rotr64(v[B] ^ v[C], 63);
+}
+
+// RFC 9106, section 3.6: the permutation P on sixteen words v_0..v_15 (its
+// eight 16-byte inputs A_i = v_{2i+1} || v_{2i}), GB on the columns and then
+// the diagonals of the 4x4 matrix, as BLAKE2b's round without a message.
+[[gnu::always_inline]] inline void argon2_permute(std::uint64_t* v) {
+  argon2_gb<0, 4, 8, 12>(v);
+  argon2_gb<1, 5, 9, 13>(v);
+  argon2_gb<2, 6, 10, 14>(v);
+  argon2_gb<3, 7, 11, 15>(v);
+  argon2_gb<0, 5, 10, 15>(v);
+  argon2_gb<1, 6, 11, 12>(v);
+  argon2_gb<2, 7, 8, 13>(v);
+  argon2_gb<3, 4, 9, 14>(v);
+}
+
+}  // namespace
+
+namespace detail {
+
+// RFC 9106, section 3.5: R = X ^ Y as 64 registers R_0..R_63 of 16 bytes
+// (words 2i and 2i + 1); P on each row of eight registers (R_8r..R_8r+7,
+// words 16r..16r+15), then on each column (R_c, R_c+8, ..., R_c+56, words
+// 2c + 16k and 2c + 16k + 1), giving Z; G(X, Y) = Z ^ R.
+void argon2_compress_portable(argon2_block* out, const argon2_block* x, const argon2_block* y,
+                              bool xor_into) {
+  argon2_block r;
+  argon2_block q;
+  for (unsigned i = 0; i < 128; ++i) {
+    r.v[i] = x->v[i] ^ y->v[i];
+    q.v[i] = r.v[i];
+  }
+  for (unsigned row = 0; row < 8; ++row) {
+    argon2_permute(q.v + 16 * row);
+  }
+  for (unsigned col = 0; col < 8; ++col) {
+    std::uint64_t v[16];
+    for (unsigned k = 0; k < 16; ++k) {
+      v[k] = q.v[16 * (k / 2) + 2 * col + (k & 1U)];
+    }
+    argon2_permute(v);
+    for (unsigned k = 0; k < 16; ++k) {
+      q.v[16 * (k / 2) + 2 * col + (k & 1U)] = v[k];
+    }
+  }
+  if (xor_into) {
+    for (unsigned i = 0; i < 128; ++i) {
+      out->v[i] ^= q.v[i] ^ r.v[i];
+    }
+  } else {
+    for (unsigned i = 0; i < 128; ++i) {
+      out->v[i] = q.v[i] ^ r.v[i];
+    }
+  }
+  mem_zero(&r, sizeof r);
+  mem_zero(&q, sizeof q);
+}
+
+}  // namespace detail
+
+namespace {
+
+using argon2_compress_fn = void (*)(argon2_block*, const argon2_block*, const argon2_block*, bool);
+
+constexpr detail::kernel_entry<argon2_kernel, argon2_compress_fn> argon2_kernels[] = {
+    {argon2_kernel::portable, detail::argon2_compress_portable, nullptr},
+#if defined(SCHEMEHASH_HAVE_ARGON2_AVX2)
+    {argon2_kernel::avx2, detail::argon2_compress_avx2,
+     [] { return detail::cpu_has({detail::cpu_feature::avx2}); }},
+#endif
+};
+
+// A fixed pair of blocks through G, then the result through G with one of
+// them and XORed into itself (the output aliasing an input): the words
+// folded into one must give the value the portable kernel gives, which the
+// RFC 9106 vectors check.
+bool argon2_known_answer(argon2_compress_fn compress) {
+  argon2_block x;
+  argon2_block y;
+  argon2_block z;
+  for (unsigned i = 0; i < 128; ++i) {
+    x.v[i] = 0x9e3779b97f4a7c15U * (i + 1);
+    y.v[i] = ~x.v[i] ^ (std::uint64_t{i} << 40);
+  }
+  compress(&z, &x, &y, false);
+  compress(&z, &x, &z, true);
+  std::uint64_t fold = 0;
+  for (unsigned i = 0; i < 128; ++i) {
+    fold = detail::rotl64(fold, 7) ^ z.v[i];
+  }
+  return fold == 0x561504a312e9ab29U;
+}
+
+constinit detail::kernel_dispatch argon2_dispatch{argon2_kernels, argon2_known_answer};
+
+}  // namespace
+
+namespace detail {
+
+bool argon2_kernel_available(argon2_kernel kernel) { return argon2_dispatch.available(kernel); }
+
+bool argon2_force_kernel(argon2_kernel kernel) { return argon2_dispatch.force(kernel); }
+
+argon2_kernel argon2_active_kernel() { return argon2_dispatch.active(); }
+
+}  // namespace detail
+
+namespace {
+
+void blake2b_put32(blake2b_ctx* c, std::uint32_t v) {
+  std::uint8_t b[4];
+  store32_le(b, v);
+  blake2b_update(c, b, 4);
+}
+
+// RFC 9106, section 3.3: the variable-length hash H'^T(A), T = `out_length`
+// bytes of output. Up to 64 bytes it is H^T(LE32(T) || A); beyond, the
+// first 32 bytes of each of V_1 = H^64(LE32(T) || A), V_2 = H^64(V_1), ...,
+// V_r, and then all of V_{r+1} = H^(T - 32r)(V_r), r = ceil(T / 32) - 2.
+void argon2_hprime(std::uint8_t* out, std::uint32_t out_length, const std::uint8_t* a,
+                   std::uint32_t a_length) {
+  blake2b_ctx c;
+  if (out_length <= blake2b_digest_length) {
+    static_cast<void>(blake2b_init_keyed(&c, out_length, nullptr, 0));
+    blake2b_put32(&c, out_length);
+    blake2b_update(&c, a, a_length);
+    blake2b_final(out, &c);
+    return;
+  }
+  std::uint8_t v[blake2b_digest_length];
+  blake2b_init(&c);
+  blake2b_put32(&c, out_length);
+  blake2b_update(&c, a, a_length);
+  blake2b_final(v, &c);
+  mem_copy(out, 32, v);
+  std::uint32_t done = 32;
+  while (out_length - done > blake2b_digest_length) {
+    blake2b_init(&c);
+    blake2b_update(&c, v, blake2b_digest_length);
+    blake2b_final(v, &c);
+    mem_copy(out + done, 32, v);
+    done += 32;
+  }
+  static_cast<void>(blake2b_init_keyed(&c, out_length - done, nullptr, 0));
+  blake2b_update(&c, v, blake2b_digest_length);
+  blake2b_final(out + done, &c);
+  mem_zero(v, sizeof v);
+}
+
+struct argon2_instance {
+  argon2_block* memory;
+  argon2_compress_fn compress;
+  argon2_type type;
+  std::uint32_t passes;
+  std::uint32_t lanes;
+  std::uint32_t blocks;          // m'
+  std::uint32_t lane_length;     // q = m' / p
+  std::uint32_t segment_length;  // q / 4
+};
+
+// RFC 9106, section 3.4.1.2: the address block for the counter `counter`,
+// G(ZERO, G(ZERO, Z)), Z = LE64(r) || LE64(l) || LE64(sl) || LE64(m') ||
+// LE64(t) || LE64(y) || LE64(i) || ZERO(968).
+void argon2_addresses(const argon2_instance& in, argon2_block* address, argon2_block* input,
+                      const argon2_block* zero, std::uint64_t counter) {
+  input->v[6] = counter;
+  in.compress(address, zero, input, false);
+  in.compress(address, zero, address, false);
+}
+
+// One segment: the blocks of slice `slice` in lane `lane` during pass
+// `pass` (RFC 9106, sections 3.2 and 3.4).
+void argon2_fill_segment(const argon2_instance& in, std::uint32_t pass, std::uint32_t slice,
+                         std::uint32_t lane) {
+  const bool independent =
+      in.type == argon2_type::i || (in.type == argon2_type::id && pass == 0 && slice < 2);
+  argon2_block address;
+  argon2_block input;
+  argon2_block zero;
+  if (independent) {
+    mem_zero(&input, sizeof input);
+    mem_zero(&zero, sizeof zero);
+    input.v[0] = pass;
+    input.v[1] = lane;
+    input.v[2] = slice;
+    input.v[3] = in.blocks;
+    input.v[4] = in.passes;
+    input.v[5] = static_cast<std::uint64_t>(in.type);
+  }
+
+  // The first two blocks of every lane come from H' (section 3.2, steps 3
+  // and 4).
+  const std::uint32_t first = pass == 0 && slice == 0 ? 2 : 0;
+  argon2_block* lane_blocks = in.memory + std::uint64_t{lane} * in.lane_length;
+  for (std::uint32_t index = first; index < in.segment_length; ++index) {
+    const std::uint32_t current = slice * in.segment_length + index;
+    const std::uint32_t previous = current == 0 ? in.lane_length - 1 : current - 1;
+
+    std::uint64_t pseudo_random = 0;
+    if (independent) {
+      if (index == first || index % argon2_addresses_per_block == 0) {
+        argon2_addresses(in, &address, &input, &zero, index / argon2_addresses_per_block + 1);
+      }
+      pseudo_random = address.v[index % argon2_addresses_per_block];
+    } else {
+      pseudo_random = lane_blocks[previous].v[0];
+    }
+    const std::uint64_t j1 = pseudo_random & 0xffffffffU;
+    const auto j2 = static_cast<std::uint32_t>(pseudo_random >> 32);
+
+    // Section 3.4.2: the lane, the size of the reference set W and the
+    // position of its first block.
+    const std::uint32_t ref_lane = pass == 0 && slice == 0 ? lane : j2 % in.lanes;
+    const bool same_lane = ref_lane == lane;
+    const std::uint32_t finished =
+        pass == 0 ? slice * in.segment_length : in.lane_length - in.segment_length;
+    const std::uint32_t area = same_lane ? finished + index - 1 : finished - (index == 0 ? 1U : 0U);
+    const std::uint64_t x = (j1 * j1) >> 32;
+    const std::uint64_t y = (area * x) >> 32;
+    const auto relative = static_cast<std::uint32_t>(area - 1 - y);
+    const std::uint32_t start =
+        pass == 0 || slice == argon2_slices - 1 ? 0 : (slice + 1) * in.segment_length;
+    const std::uint32_t ref_index = (start + relative) % in.lane_length;
+
+    in.compress(lane_blocks + current, lane_blocks + previous,
+                in.memory + std::uint64_t{ref_lane} * in.lane_length + ref_index, pass != 0);
+  }
+  if (independent) {
+    mem_zero(&address, sizeof address);
+  }
+}
+
+// Every segment of one slice. Lanes are dealt round-robin to `threads`
+// threads, the calling one among them; a thread that cannot be started
+// leaves its lanes to the calling thread. All are joined before return, so
+// that the next slice sees every block of this one.
+void argon2_fill_slice(const argon2_instance& in, std::uint32_t pass, std::uint32_t slice,
+                       std::uint32_t threads) {
+  auto run = [&in, pass, slice, threads](std::uint32_t k) {
+    for (std::uint32_t lane = k; lane < in.lanes; lane += threads) {
+      argon2_fill_segment(in, pass, slice, lane);
+    }
+  };
+  std::thread workers[argon2_max_lanes];
+  bool started[argon2_max_lanes] = {};
+  for (std::uint32_t k = 1; k < threads; ++k) {
+    try {
+      workers[k] = std::thread(run, k);
+      started[k] = true;
+    } catch (...) {
+      started[k] = false;
+    }
+  }
+  run(0);
+  for (std::uint32_t k = 1; k < threads; ++k) {
+    if (started[k]) {
+      workers[k].join();
+    } else {
+      run(k);
+    }
+  }
+}
+
+// Asks the kernel to back the whole 2 MiB pages inside the work area with
+// huge pages where it does so only on request (Linux's transparent huge
+// pages in "madvise" mode): the references land anywhere in the area, and
+// with 4 KiB pages nearly every one of them misses the TLB. Only advice:
+// where it is refused or unknown nothing changes.
+void argon2_ask_for_huge_pages(void* memory, std::uint32_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + huge - 1) & ~(huge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(huge - 1);
+  if (end > begin) {
+    static_cast<void>(::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE));
+  }
+#else
+  static_cast<void>(memory);
+  static_cast<void>(bytes);
+#endif
+}
+
+bool argon2_params_valid(const argon2_params* p, std::uint32_t tag_length) {
+  return p->lanes >= 1 && p->lanes <= argon2_max_lanes && p->passes >= 1 &&
+         p->passes <= argon2_max_passes && p->memory_kib <= argon2_max_memory_kib &&
+         p->memory_kib >= 8U * p->lanes && tag_length >= argon2_min_tag_length &&
+         (p->type == argon2_type::d || p->type == argon2_type::i || p->type == argon2_type::id);
+}
+
+}  // namespace
+
+std::int32_t argon2_derive(const argon2_params* params, const std::uint8_t* password,
+                           std::uint32_t password_length, std::uint8_t* tag,
+                           std::uint32_t tag_length) {
+  if (!argon2_params_valid(params, tag_length)) {
+    return -1;
+  }
+  argon2_instance in;
+  in.type = params->type;
+  in.passes = params->passes;
+  in.lanes = params->lanes;
+  in.blocks = params->memory_kib / (argon2_slices * in.lanes) * (argon2_slices * in.lanes);
+  in.lane_length = in.blocks / in.lanes;
+  in.segment_length = in.lane_length / argon2_slices;
+  const std::uint32_t bytes = in.blocks * argon2_block_length;
+  in.memory = static_cast<argon2_block*>(
+      ::operator new (bytes, std::align_val_t{alignof(argon2_block)}, std::nothrow));
+  if (in.memory == nullptr) {
+    return -1;
+  }
+  in.compress = argon2_dispatch.kernel();
+  argon2_ask_for_huge_pages(in.memory, bytes);
+
+  // RFC 9106, section 3.2, step 1: H_0.
+  std::uint8_t seed[blake2b_digest_length + 8];
+  blake2b_ctx c;
+  blake2b_init(&c);
+  blake2b_put32(&c, in.lanes);
+  blake2b_put32(&c, tag_length);
+  blake2b_put32(&c, params->memory_kib);
+  blake2b_put32(&c, in.passes);
+  blake2b_put32(&c, argon2_version);
+  blake2b_put32(&c, static_cast<std::uint32_t>(in.type));
+  blake2b_put32(&c, password_length);
+  blake2b_update(&c, password, password_length);
+  blake2b_put32(&c, params->salt_length);
+  blake2b_update(&c, params->salt, params->salt_length);
+  blake2b_put32(&c, params->secret_length);
+  blake2b_update(&c, params->secret, params->secret_length);
+  blake2b_put32(&c, params->associated_data_length);
+  blake2b_update(&c, params->associated_data, params->associated_data_length);
+  blake2b_final(seed, &c);
+
+  // Steps 3 and 4: B[i][0] = H'^1024(H_0 || LE32(0) || LE32(i)) and
+  // B[i][1] = H'^1024(H_0 || LE32(1) || LE32(i)).
+  std::uint8_t block_bytes[argon2_block_length];
+  for (std::uint32_t lane = 0; lane < in.lanes; ++lane) {
+    for (std::uint32_t j = 0; j < 2; ++j) {
+      store32_le(seed + blake2b_digest_length, j);
+      store32_le(seed + blake2b_digest_length + 4, lane);
+      argon2_hprime(block_bytes, argon2_block_length, seed, sizeof seed);
+      argon2_block* b = in.memory + std::uint64_t{lane} * in.lane_length + j;
+      for (unsigned k = 0; k < 128; ++k) {
+        b->v[k] = load64_le(block_bytes + 8 * k);
+      }
+    }
+  }
+
+  // Steps 5 and 6: the passes, slice by slice.
+  std::uint32_t threads = 1;
+  if (in.lanes > 1) {
+    const unsigned hardware = std::thread::hardware_concurrency();
+    threads = hardware == 0 ? 1 : (hardware < in.lanes ? hardware : in.lanes);
+  }
+  for (std::uint32_t pass = 0; pass < in.passes; ++pass) {
+    for (std::uint32_t slice = 0; slice < argon2_slices; ++slice) {
+      argon2_fill_slice(in, pass, slice, threads);
+    }
+  }
+
+  // Step 7: C, the XOR of every lane's last block, and the tag H'^T(C).
+  argon2_block* last = in.memory + in.lane_length - 1;
+  for (std::uint32_t lane = 1; lane < in.lanes; ++lane) {
+    const argon2_block* other =
+        in.memory + std::uint64_t{lane} * in.lane_length + in.lane_length - 1;
+    for (unsigned k = 0; k < 128; ++k) {
+      last->v[k] ^= other->v[k];
+    }
+  }
+  for (unsigned k = 0; k < 128; ++k) {
+    store64_le(block_bytes + 8 * k, last->v[k]);
+  }
+  argon2_hprime(tag, tag_length, block_bytes, argon2_block_length);
+
+  mem_zero(block_bytes, sizeof block_bytes);
+  mem_zero(seed, sizeof seed);
+  mem_zero(in.memory, bytes);
+  ::operator delete (in.memory, std::align_val_t{alignof(argon2_block)});
+  return 0;
+}
+
+namespace {
+
+// Unpadded Base64 of RFC 4648's standard alphabet, as the PHC form has it.
+std::uint32_t base64_unpadded_length(std::uint32_t n) {
+  return n / 3 * 4 + (n % 3 == 0 ? 0 : n % 3 + 1);
+}
+
+void base64_unpadded_encode(const std::uint8_t* src, std::uint32_t n, char* dst) {
+  std::uint32_t at = 0;
+  for (std::uint32_t i = 0; i < n; i += 3) {
+    const std::uint32_t left = n - i;
+    const std::uint32_t group = (std::uint32_t{src[i]} << 16) |
+                                (left > 1 ? std::uint32_t{src[i + 1]} << 8 : 0U) |
+                                (left > 2 ? std::uint32_t{src[i + 2]} : 0U);
+    const std::uint32_t chars = left >= 3 ? 4 : left + 1;
+    for (std::uint32_t k = 0; k < chars; ++k) {
+      dst[at++] = base64_alphabet[(group >> (18 - 6 * k)) & 63U];
+    }
+  }
+}
+
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// Decodes the `n` characters at `src` into `dst` (room for `cap` bytes);
+// returns the byte count, or -1 when a character is not in the alphabet, n
+// leaves a lone character (n mod 4 == 1), the bits past the last byte are
+// not zero (no second text decodes to the same bytes), or the bytes do not
+// fit.
+std::int32_t base64_unpadded_decode(const char* src, std::uint32_t n, std::uint8_t* dst,
+                                    std::uint32_t cap) {
+  if (n % 4 == 1 || n / 4 * 3 + (n % 4 == 0 ? 0 : n % 4 - 1) > cap) {
+    return -1;
+  }
+  std::uint32_t out = 0;
+  std::uint32_t bits = 0;
+  std::uint32_t pending = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const int v = base64_value(src[i]);
+    if (v < 0) {
+      return -1;
+    }
+    bits = (bits << 6) | static_cast<std::uint32_t>(v);
+    pending += 6;
+    if (pending >= 8) {
+      pending -= 8;
+      dst[out++] = static_cast<std::uint8_t>(bits >> pending);
+      bits &= (1U << pending) - 1U;
+    }
+  }
+  return bits == 0 ? static_cast<std::int32_t>(out) : -1;
+}
+
+const char* argon2_type_name(argon2_type type) {
+  switch (type) {
+    case argon2_type::d:
+      return "argon2d";
+    case argon2_type::i:
+      return "argon2i";
+    case argon2_type::id:
+      return "argon2id";
+  }
+  return "";
+}
+
+// Appends `text` (NUL-terminated) or a decimal number at `*at`, if it fits
+// before `cap`; false when it does not.
+bool put_text(char* out, std::uint32_t cap, std::uint32_t* at, const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (*at >= cap) {
+      return false;
+    }
+    out[(*at)++] = *text;
+  }
+  return true;
+}
+
+bool put_number(char* out, std::uint32_t cap, std::uint32_t* at, std::uint32_t v) {
+  char digits[11];
+  std::uint32_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  char text[11];
+  for (std::uint32_t i = 0; i < n; ++i) {
+    text[i] = digits[n - 1 - i];
+  }
+  text[n] = '\0';
+  return put_text(out, cap, at, text);
+}
+
+// Reads `prefix` at `*p` and moves past it; false when the text differs.
+bool take(const char** p, const char* prefix) {
+  const char* s = *p;
+  for (; *prefix != '\0'; ++prefix, ++s) {
+    if (*s != *prefix) {
+      return false;
+    }
+  }
+  *p = s;
+  return true;
+}
+
+// Reads a decimal number of 1 to 10 digits without a leading zero, no
+// larger than 2^32 - 1.
+bool take_number(const char** p, std::uint32_t* value) {
+  const char* s = *p;
+  if (*s < '0' || *s > '9' || (*s == '0' && s[1] >= '0' && s[1] <= '9')) {
+    return false;
+  }
+  std::uint64_t v = 0;
+  for (; *s >= '0' && *s <= '9'; ++s) {
+    v = v * 10 + static_cast<std::uint64_t>(*s - '0');
+    if (v > 0xffffffffU) {
+      return false;
+    }
+  }
+  *value = static_cast<std::uint32_t>(v);
+  *p = s;
+  return true;
+}
+
+}  // namespace
+
+std::int32_t argon2_phc_make(const argon2_params* params, const std::uint8_t* password,
+                             std::uint32_t password_length, std::uint32_t tag_length, char* out,
+                             std::uint32_t outcap) {
+  if (outcap != 0) {
+    out[0] = '\0';
+  }
+  if (params->salt_length == 0 || params->salt_length > argon2_phc_max_salt_length ||
+      tag_length > argon2_phc_max_tag_length || params->secret_length != 0 ||
+      params->associated_data_length != 0 || !argon2_params_valid(params, tag_length)) {
+    return -1;
+  }
+  // Everything but the tag first, so that a buffer too small costs no
+  // derivation.
+  std::uint32_t at = 0;
+  const std::uint32_t salt_chars = base64_unpadded_length(params->salt_length);
+  const std::uint32_t tag_chars = base64_unpadded_length(tag_length);
+  const bool fits =
+      put_text(out, outcap, &at, "$") &&
+      put_text(out, outcap, &at, argon2_type_name(params->type)) &&
+      put_text(out, outcap, &at, "$v=19$m=") && put_number(out, outcap, &at, params->memory_kib) &&
+      put_text(out, outcap, &at, ",t=") && put_number(out, outcap, &at, params->passes) &&
+      put_text(out, outcap, &at, ",p=") && put_number(out, outcap, &at, params->lanes) &&
+      put_text(out, outcap, &at, "$") && salt_chars < outcap - at &&
+      1U + tag_chars < outcap - at - salt_chars;
+  if (!fits) {
+    if (outcap != 0) {
+      out[0] = '\0';
+    }
+    return -1;
+  }
+  std::uint8_t tag[argon2_phc_max_tag_length];
+  if (argon2_derive(params, password, password_length, tag, tag_length) != 0) {
+    out[0] = '\0';
+    return -1;
+  }
+  base64_unpadded_encode(params->salt, params->salt_length, out + at);
+  at += salt_chars;
+  out[at++] = '$';
+  base64_unpadded_encode(tag, tag_length, out + at);
+  at += tag_chars;
+  out[at] = '\0';
+  mem_zero(tag, tag_length);
+  return static_cast<std::int32_t>(at);
+}
+
+std::int32_t argon2_phc_check(const std::uint8_t* password, std::uint32_t password_length,
+                              const char* phc) {
+  argon2_params params = {};
+  const char* p = phc;
+  if (!take(&p, "$argon2")) {
+    return -1;
+  }
+  if (take(&p, "id$")) {
+    params.type = argon2_type::id;
+  } else if (take(&p, "i$")) {
+    params.type = argon2_type::i;
+  } else if (take(&p, "d$")) {
+    params.type = argon2_type::d;
+  } else {
+    return -1;
+  }
+  if (!take(&p, "v=19$m=") || !take_number(&p, &params.memory_kib) || !take(&p, ",t=") ||
+      !take_number(&p, &params.passes) || !take(&p, ",p=") || !take_number(&p, &params.lanes) ||
+      !take(&p, "$")) {
+    return -1;
+  }
+  const std::uint32_t salt_chars = str_index(p, '$');
+  if (p[salt_chars] != '$') {
+    return -1;
+  }
+  const char* tag_text = p + salt_chars + 1;
+  const std::uint32_t tag_chars = str_index(tag_text, '$');
+  if (tag_text[tag_chars] != '\0') {
+    return -1;
+  }
+  std::uint8_t salt[argon2_phc_max_salt_length];
+  std::uint8_t stored[argon2_phc_max_tag_length];
+  const std::int32_t salt_length = base64_unpadded_decode(p, salt_chars, salt, sizeof salt);
+  const std::int32_t tag_length =
+      base64_unpadded_decode(tag_text, tag_chars, stored, sizeof stored);
+  if (salt_length < 1 || tag_length < static_cast<std::int32_t>(argon2_min_tag_length)) {
+    return -1;
+  }
+  params.salt = salt;
+  params.salt_length = static_cast<std::uint32_t>(salt_length);
+  const auto n = static_cast<std::uint32_t>(tag_length);
+  if (!argon2_params_valid(&params, n)) {
+    return -1;
+  }
+  std::uint8_t fresh[argon2_phc_max_tag_length];
+  std::int32_t result = -1;
+  if (argon2_derive(&params, password, password_length, fresh, n) == 0) {
+    result = detail::ct_compare(fresh, stored, n);
+  }
+  mem_zero(fresh, n);
+  mem_zero(stored, n);
+  return result;
+}
+
+}  // namespace schemehash

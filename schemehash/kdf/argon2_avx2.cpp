@@ -56,20 +56,8 @@ namespace {
   return _mm256_xor_si256(_mm256_srli_epi64(x, 63), _mm256_add_epi64(x, x));
 }
 
-// GB(a, b, c, d) in each of the four lanes.
-[[gnu::always_inline]] inline void gb(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
-  a = mix_add(a, b);
-  d = rotr32(_mm256_xor_si256(d, a));
-  c = mix_add(c, d);
-  b = rotr24(_mm256_xor_si256(b, c));
-  a = mix_add(a, b);
-  d = rotr16(_mm256_xor_si256(d, a));
-  c = mix_add(c, d);
-  b = rotr63(_mm256_xor_si256(b, c));
-}
-
-// GB on two independent sets at once, so that one set's latency is filled
-// with the other's work.
+// GB(a, b, c, d) in each of the four lanes, on two independent sets at
+// once, so that one set's latency is filled with the other's work.
 [[gnu::always_inline]] inline void gb2(__m256i& a0, __m256i& b0, __m256i& c0, __m256i& d0,
                                        __m256i& a1, __m256i& b1, __m256i& c1, __m256i& d1) {
   a0 = mix_add(a0, b0);

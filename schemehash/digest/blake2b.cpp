@@ -83,23 +83,34 @@ template <unsigned... R>
   (blake2b_round<R>(v, m), ...);
 }
 
+// The work vector's first half from the chaining values and its second from
+// the IV, and at the end h[i] ^= v[i] ^ v[i + 8], written out word by word
+// (-O2 unrolls no loop), so that the work vector lives in registers and not
+// in a stack array, and the compiler packs none of it into vector stores.
+template <unsigned... I>
+[[gnu::always_inline]] inline void blake2b_load_work(std::uint64_t* v, const std::uint64_t* h,
+                                                     std::integer_sequence<unsigned, I...>) {
+  ((v[I] = h[I], v[I + 8] = blake2b_initial_state[I]), ...);
+}
+
+template <unsigned... I>
+[[gnu::always_inline]] inline void blake2b_fold_work(std::uint64_t* h, const std::uint64_t* v,
+                                                     std::integer_sequence<unsigned, I...>) {
+  ((h[I] ^= v[I] ^ v[I + 8]), ...);
+}
+
 // RFC 7693, section 3.2: F(h, m, t, f) on the 128-byte block `m`; `last` is
 // the final-block flag, 0 or all ones.
 [[gnu::always_inline]] inline void blake2b_compress_block(std::uint64_t* h, const std::uint8_t* m,
                                                           std::uint64_t t0, std::uint64_t t1,
                                                           std::uint64_t last) {
   std::uint64_t v[16];
-  for (unsigned i = 0; i < 8; ++i) {
-    v[i] = h[i];
-    v[i + 8] = blake2b_initial_state[i];
-  }
+  blake2b_load_work(v, h, std::make_integer_sequence<unsigned, 8>{});
   v[12] ^= t0;
   v[13] ^= t1;
   v[14] ^= last;
   blake2b_rounds(v, m, std::make_integer_sequence<unsigned, 12>{});
-  for (unsigned i = 0; i < 8; ++i) {
-    h[i] ^= v[i] ^ v[i + 8];
-  }
+  blake2b_fold_work(h, v, std::make_integer_sequence<unsigned, 8>{});
 }
 
 // t grows by `n` bytes modulo 2^128.

@@ -124,7 +124,7 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
     print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
     for (a = 1; a <= n_areas; a++) {
       area = areas[a]
-      if (area ~ /^(base64|cli)/) continue
+      if (area ~ /^(base64|cli|pbkdf2|argon2)/) continue
       for (i = 1; i <= n_impls[area]; i++) {
         impl = impls[area, i]
         if (impl !~ /^ours/) continue
@@ -201,6 +201,26 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
           }
       if (("batch/lines/four-batches" in per_second) && ("batch/lines/openssl-ctx" in per_second)) {
         printf "\nThe four unsalted values of 1024 passwords in memory: batches %.2f, OpenSSL %.2f million lines a second (%s).\n", per_second["batch/lines/four-batches"] / 1e6, per_second["batch/lines/openssl-ctx"] / 1e6, ratio(per_second["batch/lines/four-batches"], per_second["batch/lines/openssl-ctx"])
+      }
+    }
+
+    print "\nKey derivation, one derivation (ms; ratio = reference time / ours):\n"
+    print "| Function | Path | Parameters | ours | reference | ours / reference |"
+    print "|---|---|---|---:|---:|---:|"
+    for (a = 1; a <= n_areas; a++) {
+      area = areas[a]
+      if (area !~ /^(pbkdf2|argon2)/) continue
+      reference = area ~ /^pbkdf2/ ? "openssl" : "libargon2"
+      for (i = 1; i <= n_impls[area]; i++) {
+        impl = impls[area, i]
+        if (impl !~ /^ours/) continue
+        path = impl == "ours" ? "-" : substr(impl, 6)
+        for (k = 1; k <= n_sizes[area]; k++) {
+          size = sizes[area, k]
+          ours = time[area "/" impl "/" size]
+          theirs = time[area "/" reference "/" size]
+          printf "| %s | %s | %s | %.1f | %.1f | %s |\n", area, path, size, ours / 1e6, theirs / 1e6, ratio(theirs, ours)
+        }
       }
     }
 

@@ -3,8 +3,8 @@
 // The whole schemehash library: digests, the Blowfish cipher, codecs, byte
 // primitives, the arena allocator, the growable byte string, the kernel's
 // random bytes, the salted MD5 digest, bcrypt, MD5-crypt and SHA-crypt, the
-// scheme table that makes stored values and the check of a password against
-// a stored scheme value.
+// key derivations (HMAC, PBKDF2, Argon2), the scheme table that makes stored
+// values and the check of a password against a stored scheme value.
 
 #include "schemehash/cipher/blowfish.hpp"
 #include "schemehash/codec/base64.hpp"

@@ -100,6 +100,18 @@ const bool registered = [] {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("pbkdf2-sha1/openssl/100000", bm_pbkdf2_openssl, EVP_sha1())
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("pbkdf2-sha256/ours/100000",
+                               bm_pbkdf2_ours<decltype(&schemehash::pbkdf2_hmac_sha256)>,
+                               schemehash::pbkdf2_hmac_sha256)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("pbkdf2-sha256/openssl/100000", bm_pbkdf2_openssl, EVP_sha256())
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("pbkdf2-sha512/ours/100000",
+                               bm_pbkdf2_ours<decltype(&schemehash::pbkdf2_hmac_sha512)>,
+                               schemehash::pbkdf2_hmac_sha512)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("pbkdf2-sha512/openssl/100000", bm_pbkdf2_openssl, EVP_sha512())
+      ->Unit(benchmark::kMillisecond);
   const struct {
     const char* label;
     argon2_kernel kernel;

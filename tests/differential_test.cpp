@@ -355,6 +355,12 @@ TEST(HmacDifferential, Md5MatchesOpenssl) {
 TEST(HmacDifferential, Sha1MatchesOpenssl) {
   hmac_matches_openssl("HMAC-SHA-1", EVP_sha1(), 20, schemehash::hmac_sha1);
 }
+TEST(HmacDifferential, Sha256MatchesOpenssl) {
+  hmac_matches_openssl("HMAC-SHA-256", EVP_sha256(), 32, schemehash::hmac_sha256);
+}
+TEST(HmacDifferential, Sha512MatchesOpenssl) {
+  hmac_matches_openssl("HMAC-SHA-512", EVP_sha512(), 64, schemehash::hmac_sha512);
+}
 
 template <class Ours>
 void pbkdf2_matches_openssl(const char* name, const EVP_MD* md, Ours ours) {
@@ -384,6 +390,12 @@ void pbkdf2_matches_openssl(const char* name, const EVP_MD* md, Ours ours) {
 
 TEST(Pbkdf2Differential, HmacSha1MatchesOpenssl) {
   pbkdf2_matches_openssl("PBKDF2-HMAC-SHA-1", EVP_sha1(), schemehash::pbkdf2_hmac_sha1);
+}
+TEST(Pbkdf2Differential, HmacSha256MatchesOpenssl) {
+  pbkdf2_matches_openssl("PBKDF2-HMAC-SHA-256", EVP_sha256(), schemehash::pbkdf2_hmac_sha256);
+}
+TEST(Pbkdf2Differential, HmacSha512MatchesOpenssl) {
+  pbkdf2_matches_openssl("PBKDF2-HMAC-SHA-512", EVP_sha512(), schemehash::pbkdf2_hmac_sha512);
 }
 
 TEST(Base64Differential, EncodeMatchesOpensslBlockEncoder) {

@@ -1,4 +1,5 @@
-// PBKDF2 (RFC 8018) on HMAC-SHA-1: RFC 6070's vectors, the derived key's
+// PBKDF2 (RFC 8018) on HMAC-SHA-1, -SHA-256 and -SHA-512: RFC 6070's and
+// RFC 7914's vectors, the derived key's
 // blocks, the refused arguments and what is left behind.
 
 #include "schemehash/kdf/pbkdf2.hpp"
@@ -69,6 +70,48 @@ TEST(Pbkdf2, Sha1Rfc6070SixteenMillionRounds) {
   const Pbkdf2Vector v = {"RFC 6070: c = 16777216", "password", "salt", 16777216,
                           "eefe3d61cd4da4e4e9945b3d6ba2158c2634e984"};
   EXPECT_EQ(derive_sha1(v, 20), v.hex);
+}
+
+// RFC 7914, section 11: PBKDF2-HMAC-SHA-256 with 64-byte keys; and
+// PBKDF2-HMAC-SHA-512, from `openssl kdf -keylen 64 -kdfopt digest:SHA512
+// -kdfopt pass:password -kdfopt salt:salt -kdfopt iter:N PBKDF2`.
+TEST(Pbkdf2, Sha256And512Vectors) {
+  const struct {
+    const char* name;
+    decltype(&schemehash::pbkdf2_hmac_sha256) derive;
+    Pbkdf2Vector v;
+  } cases[] = {
+      {"RFC 7914: SHA-256, c = 1",
+       schemehash::pbkdf2_hmac_sha256,
+       {"", "passwd", "salt", 1,
+        "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+        "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"}},
+      {"RFC 7914: SHA-256, c = 80000",
+       schemehash::pbkdf2_hmac_sha256,
+       {"", "Password", "NaCl", 80000,
+        "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+        "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"}},
+      {"openssl: SHA-512, c = 1",
+       schemehash::pbkdf2_hmac_sha512,
+       {"", "password", "salt", 1,
+        "867f70cf1ade02cff3752599a3a53dc4af34c7a669815ae5d513554e1c8cf252"
+        "c02d470a285a0501bad999bfe943c08f050235d7d68b1da55e63f73b60a57fce"}},
+      {"openssl: SHA-512, c = 4096",
+       schemehash::pbkdf2_hmac_sha512,
+       {"", "password", "salt", 4096,
+        "d197b1b33db0143e018b12f3d1d1479e6cdebdcc97c5c0f87f6902e072f457b5"
+        "143f30602641b3d55cd335988cb36b84376060ecd532e039b742a239434af2d5"}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::uint8_t out[72];
+    std::memset(out, 0xee, sizeof out);
+    EXPECT_EQ(k.derive(bytes(k.v.password), size32(k.v.password), bytes(k.v.salt), size32(k.v.salt),
+                       k.v.iterations, out, 64),
+              0);
+    EXPECT_EQ(to_hex(out, 64), k.v.hex);
+    for (std::size_t i = 64; i < sizeof out; ++i) EXPECT_EQ(out[i], 0xee) << i;
+  }
 }
 
 // The key is T_1 || T_2 || ... cut to length: every shorter key is a prefix

@@ -10,7 +10,9 @@ namespace schemehash {
 namespace {
 
 using detail::load32_be;
+using detail::load64_be;
 using detail::store32_be;
+using detail::store64_be;
 
 // What the rounds need beyond the digest traits: the block function on a
 // context and the digest as words of the state. Each round of RFC 8018's
@@ -27,6 +29,24 @@ struct pbkdf2_rounds<detail::sha1_traits> {
   static void transform(sha1_ctx* c, const std::uint8_t* block) { sha1_transform(c, block); }
   static word load(const std::uint8_t* in) { return load32_be(in); }
   static void store(std::uint8_t* out, word w) { store32_be(out, w); }
+};
+
+template <>
+struct pbkdf2_rounds<detail::sha256_traits> {
+  using word = std::uint32_t;
+  static constexpr std::uint32_t words = 8;
+  static void transform(sha256_ctx* c, const std::uint8_t* block) { sha256_transform(c, block); }
+  static word load(const std::uint8_t* in) { return load32_be(in); }
+  static void store(std::uint8_t* out, word w) { store32_be(out, w); }
+};
+
+template <>
+struct pbkdf2_rounds<detail::sha512_traits> {
+  using word = std::uint64_t;
+  static constexpr std::uint32_t words = 8;
+  static void transform(sha512_ctx* c, const std::uint8_t* block) { sha512_transform(c, block); }
+  static word load(const std::uint8_t* in) { return load64_be(in); }
+  static void store(std::uint8_t* out, word w) { store64_be(out, w); }
 };
 
 // One block of the inner or outer hash of a round: a digest's room, then the
@@ -120,6 +140,22 @@ std::int32_t pbkdf2_hmac_sha1(const std::uint8_t* password, std::uint32_t passwo
   // The rounds call the block function, which keeps the workspace.
   mem_zero(sha1_workspace, sizeof sha1_workspace);
   return r;
+}
+
+std::int32_t pbkdf2_hmac_sha256(const std::uint8_t* password, std::uint32_t password_length,
+                                const std::uint8_t* salt, std::uint32_t salt_length,
+                                std::uint32_t iterations, std::uint8_t* out,
+                                std::uint32_t out_length) {
+  return pbkdf2<detail::sha256_traits>(password, password_length, salt, salt_length, iterations,
+                                       out, out_length);
+}
+
+std::int32_t pbkdf2_hmac_sha512(const std::uint8_t* password, std::uint32_t password_length,
+                                const std::uint8_t* salt, std::uint32_t salt_length,
+                                std::uint32_t iterations, std::uint8_t* out,
+                                std::uint32_t out_length) {
+  return pbkdf2<detail::sha512_traits>(password, password_length, salt, salt_length, iterations,
+                                       out, out_length);
 }
 
 }  // namespace schemehash

@@ -18,4 +18,15 @@ std::int32_t pbkdf2_hmac_sha1(const std::uint8_t* password, std::uint32_t passwo
                               std::uint32_t iterations, std::uint8_t* out,
                               std::uint32_t out_length);
 
+// The same with HMAC-SHA-256 (32-byte blocks T_i) and HMAC-SHA-512 (64-byte
+// blocks).
+std::int32_t pbkdf2_hmac_sha256(const std::uint8_t* password, std::uint32_t password_length,
+                                const std::uint8_t* salt, std::uint32_t salt_length,
+                                std::uint32_t iterations, std::uint8_t* out,
+                                std::uint32_t out_length);
+std::int32_t pbkdf2_hmac_sha512(const std::uint8_t* password, std::uint32_t password_length,
+                                const std::uint8_t* salt, std::uint32_t salt_length,
+                                std::uint32_t iterations, std::uint8_t* out,
+                                std::uint32_t out_length);
+
 }  // namespace schemehash

@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
 # The installed tree as another project meets it. Installs the release build
 # into a private prefix, checks that nothing there points back into the
-# source or build tree, then builds tests/consumer from a copy outside the
+# source or build tree, that only public headers are there and that each
+# compiles on its own, then builds tests/consumer from a copy outside the
 # source tree twice, once through find_package and once through pkg-config,
 # and runs both programs.
 #
 # Usage: .ci/consumer.sh   (builds the release preset first if needed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. .ci/lib.sh
 src=$PWD
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  exit 1
-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -28,7 +25,22 @@ if leaks=$(grep -rlF -e "$src" -e "$build" "$prefix"); then
   fail "installed files name the source or build tree:
 $leaks"
 fi
-echo "PASS: the installed tree names neither $src nor $build"
+pass "the installed tree names neither $src nor $build"
+
+# Only the public face is installed: nothing of schemehash/detail/ (the
+# internal helpers), and no installed header that includes one of them (by
+# any path that goes through a detail/ folder).
+[ -d "$prefix/include/schemehash" ] || fail "no include/schemehash under $prefix"
+internal=$(find "$prefix/include" -path '*/schemehash/detail/*' ! -type d)
+if [ -n "$internal" ]; then
+  fail "the install holds internal files:
+$internal"
+fi
+if leaning=$(grep -rlE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]*/)?detail/' "$prefix/include"); then
+  fail "installed headers include schemehash/detail/:
+$leaning"
+fi
+pass "the installed headers are public ones only: none under or including schemehash/detail/"
 
 # Each installed header compiles on its own against the prefix alone, so none
 # leans on a file that was not installed.
@@ -40,7 +52,7 @@ while IFS= read -r header; do
   headers=$((headers + 1))
 done < <(find "$prefix/include" -name '*.hpp' | sort)
 [ "$headers" -gt 0 ] || fail "no headers under $prefix/include"
-echo "PASS: all $headers installed headers compile on their own"
+pass "all $headers installed headers compile on their own"
 
 cp -R tests/consumer "$tmp/consumer"
 
@@ -54,7 +66,7 @@ case "$found" in
 esac
 cmake --build "$tmp/build-cmake"
 "$tmp/build-cmake/consumer"
-echo "PASS: find_package(schemehash) consumer built against $found and ran"
+pass "find_package(schemehash) consumer built against $found and ran"
 
 # pkg-config: the .pc file alone says where headers and library are.
 pc=$(find "$prefix" -name schemehash.pc)
@@ -67,4 +79,4 @@ flags=$(pkg-config --cflags --libs schemehash)
 # shellcheck disable=SC2086 # the flags are words
 c++ -std=c++20 -o "$tmp/consumer-pc" "$tmp/consumer/main.cpp" $flags
 "$tmp/consumer-pc"
-echo "PASS: pkg-config consumer built with '$flags' and ran"
+pass "pkg-config consumer built with '$flags' and ran"

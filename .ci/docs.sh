@@ -10,11 +10,7 @@
 #                       SCHEMEHASH_BUILD_DIR=dir takes the programs from another build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  exit 1
-}
+. .ci/lib.sh
 
 page=doc/schemehash.1
 verify_page=doc/schemehash-verify.1
@@ -23,12 +19,12 @@ for p in "$page" "$verify_page" "$make_page"; do
   warnings=$(groff -man -ww -z "$p" 2>&1)
   [ -z "$warnings" ] || fail "groff -man -ww -z $p:
 $warnings"
-  echo "PASS: groff -man -ww -z $p prints nothing"
+  pass "groff -man -ww -z $p prints nothing"
 
   for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES SECURITY "SEE ALSO"; do
     grep -qxF ".SH $section" "$p" || fail "$p has no $section section"
   done
-  echo "PASS: $p has NAME, SYNOPSIS, DESCRIPTION, EXIT STATUS, EXAMPLES, SECURITY, SEE ALSO"
+  pass "$p has NAME, SYNOPSIS, DESCRIPTION, EXIT STATUS, EXAMPLES, SECURITY, SEE ALSO"
 done
 
 build=${SCHEMEHASH_BUILD_DIR:-build/release}
@@ -47,14 +43,14 @@ for doc in "$page" "$verify_page" README.md; do
   while IFS= read -r line; do
     grep -qxF -- "$line" <<<"$known" || fail "$doc shows $line, which the program does not print"
   done <<<"$shown"
-  echo "PASS: every scheme line in $doc is the program's own"
+  pass "every scheme line in $doc is the program's own"
 done
 # schemehash's own page and the README show all four lines of 'correct horse'.
 for doc in "$page" README.md; do
   while IFS= read -r line; do
     grep -qF -- "$line" "$doc" || fail "$doc lacks the line $line of 'correct horse'"
   done < <("$bin" 'correct horse')
-  echo "PASS: $doc shows the four lines of 'correct horse'"
+  pass "$doc shows the four lines of 'correct horse'"
 done
 
 # The salted values the documents show for schemehash-verify (as they are,
@@ -78,7 +74,7 @@ for doc in "$verify_page" README.md; do
       fail "$doc shows $value: schemehash-verify exits $right for 'correct horse' and $other for another password (want 0 and 1)"
     count=$((count + 1))
   done <<<"$salted"
-  echo "PASS: the $count salted value(s) in $doc verify for 'correct horse' and not for another"
+  pass "the $count salted value(s) in $doc verify for 'correct horse' and not for another"
 done
 
 # --help and --version of schemehash-verify: exit 0, nothing on standard
@@ -99,7 +95,7 @@ for doc in "$verify_page" README.md; do
       fail "$doc shows '$shown' as the version, not 'schemehash-verify $version'"
   done < <(sed 's/\\-/-/g' "$doc" | grep -oE 'schemehash-verify [0-9]+[.][0-9]+[.][0-9]+' || true)
 done
-echo "PASS: schemehash-verify --version prints 'schemehash-verify $version', --help its usage"
+pass "schemehash-verify --version prints 'schemehash-verify $version', --help its usage"
 
 # The README's htpasswd example, run twice (the second time with another
 # password): one line for alice, the last password's, which the README's own
@@ -125,7 +121,7 @@ want="alice:$("$bin" 'correct horse' | grep '^{SHA}')"
 answer=$(cd "$work" && printf '%s\n' 'correct horse' | PATH=$bin_dir:$PATH bash -euc "$check") ||
   fail "the README's check of alice's password fails"
 [ "$answer" = accepted ] || fail "the README's check of alice's password prints '$answer'"
-echo "PASS: the README's htpasswd example run twice leaves one line for alice, which its check accepts"
+pass "the README's htpasswd example run twice leaves one line for alice, which its check accepts"
 
 # schemehash-make: the values the README shows for its fixed salt are what the
 # program makes for 'correct horse', and --version answers as documented.
@@ -136,4 +132,4 @@ shown=$(awk '/^\$ schemehash-make -s SHA -s SMD5 --salt-hex 4e61436c < alice.pw$
 made=$(printf '%s\n' 'correct horse' | "$make" -s SHA -s SMD5 --salt-hex 4e61436c)
 [ "$made" = "$shown" ] || fail "README.md shows '$shown', schemehash-make makes '$made'"
 [ "$("$make" --version)" = "schemehash-make $version" ] || fail "schemehash-make --version"
-echo "PASS: README.md's schemehash-make values are what it makes; --version prints 'schemehash-make $version'"
+pass "README.md's schemehash-make values are what it makes; --version prints 'schemehash-make $version'"

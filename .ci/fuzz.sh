@@ -7,14 +7,21 @@
 #   bash .ci/fuzz.sh [seconds per target, default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. .ci/lib.sh
 seconds=${1:-60}
 
 cmake --workflow --preset fuzz
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-targets=$(sed -n 's/^set(SCHEMEHASH_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/CMakeLists.txt)
-[ -n "$targets" ] || { echo "no fuzz targets found in fuzz/CMakeLists.txt" >&2; exit 1; }
+# Every fuzz/<name>_fuzz.cpp is a target, as fuzz/CMakeLists.txt finds them.
+targets=()
+for source in fuzz/*_fuzz.cpp; do
+  [ -f "$source" ] || continue
+  name=${source#fuzz/}
+  targets+=("${name%_fuzz.cpp}")
+done
+[ "${#targets[@]}" -gt 0 ] || fail "no fuzz targets (fuzz/*_fuzz.cpp)"
 
 # As many targets at once as there are cores; each one single-threaded.
 run_one() {
@@ -31,4 +38,4 @@ run_one() {
   fi
 }
 export -f run_one
-printf '%s\n' $targets | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$scratch"
+printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$scratch"

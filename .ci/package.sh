@@ -14,19 +14,15 @@
 # Needs root (dpkg -i). Usage: .ci/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  exit 1
-}
+. .ci/lib.sh
 
 [ "$(id -u)" -eq 0 ] || fail "dpkg -i needs root"
-if dpkg-query -W -f='${Status}' schemehash 2>/dev/null | grep -q 'install ok installed'; then
+if package_installed schemehash; then
   fail "a schemehash package is installed already; this check installs and removes its own"
 fi
 
 # The version project() declares: the package must carry exactly that.
-version=$(sed -n '/^project(schemehash/,/)/s/^ *VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 arch=$(dpkg --print-architecture)
 [ -n "$version" ] || fail "no project version found in CMakeLists.txt"
 
@@ -74,7 +70,7 @@ expected='{MD4}tP5dKtSfE2+VenprHAKc0g==
 got=$(schemehash 'correct horse')
 [ "$got" = "$expected" ] || fail "schemehash 'correct horse' printed:
 $got"
-echo "PASS: installed schemehash prints the four lines of 'correct horse'"
+pass "installed schemehash prints the four lines of 'correct horse'"
 
 [ "$(command -v schemehash-verify)" = /usr/bin/schemehash-verify ] ||
   fail "PATH finds '$(command -v schemehash-verify || true)', not /usr/bin/schemehash-verify"
@@ -83,7 +79,7 @@ printf 'correct horse\n' | schemehash-verify '{SHA}L55TUjtiq8FBorTWAZ0jy6g129A='
 printf 'not the password\n' | schemehash-verify '{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=' || other=$?
 [ "$right" -eq 0 ] && [ "$other" -eq 1 ] ||
   fail "installed schemehash-verify exits $right for the password and $other for another (want 0 and 1)"
-echo "PASS: installed schemehash-verify accepts 'correct horse' and refuses another password"
+pass "installed schemehash-verify accepts 'correct horse' and refuses another password"
 
 [ "$(command -v schemehash-make)" = /usr/bin/schemehash-make ] ||
   fail "PATH finds '$(command -v schemehash-make || true)', not /usr/bin/schemehash-make"
@@ -95,9 +91,9 @@ echo "PASS: installed schemehash-make makes the {SSHA} value of 'correct horse' 
 # container images) installs none; the pages are in the package, checked above.
 for name in schemehash schemehash-verify schemehash-make; do
   if man_page=$(man -w "$name"); then
-    echo "PASS: man -w $name: $man_page"
+    pass "man -w $name: $man_page"
   elif grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
-    echo "SKIP: man -w $name: dpkg here excludes /usr/share/man (/etc/dpkg/dpkg.cfg.d)"
+    skip "man -w $name: dpkg here excludes /usr/share/man (/etc/dpkg/dpkg.cfg.d)"
   else
     fail "man -w $name finds no page"
   fi
@@ -111,4 +107,4 @@ for name in schemehash schemehash-verify schemehash-make; do
     fail "$name is still on PATH after dpkg -r: $(command -v "$name")"
   fi
 done
-echo "PASS: package removed again"
+pass "package removed again"

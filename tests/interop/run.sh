@@ -20,20 +20,20 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=.ci/lib.sh
+. "$here/../../.ci/lib.sh"
 python=/usr/bin/python3  # Debian's, which has passlib; PATH may lead to another
 wrong='not the password'
 
 bin=${1:-$(command -v schemehash || true)}
 if [ -z "$bin" ] || [ ! -x "$bin" ]; then
-  echo "FAIL: no schemehash program (give its path, or put it on PATH)" >&2
-  exit 1
+  fail "no schemehash program (give its path, or put it on PATH)"
 fi
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 verify=${2:-$(dirname "$bin")/schemehash-verify}
 [ -x "$verify" ] || verify=$(command -v schemehash-verify || true)
 if [ -z "$verify" ] || [ ! -x "$verify" ]; then
-  echo "FAIL: no schemehash-verify program (give its path, or put it next to schemehash)" >&2
-  exit 1
+  fail "no schemehash-verify program (give its path, or put it next to schemehash)"
 fi
 
 nginx=$(PATH=$PATH:/usr/sbin:/sbin command -v nginx || true)
@@ -44,8 +44,7 @@ done
 [ -n "$nginx" ] || missing+=(nginx)
 "$python" -c 'import passlib.hash' 2>/dev/null || missing+=("$python with passlib")
 if [ "${#missing[@]}" -gt 0 ]; then
-  echo "FAIL: missing consumers: ${missing[*]}" >&2
-  exit 1
+  fail "missing consumers: ${missing[*]}"
 fi
 
 tmp=$(mktemp -d)
@@ -83,9 +82,10 @@ row "255 bytes" "$(printf 'p%.0s' $(seq 255))"
 row "4091 bytes" "$(for i in $(seq 0 4090); do printf '%s' "${i: -1}"; done)"
 
 failures=0
-pass() { printf 'PASS  %-28s %s\n' "$1" "$2"; }
-fail() { printf 'FAIL  %-28s %s\n' "$1" "$2"; failures=$((failures + 1)); }
-skip() { printf 'SKIP  %-28s %s\n' "$1" "$2"; }
+# One line per password and consumer; a failed row counts and the run goes on.
+row_pass() { printf 'PASS  %-28s %s\n' "$1" "$2"; }
+row_fail() { printf 'FAIL  %-28s %s\n' "$1" "$2"; failures=$((failures + 1)); }
+row_skip() { printf 'SKIP  %-28s %s\n' "$1" "$2"; }
 
 # The program's own lines for every row first; the consumers read them.
 declare -a md4 md5 rmd160 sha
@@ -100,9 +100,9 @@ for i in "${!names[@]}"; do
     [[ ${md5[i]} =~ ^\{MD5\}[A-Za-z0-9+/]{22}==$ ]] &&
     [[ ${rmd160[i]} =~ ^\{RMD160\}[A-Za-z0-9+/]{27}=$ ]] &&
     [[ ${sha[i]} =~ ^\{SHA\}[A-Za-z0-9+/]{27}=$ ]]; then
-    pass "${names[$i]}" "schemehash: four lines, 131 bytes, exit 0"
+    row_pass "${names[$i]}" "schemehash: four lines, 131 bytes, exit 0"
   else
-    fail "${names[$i]}" "schemehash: exit $status, output:"
+    row_fail "${names[$i]}" "schemehash: exit $status, output:"
     sed 's/^/        /' "$out"
   fi
 done
@@ -116,18 +116,18 @@ for i in "${!names[@]}"; do
   want_md4=$(openssl_line '{MD4}' md4 "${passwords[$i]}")
   want_rmd160=$(openssl_line '{RMD160}' ripemd160 "${passwords[$i]}")
   if [ "${md4[i]}" = "$want_md4" ] && [ "${rmd160[i]}" = "$want_rmd160" ]; then
-    pass "${names[$i]}" "openssl dgst: {MD4} and {RMD160} agree"
+    row_pass "${names[$i]}" "openssl dgst: {MD4} and {RMD160} agree"
   else
-    fail "${names[$i]}" "openssl dgst: want $want_md4 $want_rmd160, got ${md4[i]} ${rmd160[i]}"
+    row_fail "${names[$i]}" "openssl dgst: want $want_md4 $want_rmd160, got ${md4[i]} ${rmd160[i]}"
   fi
 done
 
 for i in "${!names[@]}"; do
   if result=$(printf '%s' "${passwords[$i]}" |
     timeout 30 "$python" "$here/passlib_check.py" "${md5[i]}" "${sha[i]}" 2>&1); then
-    pass "${names[$i]}" "passlib: ldap_md5 and ldap_sha1 verify, a wrong password does not"
+    row_pass "${names[$i]}" "passlib: ldap_md5 and ldap_sha1 verify, a wrong password does not"
   else
-    fail "${names[$i]}" "passlib: $(tr '\n' ' ' <<<"$result")"
+    row_fail "${names[$i]}" "passlib: $(tr '\n' ' ' <<<"$result")"
   fi
 done
 
@@ -135,7 +135,7 @@ done
 for i in "${!names[@]}"; do
   pw=${passwords[$i]}
   if [ "$(printf '%s' "$pw" | wc -c)" -gt 255 ]; then
-    skip "${names[$i]}" "htpasswd: refuses passwords over 255 bytes (\"password too long\")"
+    row_skip "${names[$i]}" "htpasswd: refuses passwords over 255 bytes (\"password too long\")"
     continue
   fi
   file=$tmp/htpasswd.$i
@@ -144,9 +144,9 @@ for i in "${!names[@]}"; do
   timeout 30 htpasswd -vb "$file" user "$pw" >/dev/null 2>&1 || right=$?
   timeout 30 htpasswd -vb "$file" user "$wrong" >/dev/null 2>&1 || other=$?
   if [ "$right" -eq 0 ] && [ "$other" -eq 3 ]; then
-    pass "${names[$i]}" "htpasswd -vb: accepts the password, refuses a wrong one"
+    row_pass "${names[$i]}" "htpasswd -vb: accepts the password, refuses a wrong one"
   else
-    fail "${names[$i]}" "htpasswd -vb: exit $right for the password, $other for a wrong one (want 0 and 3)"
+    row_fail "${names[$i]}" "htpasswd -vb: exit $right for the password, $other for a wrong one (want 0 and 3)"
   fi
 done
 
@@ -156,7 +156,7 @@ done
 for i in "${!names[@]}"; do
   pw=${passwords[$i]}
   if [[ $pw == *$'\n'* ]]; then
-    skip "${names[$i]}" "schemehash-verify: reads the first line only, so a password cannot hold a line feed"
+    row_skip "${names[$i]}" "schemehash-verify: reads the first line only, so a password cannot hold a line feed"
     continue
   fi
   if ! values=$(printf '%s' "$pw" | timeout 30 "$python" -c '
@@ -165,7 +165,7 @@ from passlib.hash import ldap_salted_md5, ldap_salted_sha1
 pw = sys.stdin.buffer.read()
 print(ldap_salted_sha1.using(salt_size=16).hash(pw))
 print(ldap_salted_md5.hash(pw))' 2>&1); then
-    fail "${names[$i]}" "passlib made no salted values: $(tr '\n' ' ' <<<"$values")"
+    row_fail "${names[$i]}" "passlib made no salted values: $(tr '\n' ' ' <<<"$values")"
     continue
   fi
   bad=
@@ -177,9 +177,9 @@ print(ldap_salted_md5.hash(pw))' 2>&1); then
       bad+="$value: exit $right for the password, $other for a wrong one (want 0 and 1); "
   done <<<"$values"
   if [ -z "$bad" ]; then
-    pass "${names[$i]}" "schemehash-verify: takes passlib's {SSHA} and {SMD5}, refuses a wrong password"
+    row_pass "${names[$i]}" "schemehash-verify: takes passlib's {SSHA} and {SMD5}, refuses a wrong password"
   else
-    fail "${names[$i]}" "schemehash-verify: $bad"
+    row_fail "${names[$i]}" "schemehash-verify: $bad"
   fi
 done
 
@@ -244,7 +244,7 @@ for _ in 1 2 3; do
   fi
 done
 if [ -z "$port" ]; then
-  fail "(all rows)" "nginx: did not start, or did not answer within 10 s; its error log:"
+  row_fail "(all rows)" "nginx: did not start, or did not answer within 10 s; its error log:"
   sed 's/^/        /' "$tmp/error.log" 2>/dev/null || true
 else
   status_for() {  # user password
@@ -258,9 +258,9 @@ else
     right=$(status_for "user$i" "${passwords[$i]}")
     other=$(status_for "user$i" "$wrong")
     if [ "$right" = 200 ] && [ "$other" = 401 ]; then
-      pass "${names[$i]}" "nginx auth_basic: 200 for the password, 401 for a wrong one"
+      row_pass "${names[$i]}" "nginx auth_basic: 200 for the password, 401 for a wrong one"
     else
-      fail "${names[$i]}" "nginx auth_basic: $right for the password, $other for a wrong one (want 200 and 401)"
+      row_fail "${names[$i]}" "nginx auth_basic: $right for the password, $other for a wrong one (want 200 and 401)"
     fi
   done
   stop_nginx

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,13 +33,54 @@
 
 namespace {
 
-std::uint64_t env_number(const char* name, std::uint64_t fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 0) : fallback;
+// A setting from the environment: unset, or a decimal number from `low` to
+// `high` written with digits alone (no sign, blank, prefix or exponent).
+// Anything else, the empty text included, is an error that names the
+// variable and its value.
+struct Setting {
+  bool set = false;
+  std::uint64_t value = 0;
+  std::string error;
+};
+
+Setting read_setting(const char* name, std::uint64_t low, std::uint64_t high) {
+  Setting s;
+  const char* text = std::getenv(name);
+  if (text == nullptr) return s;
+  s.set = true;
+  bool ok = *text != '\0';
+  for (const char* p = text; ok && *p != '\0'; ++p) {
+    const std::uint64_t digit = static_cast<unsigned char>(*p) - std::uint64_t{'0'};
+    ok = digit <= 9 && s.value <= (high - digit) / 10;
+    if (ok) s.value = s.value * 10 + digit;
+  }
+  if (!ok || s.value < low) {
+    s.error = std::string(name) + "=\"" + text + "\" is not a decimal number from " +
+              std::to_string(low) + " to " + std::to_string(high);
+  }
+  return s;
 }
 
-std::uint64_t seed() { return env_number("SCHEMEHASH_DIFF_SEED", 20261223); }
-std::uint64_t cases(std::uint64_t quick) { return env_number("SCHEMEHASH_DIFF_CASES", quick); }
+const Setting seed_setting = read_setting("SCHEMEHASH_DIFF_SEED", 0, UINT64_MAX);
+const Setting cases_setting = read_setting("SCHEMEHASH_DIFF_CASES", 1, UINT32_MAX);
+
+// Both settings are checked before the first test: a bad one fails the run
+// at once, before any case.
+class SettingsCheck : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string errors;
+    for (const Setting* s : {&seed_setting, &cases_setting}) {
+      if (!s->error.empty()) errors += s->error + "\n";
+    }
+    if (!errors.empty()) FAIL() << errors;
+  }
+};
+[[maybe_unused]] ::testing::Environment* const settings_check =
+    ::testing::AddGlobalTestEnvironment(new SettingsCheck);
+
+std::uint64_t seed() { return seed_setting.set ? seed_setting.value : 20261223; }
+std::uint64_t cases(std::uint64_t quick) { return cases_setting.set ? cases_setting.value : quick; }
 
 void announce(const char* what, std::uint64_t n) {
   std::printf("%s: %llu cases, SCHEMEHASH_DIFF_SEED=%llu\n", what,
@@ -446,6 +489,57 @@ TEST(Base64Differential, DecodeReadsOpensslText) {
       ASSERT_TRUE(src.empty() || std::memcmp(dst.data(), src.data(), src.size()) == 0);
       ASSERT_EQ(dst[cap], 0xee);
       ASSERT_EQ(schemehash::base64_decode(text.c_str(), nullptr, 0), r);
+    }
+  }
+}
+
+// This test binary run again with the two settings of each row: a bad value
+// ends the run before the first case with exit status 1 and a message that
+// names the variable and its value; the largest seed is taken. A value let
+// through would start a run of that many cases: `timeout` ends it (exit 124).
+TEST(DifferentialSettings, BadValueStopsTheRunBeforeAnyCase) {
+  struct Row {
+    const char* seed;
+    const char* cases;
+    const char* expect;  // in the output: the error, or the good run's announcement
+  };
+  const Row rows[] = {
+      {"7", "-5", "SCHEMEHASH_DIFF_CASES=\"-5\" is not a decimal number from 1 to 4294967295"},
+      {"notanumber", "1",
+       "SCHEMEHASH_DIFF_SEED=\"notanumber\" is not a decimal number from 0 to "
+       "18446744073709551615"},
+      {"", "1", "SCHEMEHASH_DIFF_SEED=\"\" is not"},
+      {"7", "", "SCHEMEHASH_DIFF_CASES=\"\" is not"},
+      {"7", "0", "SCHEMEHASH_DIFF_CASES=\"0\" is not"},
+      {"7", "4294967296", "SCHEMEHASH_DIFF_CASES=\"4294967296\" is not"},
+      {"18446744073709551616", "1", "SCHEMEHASH_DIFF_SEED=\"18446744073709551616\" is not"},
+      {"99999999999999999999", "1", "SCHEMEHASH_DIFF_SEED=\"99999999999999999999\" is not"},
+      {"+7", "1", "SCHEMEHASH_DIFF_SEED=\"+7\" is not"},
+      {"0x10", "1", "SCHEMEHASH_DIFF_SEED=\"0x10\" is not"},
+      {"7", " 1", "SCHEMEHASH_DIFF_CASES=\" 1\" is not"},
+      {"7", "1e3", "SCHEMEHASH_DIFF_CASES=\"1e3\" is not"},
+      {"18446744073709551615", "1", "encode: 1 cases, SCHEMEHASH_DIFF_SEED=18446744073709551615\n"},
+  };
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << "SEED=\"" << row.seed << "\" CASES=\"" << row.cases << "\"");
+    const std::string command =
+        std::string("SCHEMEHASH_DIFF_SEED='") + row.seed + "' SCHEMEHASH_DIFF_CASES='" + row.cases +
+        "' timeout 20 '" + self +
+        "' --gtest_filter=Base64Differential.EncodeMatchesOpensslBlockEncoder 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    const int status = pclose(pipe);
+    const bool good = std::strstr(row.expect, " is not") == nullptr;
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), good ? 0 : 1) << out;
+    EXPECT_NE(out.find(row.expect), std::string::npos) << out;
+    if (!good) {
+      EXPECT_EQ(out.find("cases, SCHEMEHASH_DIFF_SEED="), std::string::npos) << out;
     }
   }
 }

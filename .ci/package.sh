@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, end to end: build the release preset and its .deb,
-# check the package's fields and contents, install it into this machine with
-# dpkg, run the installed programs from PATH and find their manual pages,
-# then remove the package again.
+# check the package's fields and contents, run lintian on it, install it into
+# this machine with dpkg, run the installed programs from PATH and find their
+# manual pages, then remove the package again.
 #
 # The package is removed again, also when a check fails, for two reasons:
 # the steps after this one test the build tree and a private install prefix,
@@ -17,6 +17,8 @@ cd "$(dirname "$0")/.."
 . .ci/lib.sh
 
 [ "$(id -u)" -eq 0 ] || fail "dpkg -i needs root"
+# Files and folders in the package get the modes that policy asks for.
+umask 022
 if package_installed schemehash; then
   fail "a schemehash package is installed already; this check installs and removes its own"
 fi
@@ -44,9 +46,10 @@ printf 'package %s: %s %s %s, Depends: %s\n' "$deb" "$(field Package)" "$(field 
   "$(field Architecture)" "$(field Depends)"
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-for f in ./usr/bin/schemehash ./usr/share/man/man1/schemehash.1 \
-  ./usr/bin/schemehash-verify ./usr/share/man/man1/schemehash-verify.1 \
-  ./usr/bin/schemehash-make ./usr/share/man/man1/schemehash-make.1 \
+for f in ./usr/bin/schemehash ./usr/share/man/man1/schemehash.1.gz \
+  ./usr/bin/schemehash-verify ./usr/share/man/man1/schemehash-verify.1.gz \
+  ./usr/bin/schemehash-make ./usr/share/man/man1/schemehash-make.1.gz \
+  ./usr/share/doc/schemehash/copyright ./usr/share/doc/schemehash/changelog.gz \
   ./usr/include/schemehash/verify/scheme_verify.hpp \
   ./usr/include/schemehash/schemehash.hpp ./usr/include/schemehash/digest/md5.hpp; do
   grep -qxF "$f" <<<"$contents" || fail "$deb lacks $f"
@@ -55,8 +58,55 @@ grep -qE '^\./usr/lib/.*libschemehash\.a$' <<<"$contents" || fail "$deb lacks li
 grep -qE '^\./usr/lib/.*cmake/schemehash/schemehashConfig\.cmake$' <<<"$contents" ||
   fail "$deb lacks schemehashConfig.cmake"
 grep -qE '^\./usr/lib/.*pkgconfig/schemehash\.pc$' <<<"$contents" || fail "$deb lacks schemehash.pc"
+if grep -E '^\./usr/share/man/.*\.[1-9]$' <<<"$contents"; then
+  fail "$deb holds uncompressed manual pages (above)"
+fi
 
-trap 'dpkg -r schemehash >/dev/null || true' EXIT
+# What the files hold: each page is its source, compressed without a name
+# or time stamp (gzip -n); the copyright file is LICENSE in Debian's
+# machine-readable format; the changelog's newest entry is this version.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+for name in schemehash schemehash-verify schemehash-make; do
+  gz=$unpacked/usr/share/man/man1/$name.1.gz
+  cmp -s <(gzip -dc "$gz") "doc/$name.1" || fail "$gz is not doc/$name.1"
+  # The header's flags (byte 3: no file name stored) and time (bytes 4-7).
+  [ "$(od -An -tx1 -j3 -N5 "$gz" | tr -d ' ')" = 0000000000 ] ||
+    fail "$gz stores a file name or time stamp (not gzip -n)"
+done
+copyright=$unpacked/usr/share/doc/schemehash/copyright
+[ "$(head -n1 "$copyright")" = 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] ||
+  fail "copyright does not begin with the DEP-5 Format line"
+grep -qxF 'Copyright: 2026 the schemehash authors' "$copyright" || fail "copyright names no holder"
+[ "$(grep -c '^License: Expat$' "$copyright")" -eq 2 ] || fail "copyright lacks its Expat licence paragraphs"
+# The licence text, indented and with " ." for empty lines, is LICENSE's.
+cmp -s <(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed -n '/^ /p' | sed 's/^ //; s/^\.$//') \
+  <(sed -n '/^Permission is hereby granted/,$p' LICENSE) || fail "copyright's licence text is not LICENSE's"
+gzip -dc "$unpacked/usr/share/doc/schemehash/changelog.gz" | head -n1 | grep -qF "schemehash ($version) " ||
+  fail "changelog.gz does not begin with an entry for $version"
+pass "man pages compressed (gzip -9n), copyright in DEP-5 form with LICENSE's text, changelog.gz at $version"
+
+# Debian's own checker: no error, and no warning but those the README's
+# packaging section explains (each named below with its reason).
+allowed_warnings=(
+  # The .pc file sits in /usr/lib/pkgconfig, not a multiarch folder: the
+  # package is built from the release tree, whose libdir is plain "lib".
+  pkg-config-unavailable-for-cross-compilation
+)
+report=$(lintian --fail-on none --display-info "$deb" 2>&1) || fail "lintian did not run:
+$report"
+report=$(grep -v '^running with root privileges' <<<"$report" || true)
+[ -z "$report" ] || printf '%s\n' "$report"
+errors=$(grep -E '^E: ' <<<"$report" || true)
+[ -z "$errors" ] || fail "lintian reports errors:
+$errors"
+unexplained=$(grep -E '^W: ' <<<"$report" | grep -vwF -f <(printf '%s\n' "${allowed_warnings[@]}") || true)
+[ -z "$unexplained" ] || fail "lintian warns of what the README does not explain:
+$unexplained"
+pass "lintian: no errors, no warnings but the explained ones (${allowed_warnings[*]})"
+
+trap 'rm -rf "$unpacked"; dpkg -r schemehash >/dev/null || true' EXIT
 dpkg -i "$deb"
 
 # The program as a user meets it: found on PATH, not by its build path.
@@ -85,7 +135,7 @@ pass "installed schemehash-verify accepts 'correct horse' and refuses another pa
   fail "PATH finds '$(command -v schemehash-make || true)', not /usr/bin/schemehash-make"
 made=$(printf 'correct horse\n' | schemehash-make -s SSHA --salt-hex 4e61436c)
 [ "$made" = '{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs' ] || fail "installed schemehash-make made '$made'"
-echo "PASS: installed schemehash-make makes the {SSHA} value of 'correct horse' with salt NaCl"
+pass "installed schemehash-make makes the {SSHA} value of 'correct horse' with salt NaCl"
 
 # A dpkg configured to leave out manual pages (path-exclude, as in slim
 # container images) installs none; the pages are in the package, checked above.
@@ -99,7 +149,7 @@ for name in schemehash schemehash-verify schemehash-make; do
   fi
 done
 
-trap - EXIT
+trap 'rm -rf "$unpacked"' EXIT
 dpkg -r schemehash
 hash -r
 for name in schemehash schemehash-verify schemehash-make; do

@@ -2,7 +2,8 @@
 #
 #   cmake --workflow --preset package      (or: cd build/release && cpack -G DEB)
 #
-# gives build/release/schemehash_<version>_<arch>.deb.
+# gives build/release/schemehash_<version>_<arch>.deb, which lintian passes
+# (the README's section on the package says which warning remains, and why).
 
 set(SCHEMEHASH_PACKAGE_MAINTAINER "schemehash maintainers <maintainers@schemehash.invalid>"
   CACHE STRING "The Maintainer field of the Debian package")
@@ -24,6 +25,20 @@ them. schemehash-verify STORED checks a password, read from standard input,
 against such a line or a salted {SSHA} or {SMD5} value. The package also
 holds the static C++20 library behind the programs, its headers, a CMake
 package (find_package(schemehash)) and a pkg-config file.]=])
+
+# The licence: MIT, in LICENSE. CPack's generic place for it (shown by the
+# installers that ask for consent); the .deb carries it as
+# /usr/share/doc/schemehash/copyright, written by the script below.
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+
+# Debian policy: programs stripped of their symbol tables (the static
+# library keeps its symbols: the install rules only strip executables), man
+# pages compressed, the copyright file and a changelog in
+# /usr/share/doc/schemehash. The script does the last three on CPack's
+# staging folder, so the plain install trees are unchanged.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SCHEMEHASH_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian/finish_package.cmake")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SCHEMEHASH_PACKAGE_MAINTAINER}")

@@ -22,9 +22,11 @@ schemehash PASSWORD prints the four lines "{MD4}", "{MD5}", "{RMD160}" and
 form that LDAP directories, htpasswd files and mail servers accept as stored
 passwords. The schemes are unsalted and fast: use them where a store asks for
 them. schemehash-verify STORED checks a password, read from standard input,
-against such a line or a salted {SSHA} or {SMD5} value. The package also
-holds the static C++20 library behind the programs, its headers, a CMake
-package (find_package(schemehash)) and a pkg-config file.]=])
+against such a line or a salted {SSHA} or {SMD5} value, and schemehash-make
+makes stored values of a password read from standard input, salted from the
+kernel's random source. The package also holds the static C++20 library
+behind the programs, its headers, a CMake package (find_package(schemehash))
+and a pkg-config file.]=])
 
 # The licence: MIT, in LICENSE. CPack's generic place for it (shown by the
 # installers that ask for consent); the .deb carries it as

@@ -4,6 +4,7 @@
 
 #include "schemehash/detail/batch_kernel.hpp"
 #include "schemehash/detail/cpu.hpp"
+#include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/digest_traits.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
@@ -15,6 +16,8 @@ namespace {
 
 using detail::batch_digest;
 using detail::batch_kernel;
+using detail::sha256_initial_state;
+using detail::sha512_initial_state;
 
 using batch_fn = void (*)(const std::uint8_t* const*, const std::uint32_t*, std::uint32_t,
                           std::uint8_t*);
@@ -181,16 +184,6 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
 // 180-1, section 7: the initial words, which the four share up to the fifth.
 constexpr std::uint32_t md_initial_state[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476,
                                                0xc3d2e1f0};
-
-// FIPS 180-4, section 5.3.3: SHA-256's initial hash value H(0).
-constexpr std::uint32_t sha256_initial_state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-
-// FIPS 180-4, section 5.3.5: SHA-512's initial hash value H(0).
-constexpr std::uint64_t sha512_initial_state[8] = {
-    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
-    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179,
-};
 
 // What lanes_batch needs of a digest. The length field is 64 bits for
 // 64-byte blocks and 128 bits for 128-byte blocks; the digest is the whole

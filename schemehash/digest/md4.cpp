@@ -4,6 +4,7 @@
 
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/detail/barrier.hpp"
+#include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/detail/hex.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -15,29 +16,12 @@ namespace {
 using detail::fence;
 using detail::hold;
 using detail::load32_le;
+using detail::md4_initial_state;
+using detail::md4_rotations;
+using detail::md4_round_constants;
+using detail::md4_words;
 using detail::rotl32;
 using detail::store32_le;
-
-// RFC 1320, section 3.3: the initial words A, B, C, D.
-constexpr std::uint32_t md4_initial_state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-
-// RFC 1320, section 3.4: the additive constants of rounds 2 and 3 (square
-// roots of 2 and of 3, scaled by 2^30); round 1 adds none.
-constexpr std::uint32_t md4_round_constants[3] = {0x00000000, 0x5a827999, 0x6ed9eba1};
-
-// RFC 1320, section 3.4: the message word X[k] that step i reads.
-constexpr std::uint8_t md4_words[48] = {
-    0, 1, 2, 3,  4, 5,  6, 7,  8, 9, 10, 11, 12, 13, 14, 15,  //
-    0, 4, 8, 12, 1, 5,  9, 13, 2, 6, 10, 14, 3,  7,  11, 15,  //
-    0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5,  13, 3,  11, 7,  15,
-};
-
-// RFC 1320, section 3.4: the left rotation s of step i.
-constexpr std::uint8_t md4_rotations[48] = {
-    3, 7, 11, 19, 3, 7, 11, 19, 3, 7, 11, 19, 3, 7, 11, 19,  //
-    3, 5, 9,  13, 3, 5, 9,  13, 3, 5, 9,  13, 3, 5, 9,  13,  //
-    3, 9, 11, 15, 3, 9, 11, 15, 3, 9, 11, 15, 3, 9, 11, 15,
-};
 
 // RFC 1320, section 3.1: one 0x80 byte, then zeros; a finish uses 1 to 64 of them.
 constexpr std::uint8_t md4_padding[64] = {0x80};

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "schemehash/detail/batch_kernel.hpp"
+#include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/lanes_avx2.hpp"
 
 namespace schemehash::detail {
@@ -14,24 +15,6 @@ namespace schemehash::detail {
 namespace {
 
 using namespace lanes;
-
-// RFC 1320, section 3.4: the additive constants of rounds 2 and 3; round 1
-// adds none.
-constexpr std::uint32_t md4_round_constants[3] = {0x00000000, 0x5a827999, 0x6ed9eba1};
-
-// RFC 1320, section 3.4: the message word X[k] that step i reads.
-constexpr std::uint8_t md4_words[48] = {
-    0, 1, 2, 3,  4, 5,  6, 7,  8, 9, 10, 11, 12, 13, 14, 15,  //
-    0, 4, 8, 12, 1, 5,  9, 13, 2, 6, 10, 14, 3,  7,  11, 15,  //
-    0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5,  13, 3,  11, 7,  15,
-};
-
-// RFC 1320, section 3.4: the left rotation s of step i.
-constexpr std::uint8_t md4_rotations[48] = {
-    3, 7, 11, 19, 3, 7, 11, 19, 3, 7, 11, 19, 3, 7, 11, 19,  //
-    3, 5, 9,  13, 3, 5, 9,  13, 3, 5, 9,  13, 3, 5, 9,  13,  //
-    3, 9, 11, 15, 3, 9, 11, 15, 3, 9, 11, 15, 3, 9, 11, 15,
-};
 
 struct md4_vecs {
   vec a, b, c, d;

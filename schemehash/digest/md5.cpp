@@ -4,6 +4,7 @@
 
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/detail/barrier.hpp"
+#include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/detail/hex.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -15,39 +16,12 @@ namespace {
 using detail::fence;
 using detail::hold;
 using detail::load32_le;
+using detail::md5_initial_state;
+using detail::md5_rotations;
+using detail::md5_sines;
+using detail::md5_words;
 using detail::rotl32;
 using detail::store32_le;
-
-// RFC 1321, section 3.3: the initial words A, B, C, D.
-constexpr std::uint32_t md5_initial_state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-
-// RFC 1321, section 3.4: T[i] = floor(2^32 * abs(sin(i))) for i = 1..64.
-constexpr std::uint32_t md5_sines[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
-};
-
-// RFC 1321, section 3.4: the message word X[k] that step i reads.
-constexpr std::uint8_t md5_words[64] = {
-    0, 1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,  //
-    1, 6, 11, 0,  5,  10, 15, 4,  9,  14, 3,  8,  13, 2,  7,  12,  //
-    5, 8, 11, 14, 1,  4,  7,  10, 13, 0,  3,  6,  9,  12, 15, 2,   //
-    0, 7, 14, 5,  12, 3,  10, 1,  8,  15, 6,  13, 4,  11, 2,  9,
-};
-
-// RFC 1321, section 3.4: the left rotation s of step i.
-constexpr std::uint8_t md5_rotations[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,  //
-    5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,  //
-    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,  //
-    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
-};
 
 // RFC 1321, section 3.1: one 0x80 byte, then zeros; a finish uses 1 to 64 of them.
 constexpr std::uint8_t md5_padding[64] = {0x80};

@@ -4,6 +4,7 @@
 
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/detail/barrier.hpp"
+#include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/detail/hex.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -14,54 +15,15 @@ namespace {
 
 using detail::hold;
 using detail::load32_le;
+using detail::rmd160_initial_state;
+using detail::rmd160_left_constants;
+using detail::rmd160_left_rotations;
+using detail::rmd160_left_words;
+using detail::rmd160_right_constants;
+using detail::rmd160_right_rotations;
+using detail::rmd160_right_words;
 using detail::rotl32;
 using detail::store32_le;
-
-// RIPEMD-160 (Dobbertin, Bosselaers, Preneel, 1996), appendix A: initial h0..h4.
-constexpr std::uint32_t rmd160_initial_state[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476,
-                                                   0xc3d2e1f0};
-
-// RIPEMD-160 paper, appendix A: r(j), the message word of left-line step j.
-constexpr std::uint8_t rmd160_left_words[80] = {
-    0, 1,  2,  3,  4,  5,  6,  7,  8,  9, 10, 11, 12, 13, 14, 15,  //
-    7, 4,  13, 1,  10, 6,  15, 3,  12, 0, 9,  5,  2,  14, 11, 8,   //
-    3, 10, 14, 4,  9,  15, 8,  1,  2,  7, 0,  6,  13, 11, 5,  12,  //
-    1, 9,  11, 10, 0,  8,  12, 4,  13, 3, 7,  15, 14, 5,  6,  2,   //
-    4, 0,  5,  9,  7,  12, 2,  10, 14, 1, 3,  8,  11, 6,  15, 13,
-};
-
-// RIPEMD-160 paper, appendix A: r'(j), the message word of right-line step j.
-constexpr std::uint8_t rmd160_right_words[80] = {
-    5,  14, 7,  0, 9, 2,  11, 4,  13, 6,  15, 8,  1,  10, 3,  12,  //
-    6,  11, 3,  7, 0, 13, 5,  10, 14, 15, 8,  12, 4,  9,  1,  2,   //
-    15, 5,  1,  3, 7, 14, 6,  9,  11, 8,  12, 2,  10, 0,  4,  13,  //
-    8,  6,  4,  1, 3, 11, 15, 0,  5,  12, 2,  13, 9,  7,  10, 14,  //
-    12, 15, 10, 4, 1, 5,  8,  7,  6,  2,  13, 14, 0,  3,  9,  11,
-};
-
-// RIPEMD-160 paper, appendix A: s(j), the left rotation of left-line step j.
-constexpr std::uint8_t rmd160_left_rotations[80] = {
-    11, 14, 15, 12, 5,  8,  7,  9,  11, 13, 14, 15, 6,  7,  9,  8,   //
-    7,  6,  8,  13, 11, 9,  7,  15, 7,  12, 15, 9,  11, 7,  13, 12,  //
-    11, 13, 6,  7,  14, 9,  13, 15, 14, 8,  13, 6,  5,  12, 7,  5,   //
-    11, 12, 14, 15, 14, 15, 9,  8,  9,  14, 5,  6,  8,  6,  5,  12,  //
-    9,  15, 5,  11, 6,  8,  13, 12, 5,  12, 13, 14, 11, 8,  5,  6,
-};
-
-// RIPEMD-160 paper, appendix A: s'(j), the left rotation of right-line step j.
-constexpr std::uint8_t rmd160_right_rotations[80] = {
-    8,  9,  9,  11, 13, 15, 15, 5,  7,  7,  8,  11, 14, 14, 12, 6,   //
-    9,  13, 15, 7,  12, 8,  9,  11, 7,  7,  12, 7,  6,  15, 13, 11,  //
-    9,  7,  15, 11, 8,  6,  6,  14, 12, 13, 5,  14, 13, 13, 7,  5,   //
-    15, 5,  8,  11, 14, 14, 6,  14, 6,  9,  12, 9,  12, 5,  15, 8,   //
-    8,  5,  12, 9,  12, 5,  14, 6,  8,  13, 6,  5,  15, 13, 11, 11,
-};
-
-// RIPEMD-160 paper, appendix A: K(j) and K'(j), one constant per round of 16 steps.
-constexpr std::uint32_t rmd160_left_constants[5] = {0x00000000, 0x5a827999, 0x6ed9eba1, 0x8f1bbcdc,
-                                                    0xa953fd4e};
-constexpr std::uint32_t rmd160_right_constants[5] = {0x50a28be6, 0x5c4dd124, 0x6d703ef3, 0x7a6d76e9,
-                                                     0x00000000};
 
 // RIPEMD-160 paper: padding as in MD4, a 0x80 byte, zeros, then the bit length.
 constexpr std::uint8_t rmd160_pad_marker = 0x80;

@@ -4,6 +4,7 @@
 
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/detail/cpu.hpp"
+#include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/detail/hex.hpp"
@@ -18,15 +19,10 @@ namespace {
 
 using detail::load32_be;
 using detail::rotl32;
+using detail::sha1_initial_state;
 using detail::sha1_kernel;
+using detail::sha1_round_constants;
 using detail::store32_be;
-
-// FIPS 180-1, section 7: the initial values H0..H4.
-constexpr std::uint32_t sha1_initial_state[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476,
-                                                 0xc3d2e1f0};
-
-// FIPS 180-1, section 6: K(t) for steps 0-19, 20-39, 40-59 and 60-79.
-constexpr std::uint32_t sha1_round_constants[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6};
 
 struct sha1_vars {
   std::uint32_t a, b, c, d, e;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "schemehash/detail/batch_kernel.hpp"
+#include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/lanes_avx2.hpp"
 
 namespace schemehash::detail {
@@ -14,9 +15,6 @@ namespace schemehash::detail {
 namespace {
 
 using namespace lanes;
-
-// FIPS 180-1, section 6: K(t) for steps 0-19, 20-39, 40-59 and 60-79.
-constexpr std::uint32_t sha1_round_constants[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6};
 
 struct sha1_vecs {
   vec a, b, c, d, e;

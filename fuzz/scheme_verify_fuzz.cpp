@@ -10,9 +10,20 @@
 // writes exactly the model's value for every scheme, and the scheme table
 // holds exactly the model's schemes.
 //
+// The crypt, Argon2 and PBKDF2 forms have a model of their own: the tags
+// each is read under and the prefix its body must begin with, written out
+// here apart from the scheme table, the modules' own checks for the crypt
+// and Argon2 bodies, and the two PBKDF2 layouts parsed here and derived with
+// the library's PBKDF2. Values made in each form with scheme_make_with (at
+// the smallest costs) verify as 0, and as 1 for another password. Texts that
+// ask for much work (a bcrypt cost above 6, more than 5000 SHA-crypt or
+// 10000 PBKDF2 rounds, more than 1024 KiB or 4 passes of Argon2) are left
+// out, so that every input runs in milliseconds.
+//
 // Input: a flags byte, the password's length, the password, then the bytes
 // of the stored text (up to the first NUL), which also serve as salt.
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,6 +47,11 @@ std::int32_t verify(const std::string& pw, const std::string& stored) {
 }
 
 enum kind { md4, md5, rmd160, sha1, sha256, sha384, sha512 };
+
+// The rows past the digest schemes, which the table must hold too.
+constexpr const char* other_rows[] = {"MD5-CRYPT",    "APR1",    "SHA256-CRYPT",
+                                      "SHA512-CRYPT", "BCRYPT",  "BCRYPT-2Y",
+                                      "ARGON2ID",     "ARGON2I", "PBKDF2-SHA1"};
 
 struct tag {
   const char* name;
@@ -136,6 +152,221 @@ int model_tagged(const std::string& pw, const std::string& text) {
   return -1;
 }
 
+bool begins(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+std::string upper_text(std::string s) {
+  for (char& c : s) c = upper(c);
+  return s;
+}
+
+const std::uint8_t* bytes_of(const std::string& s) {
+  return reinterpret_cast<const std::uint8_t*>(s.data());
+}
+std::uint32_t size_of(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
+
+// The module that reads a crypt or Argon2 body, by its prefix: 'm'
+// MD5-crypt and Apache's variant, 's' SHA-crypt, 'b' bcrypt, 'a' Argon2, or
+// 0 for none.
+char crypt_module(const std::string& body) {
+  if (begins(body, "$1$") || begins(body, "$apr1$")) return 'm';
+  if (begins(body, "$5$") || begins(body, "$6$")) return 's';
+  if (begins(body, "$2a$") || begins(body, "$2b$") || begins(body, "$2y$")) return 'b';
+  if (begins(body, "$argon2id$") || begins(body, "$argon2i$")) return 'a';
+  return 0;
+}
+
+int module_check(const std::string& pw, const std::string& body) {
+  const char* b = body.c_str();
+  switch (crypt_module(body)) {
+    case 'm':
+      return schemehash::md5_crypt_check(bytes_of(pw), size_of(pw), b);
+    case 's': {
+      const int r = schemehash::sha_crypt_check(bytes_of(pw), size_of(pw), b);
+      return r == 0 && pw.find('\0') != std::string::npos ? 1 : r;
+    }
+    case 'b':
+      return schemehash::bcrypt_check(bytes_of(pw), size_of(pw), b);
+    case 'a':
+      return schemehash::argon2_phc_check(bytes_of(pw), size_of(pw), b);
+  }
+  return -1;
+}
+
+// A decimal round count of 1 to 10000000 without a leading zero.
+bool rounds_of(const std::string& s, std::uint32_t* rounds) {
+  if (s.empty() || s.size() > 8 || s[0] == '0' ||
+      s.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  *rounds = static_cast<std::uint32_t>(std::stoul(s));
+  return *rounds <= 10000000U;
+}
+
+// OpenLDAP's Base64 ("." for "+", no pads): the bytes, or false.
+bool adapted(const std::string& text, std::string* out) {
+  if (text.empty() || text.size() % 4 == 1 ||
+      text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789./") !=
+          std::string::npos) {
+    return false;
+  }
+  std::string padded = text;
+  for (char& c : padded) {
+    if (c == '.') c = '+';
+  }
+  while (padded.size() % 4 != 0) padded += '=';
+  std::vector<std::uint8_t> raw(padded.size());
+  const std::int32_t n =
+      schemehash::base64_decode(padded.c_str(), raw.data(), static_cast<std::uint32_t>(raw.size()));
+  if (n < 0) return false;
+  out->assign(reinterpret_cast<char*>(raw.data()), static_cast<std::size_t>(n));
+  return true;
+}
+
+std::string pbkdf2_sha1(const std::string& pw, const std::string& salt, std::uint32_t rounds) {
+  std::uint8_t key[20];
+  if (schemehash::pbkdf2_hmac_sha1(bytes_of(pw), size_of(pw), bytes_of(salt), size_of(salt), rounds,
+                                   key, sizeof key) != 0) {
+    std::abort();
+  }
+  return std::string(reinterpret_cast<char*>(key), sizeof key);
+}
+
+int pbkdf2_ldap(const std::string& pw, const std::string& body) {
+  const std::size_t a = body.find('$');
+  const std::size_t b = a == std::string::npos ? a : body.find('$', a + 1);
+  std::uint32_t rounds = 0;
+  std::string salt, key;
+  if (b == std::string::npos || body.find('$', b + 1) != std::string::npos ||
+      !rounds_of(body.substr(0, a), &rounds) || !adapted(body.substr(a + 1, b - a - 1), &salt) ||
+      salt.empty() || salt.size() > 64 || body.size() - b - 1 != 27 ||
+      !adapted(body.substr(b + 1), &key) || key.size() != 20) {
+    return -1;
+  }
+  return pbkdf2_sha1(pw, salt, rounds) == key ? 0 : 1;
+}
+
+int pbkdf2_dovecot(const std::string& pw, const std::string& body) {
+  const std::string rest = body.substr(3);  // past "$1$"
+  const std::size_t a = rest.find('$');
+  const std::size_t b = a == std::string::npos ? a : rest.find('$', a + 1);
+  std::uint32_t rounds = 0;
+  if (b == std::string::npos) return -1;
+  const std::string salt = rest.substr(0, a);
+  const std::string hex = rest.substr(b + 1);
+  if (salt.empty() || salt.size() > 64 ||
+      salt.find_first_not_of("./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
+          std::string::npos ||
+      !rounds_of(rest.substr(a + 1, b - a - 1), &rounds) || hex.size() != 40 ||
+      hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    return -1;
+  }
+  std::string key;
+  for (std::size_t i = 0; i < 40; i += 2) {
+    key += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return pbkdf2_sha1(pw, salt, rounds) == key ? 0 : 1;
+}
+
+// The digest tags of the mail server that name the model's digest schemes.
+struct alias {
+  const char* tag;
+  const char* row;  // the digest scheme's tag
+  bool hex;
+};
+constexpr alias aliases[] = {{"LDAP-MD5", "MD5", false},
+                             {"SHA1", "SHA", false},
+                             {"PLAIN-MD5", "MD5", true},
+                             {"PLAIN-MD4", "MD4", true}};
+
+// The expected result for the forms past the digest schemes (and the
+// digest schemes' other tags), or 2 when `text` is none of them.
+int model_other(const std::string& pw, const std::string& text) {
+  if (!text.empty() && text[0] == '$') {
+    return module_check(pw, text);
+  }
+  if (text.empty() || text[0] != '{') return 2;
+  const std::size_t close = text.find('}');
+  if (close == std::string::npos) return 2;
+  const std::string tag = upper_text(text.substr(1, close - 1));
+  const std::string body = text.substr(close + 1);
+  const char module = crypt_module(body);
+  struct reads {
+    const char* tag;
+    const char* modules;  // the modules whose bodies the tag takes
+  };
+  static constexpr reads crypt_tags[] = {
+      {"CRYPT", "msb"},      {"MD5-CRYPT", "m"},    {"MD5", "m"},
+      {"SHA256-CRYPT", "s"}, {"SHA512-CRYPT", "s"}, {"BLF-CRYPT", "b"},
+      {"ARGON2", "a"},       {"ARGON2ID", "a"},     {"ARGON2I", "a"},
+  };
+  for (const reads& r : crypt_tags) {
+    if (tag != r.tag) continue;
+    if (tag == "MD5" && !begins(body, "$")) return 2;  // Base64 MD5, the digest model's
+    if (module == 0 || std::strchr(r.modules, module) == nullptr) return -1;
+    // Each tag takes its own prefixes only: $apr1$ has no tag, {ARGON2ID} no
+    // $argon2i$, {SHA256-CRYPT} no $6$, {MD5} and {MD5-CRYPT} only $1$.
+    if (begins(body, "$apr1$")) return -1;
+    if (tag == "ARGON2ID" && !begins(body, "$argon2id$")) return -1;
+    if (tag == "ARGON2I" && !begins(body, "$argon2i$")) return -1;
+    if (tag == "SHA256-CRYPT" && !begins(body, "$5$")) return -1;
+    if (tag == "SHA512-CRYPT" && !begins(body, "$6$")) return -1;
+    return module_check(pw, body);
+  }
+  if (tag == "PBKDF2" && begins(body, "$1$")) return pbkdf2_dovecot(pw, body);
+  if (tag == "PBKDF2" || tag == "PBKDF2-SHA1") {
+    return begins(body, "$") ? -1 : pbkdf2_ldap(pw, body);
+  }
+  for (const alias& a : aliases) {
+    if (!a.hex || tag != a.tag) continue;
+    if (body.size() != 32 ||
+        body.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+      return -1;
+    }
+    std::string stored;
+    for (std::size_t i = 0; i < body.size(); i += 2) {
+      stored += static_cast<char>(std::stoi(body.substr(i, 2), nullptr, 16));
+    }
+    return digest_of(std::string(a.row) == "MD4" ? md4 : md5, pw) == stored ? 0 : 1;
+  }
+  return 2;
+}
+
+// The digest scheme that an alias tag names in Base64 ("{LDAP-MD5}" is
+// "{MD5}"), as text the digest model reads; `text` itself otherwise.
+std::string as_digest_tag(const std::string& text) {
+  const std::size_t close = text.find('}');
+  if (text.empty() || text[0] != '{' || close == std::string::npos) return text;
+  const std::string tag = upper_text(text.substr(1, close - 1));
+  for (const alias& a : aliases) {
+    if (!a.hex && tag == a.tag) return "{" + std::string(a.row) + text.substr(close);
+  }
+  return text;
+}
+
+// Whether `text` asks for more work than a fuzz input should take: any
+// number after one of `keys` above `limit`.
+bool number_above(const std::string& text, const char* key, std::uint64_t limit) {
+  const std::string k = key;
+  for (std::size_t at = text.find(k); at != std::string::npos; at = text.find(k, at + 1)) {
+    std::uint64_t v = 0;
+    for (std::size_t i = at + k.size(); i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
+      if (v > limit) return true;
+    }
+  }
+  return false;
+}
+
+bool costly(const std::string& text) {
+  const bool pbkdf2 = upper_text(text).find("PBKDF2") != std::string::npos;
+  return number_above(text, "rounds=", 5000) || number_above(text, "m=", 1024) ||
+         number_above(text, "t=", 4) || number_above(text, "$2a$", 6) ||
+         number_above(text, "$2b$", 6) || number_above(text, "$2y$", 6) ||
+         (pbkdf2 && (number_above(text, "}", 10000) || number_above(text, "$", 10000)));
+}
+
 // Whether an untagged text has the form of the salted MD5 module's value.
 bool untagged_readable(const std::string& text) {
   return text.size() == 64 &&
@@ -167,13 +398,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string pw(reinterpret_cast<const char*>(in.data), pwlen);
   const std::string rest(reinterpret_cast<const char*>(in.data + pwlen), in.size - pwlen);
   const std::string text = rest.c_str();  // up to the first NUL
+  if (costly(text)) return 0;
 
   // Any text: one of the three results, twice the same, and the model's.
   const std::int32_t r = verify(pw, text);
   expect(r == -1 || r == 0 || r == 1);
   expect(verify(pw, text) == r);
-  const int tagged = model_tagged(pw, text);
-  if (tagged != 2) {
+  const int other_form = model_other(pw, text);
+  const int tagged = model_tagged(pw, as_digest_tag(text));
+  if (other_form != 2) {
+    expect(r == other_form);
+  } else if (tagged != 2) {
     expect(r == tagged);
   } else if (!untagged_readable(text)) {
     expect(r == -1);
@@ -215,7 +450,59 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::uint32_t rows = 0;
   while (schemehash::scheme_name(static_cast<schemehash::scheme_id>(rows)) != nullptr) ++rows;
-  expect(rows == sizeof tags / sizeof tags[0]);
+  expect(rows == sizeof tags / sizeof tags[0] + sizeof other_rows / sizeof other_rows[0]);
+
+  // Values of the other rows made from the password in every form that has a
+  // name for them, at the smallest costs, with salts from the input.
+  std::string salt_text;
+  for (std::size_t i = 0; i < 16; ++i) {
+    static const char alphabet[] =
+        "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    salt_text += alphabet[static_cast<unsigned char>(i < rest.size() ? rest[i] : 'x') & 63U];
+  }
+  std::string salt16 = rest.substr(0, 16);
+  salt16.resize(16, 's');
+  const bool nul = pw.find('\0') != std::string::npos;
+  for (const char* name : other_rows) {
+    schemehash::scheme_id id{};
+    expect(schemehash::scheme_lookup(name, &id) == 0);
+    for (std::uint32_t f = 0; f < 3; ++f) {
+      schemehash::scheme_options o{};
+      o.form = static_cast<schemehash::scheme_form>(f);
+      const std::int32_t takes = schemehash::scheme_takes(id, o.form);
+      if (takes < 0) continue;
+      const auto t = static_cast<std::uint32_t>(takes);
+      if ((t & schemehash::scheme_takes_cost) != 0) o.cost = 4;
+      if ((t & schemehash::scheme_takes_argon2) != 0) {
+        o.memory_kib = 8;
+        o.passes = 1;
+        o.lanes = 1;
+      }
+      if ((t & schemehash::scheme_takes_rounds) != 0) {
+        o.rounds = std::strstr(name, "PBKDF2") != nullptr ? 1 + (flags & 15U) : 1000;
+      }
+      const bool text_salt = (t & schemehash::scheme_takes_salt_bytes) == 0;
+      const std::string st = salt_text.substr(
+          0, std::strstr(name, "MD5") != nullptr || std::strcmp(name, "APR1") == 0 ? 8 : 16);
+      char made[512];
+      const std::int32_t n = schemehash::scheme_make_with(
+          id, &o, bytes_of(pw), size_of(pw), text_salt ? nullptr : bytes_of(salt16),
+          text_salt ? 0U : 16U, text_salt ? st.c_str() : nullptr, made, sizeof made);
+      if ((t & schemehash::scheme_takes_no_nul) != 0 && nul) {
+        expect(n == -1);
+        continue;
+      }
+      expect(n > 0);
+      const std::string value(made, static_cast<std::size_t>(n));
+      expect(verify(pw, value) == 0);
+      // bcrypt reads 72 bytes of a password, so another one differs in its
+      // first; not by trailing NULs, which HMAC's zero-padded key cannot see.
+      std::string differs = pw.empty() ? std::string("\x01") : pw;
+      if (!pw.empty()) differs[0] = static_cast<char>(differs[0] ^ 1);
+      expect(verify(differs, value) == 1);
+      expect(model_other(pw, value) == 0);
+    }
+  }
 
   // The salted MD5 module's 64-character value, for the password up to its
   // first NUL (salted_md5_hex takes a text) and a 32-character salt.

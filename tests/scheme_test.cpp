@@ -46,6 +46,25 @@ const Expected schemes[] = {
     {scheme_id::sha512, "SHA512", false, 64}, {scheme_id::ssha512, "SSHA512", true, 64},
 };
 
+// The rows past the digest schemes: the name, and the other name that
+// scheme_lookup also takes.
+struct Named {
+  scheme_id id;
+  const char* name;
+  const char* other_name;
+};
+const Named other_schemes[] = {
+    {scheme_id::md5_crypt, "MD5-CRYPT", nullptr},
+    {scheme_id::apr1, "APR1", nullptr},
+    {scheme_id::sha256_crypt, "SHA256-CRYPT", nullptr},
+    {scheme_id::sha512_crypt, "SHA512-CRYPT", nullptr},
+    {scheme_id::bcrypt, "BCRYPT", "BLF-CRYPT"},
+    {scheme_id::bcrypt_2y, "BCRYPT-2Y", nullptr},
+    {scheme_id::argon2id, "ARGON2ID", nullptr},
+    {scheme_id::argon2i, "ARGON2I", nullptr},
+    {scheme_id::pbkdf2_sha1, "PBKDF2-SHA1", nullptr},
+};
+
 std::uint32_t u32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 const std::uint8_t* bytes(const std::string& s) {
   return reinterpret_cast<const std::uint8_t*>(s.data());
@@ -102,8 +121,22 @@ TEST(Scheme, NamesEveryRowAndFindsItByTagWithOrWithoutBracesInAnyCase) {
       EXPECT_EQ(id, e.id);
     }
   }
+  for (const Named& n : other_schemes) {
+    SCOPED_TRACE(n.name);
+    EXPECT_STREQ(schemehash::scheme_name(n.id), n.name);
+    EXPECT_TRUE(schemehash::scheme_salted(n.id));
+    std::string lower = n.name;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::vector<std::string> names = {n.name, lower, "{" + lower + "}"};
+    if (n.other_name != nullptr) names.push_back(n.other_name);
+    for (const std::string& name : names) {
+      scheme_id id = static_cast<scheme_id>(999);
+      EXPECT_EQ(schemehash::scheme_lookup(name.c_str(), &id), 0) << name;
+      EXPECT_EQ(id, n.id) << name;
+    }
+  }
   // The table holds these rows and no others: the ids past them name nothing.
-  const auto rows = static_cast<std::uint32_t>(std::size(schemes));
+  const auto rows = static_cast<std::uint32_t>(std::size(schemes) + std::size(other_schemes));
   for (std::uint32_t i = 0; i < rows; ++i) {
     EXPECT_NE(schemehash::scheme_name(static_cast<scheme_id>(i)), nullptr) << "id " << i;
   }
@@ -269,6 +302,9 @@ std::string openssl_digest(scheme_id id, const std::string& m) {
     case scheme_id::ssha512:
       SHA512(p, m.size(), d);
       n = SHA512_DIGEST_LENGTH;
+      break;
+    default:
+      ADD_FAILURE() << "no digest row";
       break;
   }
   return std::string(reinterpret_cast<char*>(d), n);

@@ -773,6 +773,45 @@ std::int32_t scheme_takes(scheme_id id, scheme_form form) {
   return static_cast<std::int32_t>(takes_of(*row, form));
 }
 
+std::int32_t scheme_salt_fits(scheme_id id, scheme_form form, std::uint32_t salt_length,
+                              const char* salt_text) {
+  const detail::scheme_row* row = nullptr;
+  if (!detail::scheme_find(id, &row) || tag_of(*row, form) == nullptr) {
+    return -1;
+  }
+  const std::uint32_t takes = takes_of(*row, form);
+  if (salt_text != nullptr ? (takes & scheme_takes_salt_text) == 0U
+                           : (takes & scheme_takes_salt_bytes) == 0U || salt_length == 0U) {
+    return -1;
+  }
+  bool fits = false;
+  switch (row->kind) {
+    case detail::scheme_kind::digest:
+      fits = true;
+      break;
+    case detail::scheme_kind::md5_crypt:
+      fits = crypt_salt_fits(salt_text, 1, md5_crypt_salt_chars);
+      break;
+    case detail::scheme_kind::sha_crypt:
+      fits = crypt_salt_fits(salt_text, 1, sha_crypt_salt_chars);
+      break;
+    case detail::scheme_kind::bcrypt:
+      fits = salt_text != nullptr ? bcrypt_salt_fits(salt_text) : salt_length == bcrypt_salt_length;
+      break;
+    case detail::scheme_kind::argon2:
+      fits = salt_length >= argon2_salt_min && salt_length <= scheme_salt_max_length;
+      break;
+    case detail::scheme_kind::pbkdf2:
+      fits = salt_text != nullptr ? crypt_salt_fits(salt_text, 1, dovecot_salt_max)
+                                  : salt_length == pbkdf2_salt_length;
+      break;
+    case detail::scheme_kind::pbkdf2_389:
+      fits = salt_length == pbkdf2_389_salt_length;
+      break;
+  }
+  return fits ? 0 : -1;
+}
+
 std::int32_t scheme_stored_length(scheme_id id, std::uint32_t salt_length) {
   const detail::scheme_row* row = nullptr;
   std::uint32_t length = 0;

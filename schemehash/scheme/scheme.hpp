@@ -152,6 +152,13 @@ bool scheme_salted(scheme_id id);
 // table or `form` has no name for it.
 std::int32_t scheme_takes(scheme_id id, scheme_form form);
 
+// Whether scheme_make_with takes this salt for `id` in `form`: 0 when it
+// does, -1 when it does not (see scheme_make_with for each scheme's salts);
+// `salt_length` bytes when `salt_text` is null, else the text. For programs
+// that check a salt once before they make many values with it.
+std::int32_t scheme_salt_fits(scheme_id id, scheme_form form, std::uint32_t salt_length,
+                              const char* salt_text);
+
 // The number of characters (NUL not counted) of the stored value of `id`
 // with a salt of `salt_length` bytes, exactly what scheme_make writes; -1
 // when `id` is none of the table or no digest scheme, when `salt_length` is 0

@@ -1,12 +1,14 @@
 // schemehash-make run as a real process: values for a fixed salt against an
-// independent computation, fresh salts, round trips through
-// schemehash-verify, the batch mode's line rules and order, and every error
-// with its one line on standard error and nothing half-written on standard
-// output.
+// independent computation (OpenSSL's digests and PBKDF2, libxcrypt's crypt_rn
+// for $1$, $5$, $6$ and bcrypt, `openssl passwd -apr1` for $apr1$, libargon2
+// for Argon2), fresh salts, round trips through schemehash-verify in every
+// form, the batch mode's line rules and order, and every error with its one
+// line on standard error and nothing half-written on standard output.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +21,12 @@
 #include <openssl/evp.h>
 
 #include "openssl_digest.hpp"
+#endif
+#if SCHEMEHASH_HAVE_LIBXCRYPT
+#include <crypt.h>
+#endif
+#if SCHEMEHASH_HAVE_LIBARGON2
+#include <argon2.h>
 #endif
 
 namespace {
@@ -266,6 +274,436 @@ TEST(MakeCli, HelpAndVersionGoToStandardOutput) {
   const Outcome version = make({"--version"}, "");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "schemehash-make " SCHEMEHASH_VERSION "\n");
+}
+
+// --- the crypt, Argon2 and PBKDF2 schemes -----------------------------------
+
+// Passwords without a NUL byte (crypt(3) cannot carry one), across bcrypt's
+// 72-byte edge.
+const std::vector<std::string> crypt_passwords = {"correct horse", "", "\x80\xfe\xff caf\xe9",
+                                                  std::string(72, 'q'), std::string(80, 'q')};
+
+std::vector<std::string> lines_of(const Outcome& r) { return split(r.out, '\n'); }
+
+// What each form puts before a crypt value of the scheme.
+struct CryptCase {
+  const char* scheme;
+  std::vector<std::string> options;
+  std::string setting;  // crypt_rn's setting for the same salt and parameters
+  const char* ldap;     // the ldap form's prefix, or null when it has none
+  const char* dovecot;  // the dovecot form's prefix, or null
+};
+
+const std::vector<CryptCase> crypt_cases = {
+    {"MD5-CRYPT", {"--salt", "NaCl"}, "$1$NaCl", "{CRYPT}", "{MD5-CRYPT}"},
+    {"md5-crypt", {"--salt", "./09AZaz.."}, "$1$./09AZaz", nullptr, nullptr},
+    {"SHA256-CRYPT", {"--salt", "saltsalt"}, "$5$saltsalt", "{CRYPT}", "{SHA256-CRYPT}"},
+    {"SHA256-CRYPT",
+     {"--salt", "0123456789abcdef", "--rounds", "1000"},
+     "$5$rounds=1000$0123456789abcdef",
+     "{CRYPT}",
+     "{SHA256-CRYPT}"},
+    {"SHA512-CRYPT",
+     {"--salt", "0123456789abcdef"},
+     "$6$0123456789abcdef",
+     "{CRYPT}",
+     "{SHA512-CRYPT}"},
+    {"SHA512-CRYPT",
+     {"--salt", "x", "--rounds", "6000"},
+     "$6$rounds=6000$x",
+     "{CRYPT}",
+     "{SHA512-CRYPT}"},
+    {"BCRYPT",
+     {"--salt", "abcdefghijklmnopqrstuu", "--cost", "4"},
+     "$2b$04$abcdefghijklmnopqrstuu",
+     "{CRYPT}",
+     "{BLF-CRYPT}"},
+    {"BLF-CRYPT",
+     {"--salt", "./ABCDEFGHIJKLMNOPQRSe", "--cost", "5"},
+     "$2b$05$./ABCDEFGHIJKLMNOPQRSe",
+     "{CRYPT}",
+     "{BLF-CRYPT}"},
+    {"BCRYPT-2Y",
+     {"--salt", "abcdefghijklmnopqrstuu", "--cost", "4"},
+     "$2y$04$abcdefghijklmnopqrstuu",
+     "{CRYPT}",
+     "{BLF-CRYPT}"},
+};
+
+// "$1$NaCl" is too short a setting for MD5-crypt's 8-character limit to show;
+// the case with 10 characters above is cut to 8, as --salt is not: it is
+// refused instead (see the refusals).
+TEST(MakeCli, CryptSchemesAreWhatLibxcryptMakesInEveryForm) {
+#if !SCHEMEHASH_HAVE_LIBXCRYPT
+  GTEST_SKIP() << "no libxcrypt in this build";
+#else
+  for (const CryptCase& c : crypt_cases) {
+    if (c.setting == "$1$./09AZaz") continue;  // refused by make: see below
+    for (const std::string& pw : crypt_passwords) {
+      SCOPED_TRACE(std::string(c.scheme) + " " + ::testing::PrintToString(c.options) + " " +
+                   (pw.size() > 20 ? pw.substr(0, 20) + "..." : pw));
+      crypt_data data;
+      std::memset(&data, 0, sizeof data);
+      const char* want = crypt_rn(pw.c_str(), c.setting.c_str(), &data, sizeof data);
+      ASSERT_NE(want, nullptr);
+      for (const char* form : {"plain", "ldap", "dovecot"}) {
+        const char* prefix = std::string(form) == "plain"  ? ""
+                             : std::string(form) == "ldap" ? c.ldap
+                                                           : c.dovecot;
+        std::vector<std::string> args = {"-s", c.scheme, "--form", form};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome r = make(args, pw + "\n");
+        if (prefix == nullptr) {
+          expect_refused(r, std::string(c.scheme).substr(0, 3));
+          continue;
+        }
+        ASSERT_EQ(r.status, 0) << form << ": " << r.err;
+        EXPECT_EQ(r.out, std::string(prefix) + want + "\n") << form;
+      }
+    }
+  }
+#endif
+}
+
+TEST(MakeCli, Apr1IsWhatOpensslPasswdMakes) {
+  const std::string openssl = SCHEMEHASH_OPENSSL_PROGRAM;
+  if (openssl.empty() || std::string(SCHEMEHASH_TEST_EMULATOR) != "") {
+    GTEST_SKIP() << "no openssl program, or a cross build";
+  }
+  for (const std::string salt : {"NaCl", "12345678", "./Zz"}) {
+    for (const std::string& pw : crypt_passwords) {
+      SCOPED_TRACE(salt + " " + pw.substr(0, 20));
+      const Outcome want = schemehash_test::run_program(
+          openssl.c_str(), {"openssl", "passwd", "-apr1", "-salt", salt, "-stdin"}, Stdout::pipe,
+          Stdin{pw + "\n", {}});
+      ASSERT_EQ(want.status, 0) << want.err;
+      const Outcome r = make({"-s", "APR1", "--salt", salt}, pw + "\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, want.out);
+      expect_refused(make({"-s", "APR1", "--form", "ldap"}, pw + "\n"),
+                     "APR1 has no name in the ldap form");
+      expect_refused(make({"-s", "APR1", "--form", "dovecot"}, pw + "\n"),
+                     "APR1 has no name in the dovecot form");
+    }
+  }
+}
+
+#if SCHEMEHASH_HAVE_OPENSSL
+// OpenSSL's PKCS5_PBKDF2_HMAC with SHA-1.
+std::string openssl_pbkdf2_sha1(const std::string& pw, const std::string& salt,
+                                std::uint32_t rounds) {
+  unsigned char key[20];
+  EXPECT_EQ(PKCS5_PBKDF2_HMAC(pw.data(), static_cast<int>(pw.size()),
+                              reinterpret_cast<const unsigned char*>(salt.data()),
+                              static_cast<int>(salt.size()), static_cast<int>(rounds), EVP_sha1(),
+                              sizeof key, key),
+            1);
+  return std::string(reinterpret_cast<char*>(key), sizeof key);
+}
+
+// OpenLDAP's Base64: "." for "+", no pads.
+std::string adapted_base64(const std::string& bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+  text.resize(static_cast<std::size_t>(n));
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  for (char& c : text) {
+    if (c == '+') c = '.';
+  }
+  return text;
+}
+
+std::string hex_of(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) {
+    out += digits[static_cast<unsigned char>(c) >> 4];
+    out += digits[static_cast<unsigned char>(c) & 15];
+  }
+  return out;
+}
+#endif
+
+// PBKDF2-SHA1 in OpenLDAP's layout (plain and ldap forms alike) and in the
+// mail server's, where the salt is text and the key hex.
+TEST(MakeCli, Pbkdf2IsWhatOpensslDerivesInEachLayout) {
+#if !SCHEMEHASH_HAVE_OPENSSL
+  GTEST_SKIP() << "no OpenSSL in this build";
+#else
+  const std::string salt_hex = "00fbff0102030405060708090a0b0c0d";  // Base64 has '+' and '/'
+  const std::string salt = bytes_of_hex(salt_hex);
+  for (const std::string& pw : passwords) {
+    SCOPED_TRACE(pw.size() > 20 ? pw.substr(0, 20) + "..." : pw);
+    for (const std::uint32_t rounds : {1U, 1000U}) {
+      const std::string n = std::to_string(rounds);
+      const std::string want = "{PBKDF2-SHA1}" + n + "$" + adapted_base64(salt) + "$" +
+                               adapted_base64(openssl_pbkdf2_sha1(pw, salt, rounds)) + "\n";
+      for (const char* form : {"plain", "ldap"}) {
+        const Outcome r =
+            make({"-s", "PBKDF2-SHA1", "--form", form, "--rounds", n, "--salt-hex", salt_hex},
+                 pw + "\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, want) << form;
+      }
+      const std::string text_salt = "0Hy.iqjv2kb2I49V";
+      const Outcome d =
+          make({"-s", "PBKDF2-SHA1", "--form", "dovecot", "--rounds", n, "--salt", text_salt},
+               pw + "\n");
+      ASSERT_EQ(d.status, 0) << d.err;
+      EXPECT_EQ(d.out, "{PBKDF2}$1$" + text_salt + "$" + n + "$" +
+                           hex_of(openssl_pbkdf2_sha1(pw, text_salt, rounds)) + "\n");
+    }
+  }
+  // The default count, 100000, is written out.
+  const Outcome r = make({"-s", "PBKDF2-SHA1", "--salt-hex", salt_hex}, "correct horse\n");
+  EXPECT_EQ(r.out, "{PBKDF2-SHA1}100000$" + adapted_base64(salt) + "$" +
+                       adapted_base64(openssl_pbkdf2_sha1("correct horse", salt, 100000)) + "\n");
+#endif
+}
+
+// Argon2 at small costs against libargon2's argon2_hash, which writes the
+// same PHC string; the ldap and dovecot forms put their tags before it.
+TEST(MakeCli, Argon2IsWhatLibargon2Makes) {
+#if !SCHEMEHASH_HAVE_LIBARGON2
+  GTEST_SKIP() << "no libargon2 in this build";
+#else
+  const std::string salt_hex = "736368656d65686173682d73616c7421";  // "schemehash-salt!"
+  const std::string salt = bytes_of_hex(salt_hex);
+  const struct {
+    const char* scheme;
+    argon2_type type;
+    const char* dovecot;
+    std::uint32_t memory, passes, lanes;
+  } cases[] = {
+      {"ARGON2ID", Argon2_id, "{ARGON2ID}", 64, 1, 1},
+      {"argon2id", Argon2_id, "{ARGON2ID}", 32, 2, 4},
+      {"ARGON2I", Argon2_i, "{ARGON2I}", 16, 3, 2},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& pw : passwords) {
+      SCOPED_TRACE(std::string(c.scheme) + " m=" + std::to_string(c.memory) +
+                   " t=" + std::to_string(c.passes) + " p=" + std::to_string(c.lanes));
+      char encoded[256];
+      ASSERT_EQ(
+          argon2_hash(c.passes, c.memory, c.lanes, pw.data(), pw.size(), salt.data(), salt.size(),
+                      nullptr, 32, encoded, sizeof encoded, c.type, ARGON2_VERSION_13),
+          ARGON2_OK);
+      const std::vector<std::string> args = {"-s",         c.scheme,
+                                             "--memory",   std::to_string(c.memory),
+                                             "--passes",   std::to_string(c.passes),
+                                             "--lanes",    std::to_string(c.lanes),
+                                             "--salt-hex", salt_hex};
+      const struct {
+        const char* form;
+        std::string prefix;
+      } forms[] = {{"plain", ""}, {"ldap", "{ARGON2}"}, {"dovecot", c.dovecot}};
+      for (const auto& f : forms) {
+        std::vector<std::string> a = args;
+        a.push_back("--form");
+        a.push_back(f.form);
+        const Outcome r = make(a, pw + "\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, f.prefix + encoded + "\n") << f.form;
+      }
+    }
+  }
+#endif
+}
+
+// Every new scheme in every form it has, at small costs: verify reads the
+// value for its password and no other, and the salts are fresh and of the
+// scheme's full length.
+TEST(MakeCli, RoundTripsThroughVerifyInEveryForm) {
+  const struct {
+    const char* scheme;
+    std::vector<std::string> options;
+    std::vector<const char*> forms;
+    std::size_t salt_chars;  // the salt's characters in the plain value
+  } cases[] = {
+      {"MD5-CRYPT", {}, {"plain", "ldap", "dovecot"}, 8},
+      {"APR1", {}, {"plain"}, 8},
+      {"SHA256-CRYPT", {}, {"plain", "ldap", "dovecot"}, 16},
+      {"SHA512-CRYPT", {"--rounds", "1000"}, {"plain", "ldap", "dovecot"}, 16},
+      {"BCRYPT", {"--cost", "4"}, {"plain", "ldap", "dovecot"}, 22},
+      {"BCRYPT-2Y", {"--cost", "4"}, {"plain", "ldap", "dovecot"}, 22},
+      {"ARGON2ID",
+       {"--memory", "64", "--passes", "1", "--lanes", "2"},
+       {"plain", "ldap", "dovecot"},
+       22},
+      {"ARGON2I", {"--memory", "64", "--passes", "1"}, {"plain", "ldap", "dovecot"}, 22},
+      {"PBKDF2-SHA1", {"--rounds", "10"}, {"plain", "ldap"}, 22},
+      {"PBKDF2-SHA1", {"--rounds", "10"}, {"dovecot"}, 16},
+  };
+  for (const auto& c : cases) {
+    for (const char* form : c.forms) {
+      SCOPED_TRACE(std::string(c.scheme) + " --form " + form);
+      std::set<std::string> values;
+      for (const std::string& pw : crypt_passwords) {
+        std::vector<std::string> args = {"-s", c.scheme, "--form", form};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome r = make(args, pw + "\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string value = r.out.substr(0, r.out.size() - 1);
+        values.insert(value);
+        EXPECT_EQ(verify(value, pw).status, 0) << value;
+        EXPECT_EQ(verify(value, "x" + pw).status, 1) << value;
+      }
+      EXPECT_EQ(values.size(), crypt_passwords.size());
+      // The salt: the field after the prefix and parameters, full length.
+      const Outcome r1 = make({"-s", c.scheme, "--form", form}, "same\n");
+      const Outcome r2 = make({"-s", c.scheme, "--form", form}, "same\n");
+      ASSERT_EQ(r1.status, 0) << r1.err;
+      EXPECT_NE(r1.out, r2.out) << "a fresh salt each time";
+      if (std::string(form) != "plain") continue;
+      std::vector<std::string> fields = split(r1.out, '$');
+      // $1$salt$hash, $apr1$..., $6$salt$hash, $2b$10$<salt><hash>,
+      // $argon2id$v=19$m=...$salt$tag, {PBKDF2-SHA1}N$salt$key.
+      std::string salt_field;
+      if (fields[0].rfind("{PBKDF2", 0) == 0) {
+        salt_field = fields[1];
+      } else if (fields[1].rfind("2", 0) == 0) {
+        salt_field = fields[3].substr(0, 22);
+      } else if (fields[1].rfind("argon2", 0) == 0) {
+        salt_field = fields[4];
+      } else {
+        salt_field = fields[2];
+      }
+      EXPECT_EQ(salt_field.size(), c.salt_chars) << r1.out;
+    }
+  }
+}
+
+// The defaults: bcrypt cost 10, Argon2 65536 KiB, 3 passes, 4 lanes, SHA-crypt
+// without a rounds field, PBKDF2 100000 rounds.
+TEST(MakeCli, DefaultParametersAreWritten) {
+  const Outcome r = make({"-s", "BCRYPT", "-s", "ARGON2ID", "-s", "SHA512-CRYPT", "-s",
+                          "PBKDF2-SHA1", "--form", "dovecot"},
+                         "correct horse\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> v = lines_of(r);
+  ASSERT_EQ(v.size(), 4U);
+  EXPECT_EQ(v[0].rfind("{BLF-CRYPT}$2b$10$", 0), 0U) << v[0];
+  EXPECT_EQ(v[1].rfind("{ARGON2ID}$argon2id$v=19$m=65536,t=3,p=4$", 0), 0U) << v[1];
+  EXPECT_EQ(v[2].rfind("{SHA512-CRYPT}$6$", 0), 0U) << v[2];
+  EXPECT_EQ(v[2].find("rounds="), std::string::npos) << v[2];
+  EXPECT_NE(v[3].find("$100000$"), std::string::npos) << v[3];
+}
+
+// A crypt scheme cannot carry a NUL byte: refused, at the prompt's password
+// and at its line of a batch; Argon2 and PBKDF2 take any bytes.
+TEST(MakeCli, APasswordWithANulIsRefusedForTheCryptSchemesOnly) {
+  const std::string nul("nul\0inside", 10);
+  for (const char* scheme : {"MD5-CRYPT", "APR1", "SHA256-CRYPT", "SHA512-CRYPT", "BCRYPT"}) {
+    SCOPED_TRACE(scheme);
+    std::vector<std::string> args = {"-s", scheme};
+    if (std::string(scheme) == "BCRYPT") args.insert(args.end(), {"--cost", "4"});
+    expect_refused(make(args, nul + "\n"), std::string("the password holds a NUL byte, which ") +
+                                               scheme + " (a crypt(3) scheme) cannot carry");
+  }
+  const Outcome batch =
+      make({"--batch", "-s", "SHA", "-s", "MD5-CRYPT"}, "one\n" + nul + "\nthree\n");
+  EXPECT_EQ(batch.status, 2);
+  ASSERT_EQ(lines_of(batch).size(), 1U) << "the first line stays printed, complete";
+  EXPECT_EQ(lines_of(batch)[0].rfind(expected_value(schemes[4], "one", "") + "\t$1$", 0), 0U);
+  EXPECT_EQ(batch.err,
+            "schemehash-make: line 2: the password holds a NUL byte, which MD5-CRYPT (a crypt(3) "
+            "scheme) cannot carry\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-s", "ARGON2ID", "--memory", "8", "--lanes", "1"},
+        std::vector<std::string>{"-s", "PBKDF2-SHA1", "--rounds", "2"}}) {
+    const Outcome r = make(args, nul + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(verify(r.out.substr(0, r.out.size() - 1), nul).status, 0);
+  }
+}
+
+// Batch mode with the slow schemes: one line per password, the values in the
+// -s order, each with its own salt; --rounds serves SHA-crypt and PBKDF2 at
+// once.
+TEST(MakeCli, BatchMakesEveryScheme) {
+  const Outcome r =
+      make({"--batch",      "-s", "BCRYPT",      "--cost",   "4",       "-s",     "ARGON2ID",
+            "--memory",     "16", "--passes",    "1",        "--lanes", "1",      "-s",
+            "SHA256-CRYPT", "-s", "PBKDF2-SHA1", "--rounds", "1000",    "--form", "ldap"},
+           "alpha\nbeta\nalpha\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = lines_of(r);
+  ASSERT_EQ(lines.size(), 3U);
+  const std::vector<std::string> pws = {"alpha", "beta", "alpha"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string> values = split(lines[i], '\t');
+    ASSERT_EQ(values.size(), 4U) << lines[i];
+    EXPECT_EQ(values[0].rfind("{CRYPT}$2b$04$", 0), 0U);
+    EXPECT_EQ(values[1].rfind("{ARGON2}$argon2id$v=19$m=16,t=1,p=1$", 0), 0U);
+    EXPECT_EQ(values[2].rfind("{CRYPT}$5$", 0), 0U);
+    EXPECT_EQ(values[3].rfind("{PBKDF2-SHA1}1000$", 0), 0U);
+    for (const std::string& v : values) {
+      EXPECT_EQ(verify(v, pws[i]).status, 0) << v;
+    }
+  }
+  EXPECT_NE(lines[0], lines[2]) << "the same password, fresh salts";
+}
+
+TEST(MakeCli, BadSchemeOptionsAreRefusedWithOneLine) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--form", "LDAP"}, "--form takes plain, ldap or dovecot, not LDAP"},
+      {{"--form"}, "missing value for --form"},
+      {{"-s", "MD4", "--form", "dovecot"}, "MD4 has no name in the dovecot form"},
+      {{"-s", "RMD160", "--form", "dovecot"}, "RMD160 has no name in the dovecot form"},
+      {{"-s", "APR1", "--form", "ldap"}, "APR1 has no name in the ldap form"},
+      {{"-s", "SHA", "-s", "APR1", "--form", "dovecot"}, "APR1 has no name in the dovecot form"},
+      {{"-s", "SHA512-CRYPT", "--rounds", "999"},
+       "--rounds takes a number from 1000 to 999999999 for SHA512-CRYPT"},
+      {{"-s", "SHA512-CRYPT", "--rounds", "0"}, "--rounds takes a number from 1 to 999999999"},
+      {{"-s", "SHA512-CRYPT", "--rounds", "1000000000"},
+       "--rounds takes a number from 1 to 999999999"},
+      {{"-s", "PBKDF2-SHA1", "--rounds", "10000001"},
+       "--rounds takes a number from 1 to 10000000 for PBKDF2-SHA1"},
+      {{"-s", "SSHA", "--rounds", "5000"}, "--rounds applies to none of the schemes"},
+      {{"-s", "BCRYPT", "--cost", "3"}, "--cost takes a number from 4 to 31, not 3"},
+      {{"-s", "BCRYPT", "--cost", "32"}, "--cost takes a number from 4 to 31, not 32"},
+      {{"-s", "BCRYPT", "--cost", "1x"}, "--cost takes a number from 4 to 31, not 1x"},
+      {{"-s", "SHA512-CRYPT", "--cost", "12"}, "--cost applies to none of the schemes"},
+      {{"-s", "ARGON2ID", "--memory", "7"}, "--memory takes a number of KiB from 8 to 2097152"},
+      {{"-s", "ARGON2ID", "--memory", "2097153"},
+       "--memory takes a number of KiB from 8 to 2097152"},
+      {{"-s", "ARGON2ID", "--passes", "0"}, "--passes takes a number from 1 to 1000"},
+      {{"-s", "ARGON2ID", "--passes", "1001"}, "--passes takes a number from 1 to 1000"},
+      {{"-s", "ARGON2ID", "--lanes", "256"}, "--lanes takes a number from 1 to 255"},
+      {{"-s", "ARGON2ID", "--memory", "24", "--lanes", "4"},
+       "--memory must be at least 8 KiB per lane"},
+      {{"-s", "ARGON2ID", "--memory", "16"}, "--memory must be at least 8 KiB per lane"},
+      {{"-s", "BCRYPT", "--lanes", "1"}, "--memory, --passes and --lanes apply to none"},
+      {{"-s", "MD5-CRYPT", "--salt", "123456789"}, "--salt does not suit MD5-CRYPT"},
+      {{"-s", "MD5-CRYPT", "--salt", ""}, "--salt does not suit MD5-CRYPT"},
+      {{"-s", "SHA256-CRYPT", "--salt", "a$b"}, "--salt does not suit SHA256-CRYPT"},
+      {{"-s", "SHA256-CRYPT", "--salt", "0123456789abcdefX"}, "--salt does not suit SHA256-CRYPT"},
+      {{"-s", "APR1", "--salt", "a:b"}, "--salt does not suit APR1"},
+      {{"-s", "BCRYPT", "--salt", "abcdefghijklmnopqrstuv"},
+       "--salt does not suit BCRYPT: it takes 22 characters of ./A-Za-z0-9, the last one of .Oeu"},
+      {{"-s", "BCRYPT", "--salt", "abcdefghijklmnopqrstu"}, "--salt does not suit BCRYPT"},
+      {{"-s", "PBKDF2-SHA1", "--form", "dovecot", "--salt", "a b"},
+       "--salt does not suit PBKDF2-SHA1"},
+      {{"-s", "SSHA", "--salt", "NaCl"}, "--salt applies to none of the schemes"},
+      {{"-s", "PBKDF2-SHA1", "--salt", "NaCl"}, "--salt applies to none of the schemes"},
+      {{"-s", "MD5-CRYPT", "--salt-hex", "01020304"}, "--salt-hex applies to none of the schemes"},
+      {{"-s", "BCRYPT", "--salt-hex", "000102030405060708090a0b0c0d0e0f"},
+       "--salt-hex applies to none of the schemes"},
+      {{"-s", "PBKDF2-SHA1", "--form", "dovecot", "--salt-hex", "0102030405060708"},
+       "--salt-hex applies to none of the schemes"},
+      {{"-s", "ARGON2ID", "--salt-hex", "01020304050607"}, "--salt-hex does not suit ARGON2ID"},
+      {{"-s", "PBKDF2-SHA1", "--salt-hex", "0102030405060708"},
+       "--salt-hex does not suit PBKDF2-SHA1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    expect_refused(make(c.args, "correct horse\n"), c.message);
+  }
 }
 
 }  // namespace

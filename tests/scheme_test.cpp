@@ -499,4 +499,356 @@ TEST(Scheme, AllocatesNothing) {
   }
 }
 
+// --- scheme_make_with ----------------------------------------------------
+
+using schemehash::scheme_form;
+using schemehash::scheme_make_with;
+using schemehash::scheme_options;
+using schemehash::scheme_verify;
+
+scheme_options options(scheme_form form, std::uint32_t rounds = 0, std::uint32_t cost = 0,
+                       std::uint32_t memory = 0, std::uint32_t passes = 0,
+                       std::uint32_t lanes = 0) {
+  scheme_options o{};
+  o.form = form;
+  o.rounds = rounds;
+  o.cost = cost;
+  o.memory_kib = memory;
+  o.passes = passes;
+  o.lanes = lanes;
+  return o;
+}
+
+// scheme_make_with into a buffer of `cap` bytes (the capacity when 0) and
+// `guard` more, all '#' first: the value, with nothing written past its NUL;
+// or "(refused)", with an empty text and nothing else written.
+std::string make_with(scheme_id id, const scheme_options& o, const std::string& pw,
+                      const std::string& salt, const char* salt_text, std::uint32_t cap = 0) {
+  const std::uint32_t room = cap != 0U ? cap : schemehash::scheme_value_capacity;
+  std::vector<char> out(room + guard, '#');
+  const std::int32_t n =
+      scheme_make_with(id, &o, bytes(pw), u32(pw.size()), salt.empty() ? nullptr : bytes(salt),
+                       u32(salt.size()), salt_text, out.data(), room);
+  if (n < 0) {
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(out[0], '\0');
+    EXPECT_EQ(std::string(out.data() + 1, room + guard - 1), std::string(room + guard - 1, '#'))
+        << "a refusal writes nothing but the empty text";
+    return "(refused)";
+  }
+  const auto len = static_cast<std::size_t>(n);
+  EXPECT_LT(len, room);
+  EXPECT_EQ(out[len], '\0');
+  EXPECT_EQ(std::string(out.data() + len + 1, room + guard - len - 1),
+            std::string(room + guard - len - 1, '#'));
+  return std::string(out.data(), len);
+}
+
+const std::string salt16 = std::string("\0\1\2\3\4\5\6\7\10\11\12\13\14\15\16\17", 16);
+
+// Values for fixed salts and parameters in each form, against values that
+// other implementations made for "correct horse": libxcrypt's crypt(3)
+// (through Python's crypt module), `openssl passwd -apr1`, the `argon2` tool
+// and Python's hashlib.pbkdf2_hmac. They hold on every platform, also where
+// the tests have no oracle to call.
+TEST(SchemeMakeWith, MakesWhatOtherImplementationsMadeInEveryForm) {
+  const std::string md5_crypt = "$1$NaCl$Uf4zpkUiYyT1j95g85D781";
+  const std::string sha512 =
+      "$6$rounds=1000$0123456789abcdef$"
+      "GaScwcscdzvyk7gzZmxXAHiJAYBdSzwVcphgrsQJGOjgOegLlrTs5rVDD6z0u"
+      "4r1gcbw2MjFIR1AQnAH5uLeW0";
+  const std::string bcrypt_text = "abcdefghijklmnopqrstuujydOTSfIH/d5oUHpsygqV5X9xJLQc6e";
+  const std::string argon2id =
+      "$argon2id$v=19$m=64,t=1,p=2$c2NoZW1laGFzaC1zYWx0IQ$D6lUgrXruMPhOICyOb/"
+      "ZPKdao6SVpbquHyT2eyQkuBE";
+  const std::string argon2_salt = "schemehash-salt!";
+  const struct {
+    scheme_id id;
+    scheme_options o;
+    std::string salt;
+    const char* salt_text;
+    std::string want;
+  } cases[] = {
+      {scheme_id::md5_crypt, options(scheme_form::plain), "", "NaCl", md5_crypt},
+      {scheme_id::md5_crypt, options(scheme_form::ldap), "", "NaCl", "{CRYPT}" + md5_crypt},
+      {scheme_id::md5_crypt, options(scheme_form::dovecot), "", "NaCl", "{MD5-CRYPT}" + md5_crypt},
+      {scheme_id::apr1, options(scheme_form::plain), "", "NaCl",
+       "$apr1$NaCl$WlA37x7VZyGmPKcF5kCkA1"},
+      {scheme_id::sha256_crypt, options(scheme_form::plain), "", "saltsalt",
+       "$5$saltsalt$myjXcpMpE2Ofk7fj9hqyNYSn6lmWG4Mqnjx.KIRRr4/"},
+      {scheme_id::sha256_crypt, options(scheme_form::dovecot), "", "saltsalt",
+       "{SHA256-CRYPT}$5$saltsalt$myjXcpMpE2Ofk7fj9hqyNYSn6lmWG4Mqnjx.KIRRr4/"},
+      {scheme_id::sha512_crypt, options(scheme_form::plain, 1000), "", "0123456789abcdef", sha512},
+      {scheme_id::sha512_crypt, options(scheme_form::ldap, 1000), "", "0123456789abcdef",
+       "{CRYPT}" + sha512},
+      {scheme_id::sha512_crypt, options(scheme_form::dovecot, 1000), "", "0123456789abcdef",
+       "{SHA512-CRYPT}" + sha512},
+      {scheme_id::bcrypt, options(scheme_form::plain, 0, 4), "", "abcdefghijklmnopqrstuu",
+       "$2b$04$" + bcrypt_text},
+      {scheme_id::bcrypt, options(scheme_form::ldap, 0, 4), "", "abcdefghijklmnopqrstuu",
+       "{CRYPT}$2b$04$" + bcrypt_text},
+      {scheme_id::bcrypt_2y, options(scheme_form::dovecot, 0, 4), "", "abcdefghijklmnopqrstuu",
+       "{BLF-CRYPT}$2y$04$" + bcrypt_text},
+      {scheme_id::bcrypt, options(scheme_form::plain, 0, 4), salt16, nullptr,
+       "$2b$04$..CA.uOD/eaGAOmJB.yMBuM872uvtNqimzkCcRocGwv7haFzmUZ5a"},
+      {scheme_id::argon2id, options(scheme_form::plain, 0, 0, 64, 1, 2), argon2_salt, nullptr,
+       argon2id},
+      {scheme_id::argon2id, options(scheme_form::ldap, 0, 0, 64, 1, 2), argon2_salt, nullptr,
+       "{ARGON2}" + argon2id},
+      {scheme_id::argon2id, options(scheme_form::dovecot, 0, 0, 64, 1, 2), argon2_salt, nullptr,
+       "{ARGON2ID}" + argon2id},
+      {scheme_id::argon2i, options(scheme_form::dovecot, 0, 0, 32, 2, 1), argon2_salt, nullptr,
+       "{ARGON2I}$argon2i$v=19$m=32,t=2,p=1$c2NoZW1laGFzaC1zYWx0IQ$"
+       "l2cypheqE4Jeytjp0JuQHyO2wSC+GNXNKXmFggtPOQ4"},
+      {scheme_id::pbkdf2_sha1, options(scheme_form::plain, 1000), salt16, nullptr,
+       "{PBKDF2-SHA1}1000$AAECAwQFBgcICQoLDA0ODw$ndhWw3a4srcTtr4HQFTLiKRlVuA"},
+      {scheme_id::pbkdf2_sha1, options(scheme_form::ldap, 1000), salt16, nullptr,
+       "{PBKDF2-SHA1}1000$AAECAwQFBgcICQoLDA0ODw$ndhWw3a4srcTtr4HQFTLiKRlVuA"},
+      {scheme_id::pbkdf2_sha1, options(scheme_form::dovecot, 1000), "", "0Hy.iqjv2kb2I49V",
+       "{PBKDF2}$1$0Hy.iqjv2kb2I49V$1000$569489133c8e7cc76a496f0bafb2fd5cb6b1fa36"},
+      // The digest schemes as scheme_make makes them, and the mail server's
+      // tag for Base64 MD5.
+      {scheme_id::ssha, options(scheme_form::ldap), "NaCl", nullptr,
+       "{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs"},
+      {scheme_id::md5, options(scheme_form::plain), "", nullptr, "{MD5}PLTnMmMfR+brlh80VUt83g=="},
+      {scheme_id::md5, options(scheme_form::dovecot), "", nullptr,
+       "{LDAP-MD5}PLTnMmMfR+brlh80VUt83g=="},
+      {scheme_id::smd5, options(scheme_form::dovecot), "NaCl", nullptr,
+       "{SMD5}WvNhLLitFNNM0XshzutEnU5hQ2w="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    const std::string made = make_with(c.id, c.o, horse, c.salt, c.salt_text);
+    EXPECT_EQ(made, c.want);
+    EXPECT_EQ(scheme_verify(bytes(horse), u32(horse.size()), made.c_str()), 0);
+    // Exactly the value's room is enough, one byte less is not.
+    EXPECT_EQ(make_with(c.id, c.o, horse, c.salt, c.salt_text, u32(c.want.size() + 1)), c.want);
+    EXPECT_EQ(make_with(c.id, c.o, horse, c.salt, c.salt_text, u32(c.want.size())), "(refused)");
+  }
+}
+
+// Without a salt each value gets a fresh one of the scheme's full length;
+// null options are the plain form with every default.
+TEST(SchemeMakeWith, DrawsFreshSaltsOfTheFullLength) {
+  const struct {
+    scheme_id id;
+    scheme_options o;
+    const char* prefix;
+    std::size_t salt_chars;  // in the value, between the prefix and the next '$'
+  } cases[] = {
+      {scheme_id::md5_crypt, options(scheme_form::plain), "$1$", 8},
+      {scheme_id::apr1, options(scheme_form::plain), "$apr1$", 8},
+      {scheme_id::sha256_crypt, options(scheme_form::plain), "$5$", 16},
+      {scheme_id::sha512_crypt, options(scheme_form::ldap), "{CRYPT}$6$", 16},
+      {scheme_id::argon2id, options(scheme_form::plain, 0, 0, 8, 1, 1),
+       "$argon2id$v=19$m=8,t=1,p=1$", 22},
+      {scheme_id::pbkdf2_sha1, options(scheme_form::plain, 1), "{PBKDF2-SHA1}1$", 22},
+      {scheme_id::pbkdf2_sha1, options(scheme_form::dovecot, 1), "{PBKDF2}$1$", 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    const std::string a = make_with(c.id, c.o, horse, "", nullptr);
+    const std::string b = make_with(c.id, c.o, horse, "", nullptr);
+    ASSERT_EQ(a.rfind(c.prefix, 0), 0U) << a;
+    const std::string rest = a.substr(std::strlen(c.prefix));
+    EXPECT_EQ(rest.find('$'), c.salt_chars) << a;
+    EXPECT_NE(a, b) << "each value its own salt";
+    EXPECT_EQ(scheme_verify(bytes(horse), u32(horse.size()), a.c_str()), 0);
+  }
+  const std::string bcrypt =
+      make_with(scheme_id::bcrypt, options(scheme_form::plain, 0, 4), horse, "", nullptr);
+  EXPECT_EQ(bcrypt.size(), 60U);
+  EXPECT_NE(bcrypt,
+            make_with(scheme_id::bcrypt, options(scheme_form::plain, 0, 4), horse, "", nullptr));
+  const std::string ssha =
+      make_with(scheme_id::ssha, options(scheme_form::plain), horse, "", nullptr);
+  EXPECT_EQ(ssha.size(), 6U + 4U * ((20U + 8U + 2U) / 3U)) << "8 salt bytes: " << ssha;
+
+  // Null options: the plain form, bcrypt's cost 10.
+  char out[schemehash::scheme_value_capacity];
+  ASSERT_EQ(scheme_make_with(scheme_id::bcrypt, nullptr, bytes(horse), u32(horse.size()), nullptr,
+                             0, "abcdefghijklmnopqrstuu", out, sizeof out),
+            60);
+  EXPECT_EQ(std::string(out).rfind("$2b$10$abcdefghijklmnopqrstuu", 0), 0U) << out;
+}
+
+// Every refusal: -1, the empty text and nothing else written.
+TEST(SchemeMakeWith, RefusesEachFailureWithoutWriting) {
+  const std::string nul("nul\0inside", 10);
+  const scheme_form plain = scheme_form::plain;
+  const struct {
+    const char* why;
+    scheme_id id;
+    scheme_options o;
+    std::string pw;
+    std::string salt;
+    const char* salt_text;
+  } cases[] = {
+      {"an id outside the table", static_cast<scheme_id>(999), options(plain), horse, "", nullptr},
+      {"a form outside the three", scheme_id::ssha, options(static_cast<scheme_form>(3)), horse, "",
+       nullptr},
+      {"MD4 in the dovecot form", scheme_id::md4, options(scheme_form::dovecot), horse, "",
+       nullptr},
+      {"RIPEMD-160 in the dovecot form", scheme_id::rmd160, options(scheme_form::dovecot), horse,
+       "", nullptr},
+      {"APR1 in the ldap form", scheme_id::apr1, options(scheme_form::ldap), horse, "", nullptr},
+      {"APR1 in the dovecot form", scheme_id::apr1, options(scheme_form::dovecot), horse, "",
+       nullptr},
+      {"rounds for MD5-crypt", scheme_id::md5_crypt, options(plain, 5000), horse, "", nullptr},
+      {"a cost for SHA-crypt", scheme_id::sha512_crypt, options(plain, 0, 10), horse, "", nullptr},
+      {"memory for bcrypt", scheme_id::bcrypt, options(plain, 0, 0, 64), horse, "", nullptr},
+      {"rounds for a digest scheme", scheme_id::ssha, options(plain, 1000), horse, "", nullptr},
+      {"SHA-crypt rounds 999", scheme_id::sha256_crypt, options(plain, 999), horse, "", nullptr},
+      {"SHA-crypt rounds 1000000000", scheme_id::sha256_crypt, options(plain, 1000000000), horse,
+       "", nullptr},
+      {"bcrypt cost 3", scheme_id::bcrypt, options(plain, 0, 3), horse, "", nullptr},
+      {"bcrypt cost 32", scheme_id::bcrypt, options(plain, 0, 32), horse, "", nullptr},
+      {"Argon2 memory above 2 GiB", scheme_id::argon2id, options(plain, 0, 0, 2097153, 1, 1), horse,
+       "", nullptr},
+      {"Argon2 memory under 8 KiB a lane", scheme_id::argon2id, options(plain, 0, 0, 31, 1, 4),
+       horse, "", nullptr},
+      {"Argon2 passes above 1000", scheme_id::argon2i, options(plain, 0, 0, 8, 1001, 1), horse, "",
+       nullptr},
+      {"Argon2 lanes above 255", scheme_id::argon2id, options(plain, 0, 0, 8192, 1, 256), horse, "",
+       nullptr},
+      {"PBKDF2 rounds above 10,000,000", scheme_id::pbkdf2_sha1, options(plain, 10000001), horse,
+       "", nullptr},
+      {"a NUL in an MD5-crypt password", scheme_id::md5_crypt, options(plain), nul, "", nullptr},
+      {"a NUL in an APR1 password", scheme_id::apr1, options(plain), nul, "", nullptr},
+      {"a NUL in a SHA-crypt password", scheme_id::sha512_crypt, options(plain), nul, "", nullptr},
+      {"a NUL in a bcrypt password", scheme_id::bcrypt_2y, options(plain, 0, 4), nul, "", nullptr},
+      {"salt bytes and salt text", scheme_id::bcrypt, options(plain, 0, 4), horse, salt16,
+       "abcdefghijklmnopqrstuu"},
+      {"salt bytes for MD5-crypt", scheme_id::md5_crypt, options(plain), horse, "NaCl", nullptr},
+      {"salt bytes for SHA-crypt", scheme_id::sha256_crypt, options(plain), horse, "NaCl", nullptr},
+      {"salt bytes for the mail server's PBKDF2", scheme_id::pbkdf2_sha1,
+       options(scheme_form::dovecot), horse, salt16, nullptr},
+      {"salt text for a digest scheme", scheme_id::ssha, options(plain), horse, "", "NaCl"},
+      {"salt text for Argon2", scheme_id::argon2id, options(plain, 0, 0, 8, 1, 1), horse, "",
+       "NaClNaCl"},
+      {"salt text for OpenLDAP's PBKDF2", scheme_id::pbkdf2_sha1, options(plain), horse, "",
+       "NaCl"},
+      {"a salt for an unsalted scheme", scheme_id::sha, options(plain), horse, "NaCl", nullptr},
+      {"MD5-crypt salt of 9 characters", scheme_id::md5_crypt, options(plain), horse, "",
+       "123456789"},
+      {"an empty MD5-crypt salt", scheme_id::md5_crypt, options(plain), horse, "", ""},
+      {"a '$' in an APR1 salt", scheme_id::apr1, options(plain), horse, "", "Na$l"},
+      {"a ':' in a SHA-crypt salt", scheme_id::sha256_crypt, options(plain), horse, "", "Na:l"},
+      {"SHA-crypt salt of 17 characters", scheme_id::sha512_crypt, options(plain), horse, "",
+       "0123456789abcdefg"},
+      {"bcrypt salt of 21 characters", scheme_id::bcrypt, options(plain, 0, 4), horse, "",
+       "abcdefghijklmnopqrstu"},
+      {"bcrypt salt with unused bits set", scheme_id::bcrypt, options(plain, 0, 4), horse, "",
+       "abcdefghijklmnopqrstuv"},
+      {"bcrypt salt of 15 bytes", scheme_id::bcrypt, options(plain, 0, 4), horse, salt16.substr(1),
+       nullptr},
+      {"Argon2 salt of 7 bytes", scheme_id::argon2id, options(plain, 0, 0, 8, 1, 1), horse,
+       "1234567", nullptr},
+      {"Argon2 salt of 65 bytes", scheme_id::argon2id, options(plain, 0, 0, 8, 1, 1), horse,
+       std::string(65, 's'), nullptr},
+      {"OpenLDAP PBKDF2 salt of 15 bytes", scheme_id::pbkdf2_sha1, options(plain, 1), horse,
+       salt16.substr(1), nullptr},
+      {"the mail server's PBKDF2 salt of 65 characters", scheme_id::pbkdf2_sha1,
+       options(scheme_form::dovecot, 1), horse, "",
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+       "aaaaaaaaaaaaaaaaaaaa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(make_with(c.id, c.o, c.pw, c.salt, c.salt_text), "(refused)");
+  }
+  char out[8] = "#######";
+  EXPECT_EQ(scheme_make_with(scheme_id::md5_crypt, nullptr, bytes(horse), 13, nullptr, 0, nullptr,
+                             nullptr, 100),
+            -1);
+  EXPECT_EQ(scheme_make_with(scheme_id::md5_crypt, nullptr, bytes(horse), 13, nullptr, 0, nullptr,
+                             out, 0),
+            -1);
+  EXPECT_EQ(std::string(out), "#######") << "a capacity of 0 writes nothing";
+  EXPECT_EQ(scheme_make_with(scheme_id::md5_crypt, nullptr, nullptr, 13, nullptr, 0, nullptr, out,
+                             sizeof out),
+            -1);
+  EXPECT_EQ(scheme_make_with(scheme_id::ssha, nullptr, bytes(horse), 13, nullptr, 4, nullptr, out,
+                             sizeof out),
+            -1);
+}
+
+// What each scheme takes in each form, and which salts fit it.
+TEST(SchemeMakeWith, TellsWhatEachSchemeTakes) {
+  using namespace schemehash;
+  const std::uint32_t crypt_salt = scheme_takes_salt_text | scheme_takes_no_nul;
+  const struct {
+    scheme_id id;
+    scheme_form form;
+    std::int32_t takes;
+  } cases[] = {
+      {scheme_id::md4, scheme_form::plain, 0},
+      {scheme_id::md4, scheme_form::dovecot, -1},
+      {scheme_id::ssha, scheme_form::dovecot, scheme_takes_salt_bytes},
+      {scheme_id::md5_crypt, scheme_form::ldap, crypt_salt},
+      {scheme_id::apr1, scheme_form::plain, crypt_salt},
+      {scheme_id::apr1, scheme_form::ldap, -1},
+      {scheme_id::sha512_crypt, scheme_form::dovecot, crypt_salt | scheme_takes_rounds},
+      {scheme_id::bcrypt, scheme_form::plain,
+       crypt_salt | scheme_takes_cost | scheme_takes_salt_bytes},
+      {scheme_id::argon2i, scheme_form::ldap, scheme_takes_argon2 | scheme_takes_salt_bytes},
+      {scheme_id::pbkdf2_sha1, scheme_form::ldap, scheme_takes_rounds | scheme_takes_salt_bytes},
+      {scheme_id::pbkdf2_sha1, scheme_form::dovecot, scheme_takes_rounds | scheme_takes_salt_text},
+      {static_cast<scheme_id>(999), scheme_form::plain, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<std::uint32_t>(c.id) << " in form "
+                                      << static_cast<std::uint32_t>(c.form));
+    EXPECT_EQ(scheme_takes(c.id, c.form), c.takes);
+  }
+  EXPECT_EQ(scheme_salt_fits(scheme_id::md5_crypt, scheme_form::plain, 0, "12345678"), 0);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::md5_crypt, scheme_form::plain, 0, "123456789"), -1);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::md5_crypt, scheme_form::plain, 8, nullptr), -1);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::bcrypt, scheme_form::plain, 16, nullptr), 0);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::bcrypt, scheme_form::plain, 0, "abcdefghijklmnopqrstuO"),
+            0);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::bcrypt, scheme_form::plain, 0, "abcdefghijklmnopqrstuP"),
+            -1);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::argon2id, scheme_form::dovecot, 8, nullptr), 0);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::argon2id, scheme_form::dovecot, 7, nullptr), -1);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::pbkdf2_sha1, scheme_form::ldap, 16, nullptr), 0);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::pbkdf2_sha1, scheme_form::dovecot, 0, "0Hy.iqjv"), 0);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::pbkdf2_sha1, scheme_form::dovecot, 16, nullptr), -1);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::ssha, scheme_form::plain, 1, nullptr), 0);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::sha, scheme_form::plain, 1, nullptr), -1);
+  EXPECT_EQ(scheme_salt_fits(scheme_id::md4, scheme_form::dovecot, 0, nullptr), -1);
+}
+
+// Nothing allocates but Argon2's work area: every other scheme with a salt
+// given and with one drawn.
+TEST(SchemeMakeWith, AllocatesNothingButArgon2) {
+  ASSERT_EQ(schemehash::arena_remaining, 4096U) << "run each case in a fresh process";
+  const scheme_form plain = scheme_form::plain;
+  std::vector<std::string> made;
+  made.reserve(16);
+  {
+    const heap_switch::scope watch(0);
+    char out[schemehash::scheme_value_capacity];
+    const auto add = [&](scheme_id id, const scheme_options& o, const std::string& salt,
+                         const char* text) {
+      const std::int32_t n = scheme_make_with(id, &o, bytes(horse), u32(horse.size()),
+                                              salt.empty() ? nullptr : bytes(salt),
+                                              u32(salt.size()), text, out, sizeof out);
+      made.emplace_back(n < 0 ? "(refused)" : "made");
+    };
+    add(scheme_id::md5_crypt, options(plain), "", "NaCl");
+    add(scheme_id::apr1, options(plain), "", nullptr);
+    add(scheme_id::sha256_crypt, options(scheme_form::ldap, 1000), "", nullptr);
+    add(scheme_id::bcrypt, options(scheme_form::dovecot, 0, 4), salt16, nullptr);
+    add(scheme_id::pbkdf2_sha1, options(plain, 10), "", nullptr);
+    add(scheme_id::pbkdf2_sha1, options(scheme_form::dovecot, 10), "", nullptr);
+    add(scheme_id::ssha, options(scheme_form::dovecot), "", nullptr);
+    add(scheme_id::argon2id, options(plain, 0, 0, 2097153, 1, 1), "", nullptr);
+  }
+  EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);
+  EXPECT_EQ(schemehash::arena_remaining, 4096U);
+  EXPECT_EQ(made, (std::vector<std::string>{"made", "made", "made", "made", "made", "made", "made",
+                                            "(refused)"}));
+}
+
 }  // namespace

@@ -399,6 +399,95 @@ TEST(SchemeVerify, SkipsWhiteSpaceInTheBase64) {
   }
 }
 
+// Values of the crypt, Argon2 and PBKDF2 schemes, and the mail server's
+// other tags, as their makers wrote them for "correct horse" (each made once
+// with the tool named, Debian 12's builds).
+TEST(SchemeVerify, ReadsTheValuesPeersMadeInEveryForm) {
+  const struct {
+    const char* maker;
+    const char* stored;
+  } values[] = {
+      {"doveadm pw -s MD5 (MD5-crypt)", "{MD5}$1$B3bHSJMA$iuVwnCCC3tchsPMwsfNrQ1"},
+      {"doveadm pw -s MD5-CRYPT", "{MD5-CRYPT}$1$ADIhCMKG$SP0WnjipTilbKnWQ8gC9w."},
+      {"doveadm pw -s SHA256-CRYPT",
+       "{SHA256-CRYPT}$5$N2pdT0ayqc4rZ0WC$USpOLp3ETw65HeihRLYB.3xS5hXWThSQSUFi2LFNA6A"},
+      {"doveadm pw -s SHA512-CRYPT",
+       "{SHA512-CRYPT}$6$UR1qqtbD0hDIt/UG$tc8ycCZnmu6c9O38z2QliTHaQc8HOnKrZeKqoacysra93U4ApA1V."
+       "EmmIHl4AnWsAAdd/qz0JHakbZjZdSNyW."},
+      {"doveadm pw -s BLF-CRYPT",
+       "{BLF-CRYPT}$2y$05$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW"},
+      {"doveadm pw -s CRYPT",
+       "{CRYPT}$2y$05$/4lPsly7yAvzuKwrCYGaT.A6drdom73JYtj8Fe5P0Pzn4y5NqpWXy"},
+      {"doveadm pw -s ARGON2I",
+       "{ARGON2I}$argon2i$v=19$m=32768,t=4,p=1$RIzh5T0mjTwoNk7ek3jmyg$N9SoU2eNogoXpzoWAqsp+"
+       "U5lqiyqSlD+eBecunyOlAA"},
+      {"doveadm pw -s ARGON2ID",
+       "{ARGON2ID}$argon2id$v=19$m=65536,t=3,p=1$1cwHdE7B4t+QxdZuOGv3Ow$"
+       "C702vulpfe8ZtkAwg1sFUPpaFiMA1GEy6UH4ON0uQbg"},
+      {"doveadm pw -s PBKDF2 -r 1000",
+       "{PBKDF2}$1$9Wo3s25fnlqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b3133745"},
+      {"doveadm pw -s PLAIN-MD5", "{PLAIN-MD5}3cb4e732631f47e6eb961f34554b7cde"},
+      {"doveadm pw -s PLAIN-MD4", "{PLAIN-MD4}b4fe5d2ad49f136f957a7a6b1c029cd2"},
+      {"doveadm pw -s LDAP-MD5", "{LDAP-MD5}PLTnMmMfR+brlh80VUt83g=="},
+      {"doveadm pw -s SHA1", "{SHA1}L55TUjtiq8FBorTWAZ0jy6g129A="},
+      {"slappasswd -h {PBKDF2} (pw-pbkdf2)",
+       "{PBKDF2}10000$FtyRwxrFrBUv1y1DrXhMMg$VbCXTLam71MLXyB/8HVLrQjSQFc"},
+      {"slappasswd -h {PBKDF2-SHA1} (pw-pbkdf2)",
+       "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w"},
+      {"slappasswd -h {ARGON2} (argon2)",
+       "{ARGON2}$argon2i$v=19$m=4096,t=3,p=1$Ee/n+dJ1qjbqkBmymiE4QA$"
+       "usUFj6N8wX1Lez7tpe4kRJapNYw6Q4f0BHtBqQbW7dc"},
+      {"slappasswd -h {CRYPT} -c $6$%.16s",
+       "{CRYPT}$6$mD1zDU87F7sekys2$s8hWNF.YBwFJalKVkcBEuapy5ApGyk7h7qOTscTTkvqlrK58CkIBHDzpDoFqUt0k"
+       "7FX4.K4ucuHaAq5DKNx6E0"},
+      {"htpasswd -B -C 4", "$2y$04$3FK0i5WMW8jBwtQ/CdLKfOYiddX87zuyu2.DR9vZx.JRAmxHiyg/i"},
+      {"htpasswd -m", "$apr1$Y13a3Oma$hY/H0yTK8PqYc79sMahx7/"},
+      {"mkpasswd -m sha256crypt -R 1000",
+       "$5$rounds=1000$/uG4UM45F1g/j5L3$TqrGXFYcH5zNE.Fx0Q4JY0FembvsgeXLIleVL5QJpA0"},
+      {"mkpasswd -m bcrypt-a -R 5", "$2a$05$Irl5ZvnoUO9Rrc1DaGf1w.Cy1Lbf2OZNT.BgOB5sByg.Zmk/.RVPm"},
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(std::string(v.maker) + ": " + v.stored);
+    EXPECT_EQ(verify(horse, v.stored), 0);
+    EXPECT_EQ(verify(wrong, v.stored), 1);
+    // Tags in any case, as for the digest schemes.
+    std::string lower = v.stored;
+    for (std::size_t i = 0; i < lower.size() && lower[0] == '{' && lower[i] != '}'; ++i) {
+      if (lower[i] >= 'A' && lower[i] <= 'Z') lower[i] = static_cast<char>(lower[i] + 32);
+    }
+    EXPECT_EQ(verify(horse, lower), 0) << lower;
+  }
+}
+
+// crypt(3) ends a password at its first NUL, so no store could check a
+// password that holds one: a crypt value never matches it, even one whose
+// module hashed the NUL bytes (sha_crypt takes any bytes). Argon2 and PBKDF2
+// take any bytes.
+TEST(SchemeVerify, ACryptValueNeverMatchesAPasswordWithANul) {
+  const std::string nul("nul\0inside", 10);
+  char value[schemehash::sha_crypt_max_length + 1];
+  ASSERT_GT(schemehash::sha_crypt(reinterpret_cast<const std::uint8_t*>(nul.data()), 10, "saltsalt",
+                                  0, 512, value, sizeof value),
+            0);
+  ASSERT_EQ(
+      schemehash::sha_crypt_check(reinterpret_cast<const std::uint8_t*>(nul.data()), 10, value), 0)
+      << "the module alone matches it";
+  EXPECT_EQ(verify(nul, value), 1);
+  EXPECT_EQ(verify(nul, std::string("{CRYPT}") + value), 1);
+  EXPECT_EQ(verify(nul, std::string("{SHA512-CRYPT}") + value), 1);
+  EXPECT_EQ(verify("nul", "{MD5}$1$B3bHSJMA$iuVwnCCC3tchsPMwsfNrQ1"), 1);
+
+  schemehash::scheme_options o{};
+  o.rounds = 2;
+  char made[schemehash::scheme_value_capacity];
+  ASSERT_GT(schemehash::scheme_make_with(schemehash::scheme_id::pbkdf2_sha1, &o,
+                                         reinterpret_cast<const std::uint8_t*>(nul.data()), 10,
+                                         nullptr, 0, nullptr, made, sizeof made),
+            0);
+  EXPECT_EQ(verify(nul, made), 0);
+  EXPECT_EQ(verify("nul", made), 1);
+}
+
 // Values that are none of the forms: -1 for any password, never a crash and
 // never a read past the NUL (each is checked from a block of its own size).
 TEST(SchemeVerify, RefusesValuesItCannotRead) {
@@ -485,6 +574,99 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
       {"untagged, 65 characters", salted_hex_value(horse) + "0"},
       {"64 characters with a tag's brace", "{" + salted_hex_value(horse).substr(1)},
       {"bare Base64", sha_text},
+      // The crypt forms.
+      {"a bare value of no crypt scheme", "$3$NaCl$abcdefghijklmnopqrstuv"},
+      {"a lone dollar", "$"},
+      {"MD5-crypt: no '$' after the salt",
+       "$1$NaClNaCl"
+       "abcdefghijklmnopqrstuv"},
+      {"MD5-crypt: a salt character outside the alphabet", "$1$Na:l$Vp0cB5MSS8Ab7cU41vrsJ."},
+      {"MD5-crypt: a truncated hash", "$1$NaCl$Vp0cB5MSS8Ab7cU41vrsJ"},
+      {"MD5-crypt: a hash character outside the alphabet", "$1$NaCl$Vp0cB5MSS8Ab7cU41vrs-."},
+      {"MD5-crypt under {SHA512-CRYPT}", "{SHA512-CRYPT}$1$B3bHSJMA$iuVwnCCC3tchsPMwsfNrQ1"},
+      {"APR1 under {CRYPT}, which crypt(3) cannot read",
+       "{CRYPT}$apr1$Y13a3Oma$hY/H0yTK8PqYc79sMahx7/"},
+      {"APR1 under {MD5}", "{MD5}$apr1$Y13a3Oma$hY/H0yTK8PqYc79sMahx7/"},
+      {"SHA-crypt: rounds below 1000", "$5$rounds=999$saltsalt$" + std::string(43, 'a')},
+      {"SHA-crypt: rounds with a leading zero", "$5$rounds=01000$saltsalt$" + std::string(43, 'a')},
+      {"SHA-crypt: rounds not a number", "$6$rounds=1e4$saltsalt$" + std::string(86, 'a')},
+      {"SHA-crypt: a salt of 17 characters", "$6$0123456789abcdefg$" + std::string(86, 'a')},
+      {"SHA-crypt: a salt character outside the alphabet", "$6$salt_alt$" + std::string(86, 'a')},
+      {"SHA-crypt: a truncated hash", "$6$saltsalt$" + std::string(85, 'a')},
+      {"SHA-256-crypt under {SHA512-CRYPT}", "{SHA512-CRYPT}$5$saltsalt$" + std::string(43, 'a')},
+      {"bcrypt: $2x$, the buggy form",
+       "$2x$05$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW"},
+      {"bcrypt: cost 03", "$2b$03$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW"},
+      {"bcrypt: cost 32", "$2b$32$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW"},
+      {"bcrypt: a one-digit cost", "$2b$5$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW"},
+      {"bcrypt: a truncated hash", "$2y$05$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QA"},
+      {"bcrypt: a character outside its alphabet",
+       "$2y$05$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4Q+W"},
+      {"bcrypt under {MD5-CRYPT}",
+       "{MD5-CRYPT}$2y$05$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW"},
+      // Argon2.
+      {"Argon2: m above 2 GiB",
+       "$argon2id$v=19$m=2097153,t=1,p=1$c2FsdHNhbHQ$" + std::string(43, 'A')},
+      {"Argon2: t above 1000",
+       "$argon2id$v=19$m=64,t=1001,p=1$c2FsdHNhbHQ$" + std::string(43, 'A')},
+      {"Argon2: m far above 2 GiB",
+       "{ARGON2}$argon2i$v=19$m=4294967295,t=1,p=1$c2FsdHNhbHQ$" + std::string(43, 'A')},
+      {"Argon2: p of 0", "$argon2id$v=19$m=64,t=1,p=0$c2FsdHNhbHQ$" + std::string(43, 'A')},
+      {"Argon2: version 16", "$argon2id$v=16$m=64,t=1,p=1$c2FsdHNhbHQ$" + std::string(43, 'A')},
+      {"Argon2: no tag", "$argon2id$v=19$m=64,t=1,p=1$c2FsdHNhbHQ$"},
+      {"Argon2d, which no row reads",
+       "$argon2d$v=19$m=64,t=1,p=1$c2FsdHNhbHQ$" + std::string(43, 'A')},
+      {"Argon2id under {ARGON2I}",
+       "{ARGON2I}$argon2id$v=19$m=65536,t=3,p=1$1cwHdE7B4t+QxdZuOGv3Ow$"
+       "C702vulpfe8ZtkAwg1sFUPpaFiMA1GEy6UH4ON0uQbg"},
+      {"Argon2 under {CRYPT}",
+       "{CRYPT}$argon2id$v=19$m=65536,t=3,p=1$1cwHdE7B4t+QxdZuOGv3Ow$"
+       "C702vulpfe8ZtkAwg1sFUPpaFiMA1GEy6UH4ON0uQbg"},
+      // OpenLDAP's PBKDF2 layout.
+      {"PBKDF2: a count above 10,000,000",
+       "{PBKDF2-SHA1}10000001$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w"},
+      {"PBKDF2: a count of 4294967297, past 32 bits",
+       "{PBKDF2-SHA1}4294967297$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w"},
+      {"PBKDF2: a count of 0", "{PBKDF2-SHA1}0$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w"},
+      {"PBKDF2: a count with a leading zero",
+       "{PBKDF2-SHA1}010000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w"},
+      {"PBKDF2: no count", "{PBKDF2-SHA1}$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w"},
+      {"PBKDF2: '+' of standard Base64 in the salt",
+       "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g+$1BT4NwUFZQ7dD8N7HbJUWIjyN/w"},
+      {"PBKDF2: a pad in the key",
+       "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w="},
+      {"PBKDF2: a truncated key",
+       "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/"},
+      {"PBKDF2: a key one byte long",
+       "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/wA"},
+      {"PBKDF2: leftover bits in the key",
+       "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/x"},
+      {"PBKDF2: an empty salt", "{PBKDF2-SHA1}10000$$1BT4NwUFZQ7dD8N7HbJUWIjyN/w"},
+      {"PBKDF2: a salt of 65 bytes",
+       "{PBKDF2-SHA1}10000$" + std::string(87, 'A') + "$1BT4NwUFZQ7dD8N7HbJUWIjyN/w"},
+      {"PBKDF2: a third '$'",
+       "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w$"},
+      {"PBKDF2: white space",
+       "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7 HbJUWIjyN/w"},
+      {"PBKDF2: only a count", "{PBKDF2-SHA1}10000"},
+      // The mail server's PBKDF2 layout.
+      {"{PBKDF2}$1$: a count above 10,000,000",
+       "{PBKDF2}$1$9Wo3s25fnlqaXgKt$10000001$7699d6a6e8624ee886ddd0b1990ae028b3133745"},
+      {"{PBKDF2}$1$: a key of 19 bytes",
+       "{PBKDF2}$1$9Wo3s25fnlqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b31337"},
+      {"{PBKDF2}$1$: a key not in hex",
+       "{PBKDF2}$1$9Wo3s25fnlqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b313374g"},
+      {"{PBKDF2}$1$: no salt", "{PBKDF2}$1$$1000$7699d6a6e8624ee886ddd0b1990ae028b3133745"},
+      {"{PBKDF2}$1$: a salt character outside the alphabet",
+       "{PBKDF2}$1$9Wo3s25f:lqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b3133745"},
+      {"{PBKDF2}$2$, a version it does not have",
+       "{PBKDF2}$2$9Wo3s25fnlqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b3133745"},
+      {"{PBKDF2-SHA1} with the mail server's layout",
+       "{PBKDF2-SHA1}$1$9Wo3s25fnlqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b3133745"},
+      // The mail server's hex digests.
+      {"{PLAIN-MD5}: 31 hex digits", "{PLAIN-MD5}3cb4e732631f47e6eb961f34554b7cd"},
+      {"{PLAIN-MD5}: a 'g'", "{PLAIN-MD5}3cb4e732631f47e6eb961f34554b7cdg"},
+      {"{PLAIN-MD5}: Base64", "{PLAIN-MD5}PLTnMmMfR+brlh80VUt83g=="},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.why << ": \"" << c.stored << '"');
@@ -580,6 +762,17 @@ TEST(SchemeVerify, AllocatesNothing) {
       salted_value(salted_smd5, horse, "NaCl"),
       std::string("aaa968e7830a41f5cd33b6572ff476f5") + salt32,
       "{SHA}not Base64!",
+      "{MD5}$1$B3bHSJMA$iuVwnCCC3tchsPMwsfNrQ1",
+      "$apr1$Y13a3Oma$hY/H0yTK8PqYc79sMahx7/",
+      "$5$rounds=1000$/uG4UM45F1g/j5L3$TqrGXFYcH5zNE.Fx0Q4JY0FembvsgeXLIleVL5QJpA0",
+      "$2y$04$3FK0i5WMW8jBwtQ/CdLKfOYiddX87zuyu2.DR9vZx.JRAmxHiyg/i",
+      "{PBKDF2}$1$9Wo3s25fnlqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b3133745",
+      "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w",
+      "{PLAIN-MD5}3cb4e732631f47e6eb961f34554b7cde",
+      // Argon2 allocates its memory cost, but a value beyond the limits is
+      // refused before anything is had.
+      "$argon2id$v=19$m=2097153,t=1,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+      "$argon2id$v=19$m=65536,t=1001,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
   };
   ASSERT_EQ(schemehash::arena_remaining, 4096U);
   std::vector<std::int32_t> results;
@@ -592,7 +785,8 @@ TEST(SchemeVerify, AllocatesNothing) {
   }
   EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);
   EXPECT_EQ(schemehash::arena_remaining, 4096U);
-  EXPECT_EQ(results, (std::vector<std::int32_t>{0, 0, 0, 0, 0, 1, -1}));
+  EXPECT_EQ(results,
+            (std::vector<std::int32_t>{0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 0, 0, 0, -1, -1}));
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ constexpr char usage[] =
     "  -s, --scheme SCHEME  a scheme name, with or without braces, in any case:\n"
     "                       MD4 MD5 SMD5 RMD160 SHA SSHA MD5-CRYPT APR1\n"
     "                       SHA256-CRYPT SHA512-CRYPT BCRYPT (or BLF-CRYPT) BCRYPT-2Y\n"
-    "                       ARGON2ID ARGON2I PBKDF2-SHA1\n"
+    "                       ARGON2ID ARGON2I PBKDF2-SHA1 PBKDF2-SHA256\n"
+    "                       PBKDF2-SHA512 PBKDF2_SHA256\n"
     "  --form FORM          plain (default), ldap ({CRYPT}, {ARGON2}) or dovecot\n"
     "  --rounds N           SHA-crypt 1000 to 999999999 (default: no rounds field,\n"
     "                       5000); PBKDF2 1 to 10000000 (default 100000)\n"
@@ -328,7 +329,7 @@ void check_schemes(const options& o) {
     if (o.fixed_salt_length != 0U && takes_salt_hex(o, id)) {
       salt_hex = true;
       if (schemehash::scheme_salt_fits(id, p.form, o.fixed_salt_length, nullptr) != 0) {
-        fail_scheme("--salt-hex does not suit %s: %s", id, "Argon2 takes 8 to 64 bytes, PBKDF2 16");
+        fail_scheme("--salt-hex does not suit %s: %s", id, "Argon2 takes 8 to 64 bytes, PBKDF2 16, PBKDF2_SHA256 64");
       }
     }
   }

@@ -49,9 +49,9 @@ std::int32_t verify(const std::string& pw, const std::string& stored) {
 enum kind { md4, md5, rmd160, sha1, sha256, sha384, sha512 };
 
 // The rows past the digest schemes, which the table must hold too.
-constexpr const char* other_rows[] = {"MD5-CRYPT",    "APR1",    "SHA256-CRYPT",
-                                      "SHA512-CRYPT", "BCRYPT",  "BCRYPT-2Y",
-                                      "ARGON2ID",     "ARGON2I", "PBKDF2-SHA1"};
+constexpr const char* other_rows[] = {
+    "MD5-CRYPT", "APR1",    "SHA256-CRYPT", "SHA512-CRYPT",  "BCRYPT",        "BCRYPT-2Y",
+    "ARGON2ID",  "ARGON2I", "PBKDF2-SHA1",  "PBKDF2-SHA256", "PBKDF2-SHA512", "PBKDF2_SHA256"};
 
 struct tag {
   const char* name;
@@ -224,27 +224,52 @@ bool adapted(const std::string& text, std::string* out) {
   return true;
 }
 
-std::string pbkdf2_sha1(const std::string& pw, const std::string& salt, std::uint32_t rounds) {
-  std::uint8_t key[20];
-  if (schemehash::pbkdf2_hmac_sha1(bytes_of(pw), size_of(pw), bytes_of(salt), size_of(salt), rounds,
-                                   key, sizeof key) != 0) {
+// PBKDF2 on HMAC-SHA-1 (`bits` 1), -SHA-256 or -SHA-512, `length` bytes.
+std::string pbkdf2(const std::string& pw, const std::string& salt, std::uint32_t rounds, int bits,
+                   std::size_t length) {
+  std::vector<std::uint8_t> key(length);
+  const auto derive = bits == 1     ? schemehash::pbkdf2_hmac_sha1
+                      : bits == 256 ? schemehash::pbkdf2_hmac_sha256
+                                    : schemehash::pbkdf2_hmac_sha512;
+  if (derive(bytes_of(pw), size_of(pw), bytes_of(salt), size_of(salt), rounds, key.data(),
+             static_cast<std::uint32_t>(length)) != 0) {
     std::abort();
   }
-  return std::string(reinterpret_cast<char*>(key), sizeof key);
+  return std::string(reinterpret_cast<char*>(key.data()), length);
 }
 
-int pbkdf2_ldap(const std::string& pw, const std::string& body) {
+std::string pbkdf2_sha1(const std::string& pw, const std::string& salt, std::uint32_t rounds) {
+  return pbkdf2(pw, salt, rounds, 1, 20);
+}
+
+// OpenLDAP's ROUNDS$SALT$KEY with a key of the digest's length.
+int pbkdf2_ldap(const std::string& pw, const std::string& body, int bits) {
+  const std::size_t key_length = bits == 1 ? 20 : static_cast<std::size_t>(bits) / 8;
   const std::size_t a = body.find('$');
   const std::size_t b = a == std::string::npos ? a : body.find('$', a + 1);
   std::uint32_t rounds = 0;
   std::string salt, key;
   if (b == std::string::npos || body.find('$', b + 1) != std::string::npos ||
       !rounds_of(body.substr(0, a), &rounds) || !adapted(body.substr(a + 1, b - a - 1), &salt) ||
-      salt.empty() || salt.size() > 64 || body.size() - b - 1 != 27 ||
-      !adapted(body.substr(b + 1), &key) || key.size() != 20) {
+      salt.empty() || salt.size() > 64 || body.size() - b - 1 != (key_length * 4 + 2) / 3 ||
+      !adapted(body.substr(b + 1), &key) || key.size() != key_length) {
     return -1;
   }
-  return pbkdf2_sha1(pw, salt, rounds) == key ? 0 : 1;
+  return pbkdf2(pw, salt, rounds, bits, key_length) == key ? 0 : 1;
+}
+
+// 389 Directory Server's Base64 of count, 64-byte salt and 256-byte key.
+int pbkdf2_389(const std::string& pw, const std::string& body) {
+  std::vector<std::uint8_t> raw(body.size() + 1);
+  const std::int32_t n =
+      schemehash::base64_decode(body.c_str(), raw.data(), static_cast<std::uint32_t>(raw.size()));
+  if (n != 324) return -1;
+  const std::uint32_t rounds = (std::uint32_t{raw[0]} << 24) | (std::uint32_t{raw[1]} << 16) |
+                               (std::uint32_t{raw[2]} << 8) | raw[3];
+  if (rounds == 0 || rounds > 10000000U) return -1;
+  const std::string salt(reinterpret_cast<char*>(raw.data()) + 4, 64);
+  const std::string key(reinterpret_cast<char*>(raw.data()) + 68, 256);
+  return pbkdf2(pw, salt, rounds, 256, 256) == key ? 0 : 1;
 }
 
 int pbkdf2_dovecot(const std::string& pw, const std::string& body) {
@@ -316,8 +341,11 @@ int model_other(const std::string& pw, const std::string& text) {
   }
   if (tag == "PBKDF2" && begins(body, "$1$")) return pbkdf2_dovecot(pw, body);
   if (tag == "PBKDF2" || tag == "PBKDF2-SHA1") {
-    return begins(body, "$") ? -1 : pbkdf2_ldap(pw, body);
+    return begins(body, "$") ? -1 : pbkdf2_ldap(pw, body, 1);
   }
+  if (tag == "PBKDF2-SHA256") return begins(body, "$") ? -1 : pbkdf2_ldap(pw, body, 256);
+  if (tag == "PBKDF2-SHA512") return begins(body, "$") ? -1 : pbkdf2_ldap(pw, body, 512);
+  if (tag == "PBKDF2_SHA256") return pbkdf2_389(pw, body);
   for (const alias& a : aliases) {
     if (!a.hex || tag != a.tag) continue;
     if (body.size() != 32 ||
@@ -361,6 +389,10 @@ bool number_above(const std::string& text, const char* key, std::uint64_t limit)
 
 bool costly(const std::string& text) {
   const bool pbkdf2 = upper_text(text).find("PBKDF2") != std::string::npos;
+  // 389 Directory Server's count is the first four bytes of its Base64: a
+  // value that does not begin with "AAA" (a count below 2^14) is left out.
+  const std::size_t tag_389 = upper_text(text).find("{PBKDF2_SHA256}");
+  if (tag_389 != std::string::npos && text.compare(tag_389 + 15, 3, "AAA") != 0) return true;
   return number_above(text, "rounds=", 5000) || number_above(text, "m=", 1024) ||
          number_above(text, "t=", 4) || number_above(text, "$2a$", 6) ||
          number_above(text, "$2b$", 6) || number_above(text, "$2y$", 6) ||
@@ -462,6 +494,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string salt16 = rest.substr(0, 16);
   salt16.resize(16, 's');
+  std::string salt64 = rest.substr(0, 64);
+  salt64.resize(64, 's');
   const bool nul = pw.find('\0') != std::string::npos;
   for (const char* name : other_rows) {
     schemehash::scheme_id id{};
@@ -485,9 +519,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string st = salt_text.substr(
           0, std::strstr(name, "MD5") != nullptr || std::strcmp(name, "APR1") == 0 ? 8 : 16);
       char made[512];
+      const std::string& sb = std::strcmp(name, "PBKDF2_SHA256") == 0 ? salt64 : salt16;
       const std::int32_t n = schemehash::scheme_make_with(
-          id, &o, bytes_of(pw), size_of(pw), text_salt ? nullptr : bytes_of(salt16),
-          text_salt ? 0U : 16U, text_salt ? st.c_str() : nullptr, made, sizeof made);
+          id, &o, bytes_of(pw), size_of(pw), text_salt ? nullptr : bytes_of(sb),
+          text_salt ? 0U : size_of(sb), text_salt ? st.c_str() : nullptr, made, sizeof made);
       if ((t & schemehash::scheme_takes_no_nul) != 0 && nul) {
         expect(n == -1);
         continue;

@@ -389,16 +389,30 @@ TEST(MakeCli, Apr1IsWhatOpensslPasswdMakes) {
 }
 
 #if SCHEMEHASH_HAVE_OPENSSL
-// OpenSSL's PKCS5_PBKDF2_HMAC with SHA-1.
-std::string openssl_pbkdf2_sha1(const std::string& pw, const std::string& salt,
-                                std::uint32_t rounds) {
-  unsigned char key[20];
+// OpenSSL's PKCS5_PBKDF2_HMAC: `length` bytes with the digest `md`.
+std::string openssl_pbkdf2(const std::string& pw, const std::string& salt, std::uint32_t rounds,
+                           const EVP_MD* md, std::size_t length) {
+  std::vector<unsigned char> key(length);
   EXPECT_EQ(PKCS5_PBKDF2_HMAC(pw.data(), static_cast<int>(pw.size()),
                               reinterpret_cast<const unsigned char*>(salt.data()),
-                              static_cast<int>(salt.size()), static_cast<int>(rounds), EVP_sha1(),
-                              sizeof key, key),
+                              static_cast<int>(salt.size()), static_cast<int>(rounds), md,
+                              static_cast<int>(length), key.data()),
             1);
-  return std::string(reinterpret_cast<char*>(key), sizeof key);
+  return std::string(reinterpret_cast<char*>(key.data()), length);
+}
+
+std::string openssl_pbkdf2_sha1(const std::string& pw, const std::string& salt,
+                                std::uint32_t rounds) {
+  return openssl_pbkdf2(pw, salt, rounds, EVP_sha1(), 20);
+}
+
+std::string openssl_base64(const std::string& bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+  text.resize(static_cast<std::size_t>(n));
+  return text;
 }
 
 // OpenLDAP's Base64: "." for "+", no pads.
@@ -427,7 +441,8 @@ std::string hex_of(const std::string& bytes) {
 #endif
 
 // PBKDF2-SHA1 in OpenLDAP's layout (plain and ldap forms alike) and in the
-// mail server's, where the salt is text and the key hex.
+// mail server's, where the salt is text and the key hex; the SHA-256 and
+// SHA-512 variants, and 389 Directory Server's PBKDF2_SHA256.
 TEST(MakeCli, Pbkdf2IsWhatOpensslDerivesInEachLayout) {
 #if !SCHEMEHASH_HAVE_OPENSSL
   GTEST_SKIP() << "no OpenSSL in this build";
@@ -455,6 +470,28 @@ TEST(MakeCli, Pbkdf2IsWhatOpensslDerivesInEachLayout) {
       EXPECT_EQ(d.out, "{PBKDF2}$1$" + text_salt + "$" + n + "$" +
                            hex_of(openssl_pbkdf2_sha1(pw, text_salt, rounds)) + "\n");
     }
+  }
+  // OpenLDAP's SHA-256 and SHA-512 variants, keys of the digest's length,
+  // and 389 Directory Server's layout with its 64-byte salt and 256-byte key.
+  const std::string salt64 = bytes_of_hex(salt_hex + salt_hex + salt_hex + salt_hex);
+  for (const std::string& pw : passwords) {
+    SCOPED_TRACE(pw.size() > 20 ? pw.substr(0, 20) + "..." : pw);
+    const Outcome r = make(
+        {"-s", "PBKDF2-SHA256", "-s", "pbkdf2-sha512", "--rounds", "1000", "--salt-hex", salt_hex},
+        pw + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{PBKDF2-SHA256}1000$" + adapted_base64(salt) + "$" +
+                         adapted_base64(openssl_pbkdf2(pw, salt, 1000, EVP_sha256(), 32)) + "\n" +
+                         "{PBKDF2-SHA512}1000$" + adapted_base64(salt) + "$" +
+                         adapted_base64(openssl_pbkdf2(pw, salt, 1000, EVP_sha512(), 64)) + "\n");
+    const Outcome ds = make({"-s", "PBKDF2_SHA256", "--form", "ldap", "--rounds", "1000",
+                             "--salt-hex", salt_hex + salt_hex + salt_hex + salt_hex},
+                            pw + "\n");
+    ASSERT_EQ(ds.status, 0) << ds.err;
+    EXPECT_EQ(ds.out, "{PBKDF2_SHA256}" +
+                          openssl_base64(std::string("\0\0\x03\xe8", 4) + salt64 +
+                                         openssl_pbkdf2(pw, salt64, 1000, EVP_sha256(), 256)) +
+                          "\n");
   }
   // The default count, 100000, is written out.
   const Outcome r = make({"-s", "PBKDF2-SHA1", "--salt-hex", salt_hex}, "correct horse\n");
@@ -535,6 +572,9 @@ TEST(MakeCli, RoundTripsThroughVerifyInEveryForm) {
       {"ARGON2I", {"--memory", "64", "--passes", "1"}, {"plain", "ldap", "dovecot"}, 22},
       {"PBKDF2-SHA1", {"--rounds", "10"}, {"plain", "ldap"}, 22},
       {"PBKDF2-SHA1", {"--rounds", "10"}, {"dovecot"}, 16},
+      {"PBKDF2-SHA256", {"--rounds", "10"}, {"plain", "ldap"}, 22},
+      {"PBKDF2-SHA512", {"--rounds", "10"}, {"plain", "ldap"}, 22},
+      {"PBKDF2_SHA256", {"--rounds", "10"}, {"plain", "ldap"}, 0},
   };
   for (const auto& c : cases) {
     for (const char* form : c.forms) {
@@ -561,6 +601,10 @@ TEST(MakeCli, RoundTripsThroughVerifyInEveryForm) {
       // $1$salt$hash, $apr1$..., $6$salt$hash, $2b$10$<salt><hash>,
       // $argon2id$v=19$m=...$salt$tag, {PBKDF2-SHA1}N$salt$key.
       std::string salt_field;
+      if (fields[0].rfind("{PBKDF2_SHA256}", 0) == 0) {
+        EXPECT_EQ(r1.out.size(), 15U + 432U + 1U) << "Base64 of 324 bytes";
+        continue;
+      }
       if (fields[0].rfind("{PBKDF2", 0) == 0) {
         salt_field = fields[1];
       } else if (fields[1].rfind("2", 0) == 0) {
@@ -699,6 +743,14 @@ TEST(MakeCli, BadSchemeOptionsAreRefusedWithOneLine) {
       {{"-s", "ARGON2ID", "--salt-hex", "01020304050607"}, "--salt-hex does not suit ARGON2ID"},
       {{"-s", "PBKDF2-SHA1", "--salt-hex", "0102030405060708"},
        "--salt-hex does not suit PBKDF2-SHA1"},
+      {{"-s", "PBKDF2_SHA256", "--salt-hex", "000102030405060708090a0b0c0d0e0f"},
+       "--salt-hex does not suit PBKDF2_SHA256"},
+      {{"-s", "PBKDF2-SHA256", "--form", "dovecot"},
+       "PBKDF2-SHA256 has no name in the dovecot form"},
+      {{"-s", "PBKDF2_SHA256", "--form", "dovecot"},
+       "PBKDF2_SHA256 has no name in the dovecot form"},
+      {{"-s", "PBKDF2_SHA256", "--rounds", "10000001"},
+       "--rounds takes a number from 1 to 10000000 for PBKDF2_SHA256"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -63,6 +63,9 @@ const Named other_schemes[] = {
     {scheme_id::argon2id, "ARGON2ID", nullptr},
     {scheme_id::argon2i, "ARGON2I", nullptr},
     {scheme_id::pbkdf2_sha1, "PBKDF2-SHA1", nullptr},
+    {scheme_id::pbkdf2_sha256, "PBKDF2-SHA256", nullptr},
+    {scheme_id::pbkdf2_sha512, "PBKDF2-SHA512", nullptr},
+    {scheme_id::pbkdf2_sha256_389, "PBKDF2_SHA256", nullptr},
 };
 
 std::uint32_t u32(std::size_t n) { return static_cast<std::uint32_t>(n); }
@@ -546,10 +549,18 @@ std::string make_with(scheme_id id, const scheme_options& o, const std::string& 
 
 const std::string salt16 = std::string("\0\1\2\3\4\5\6\7\10\11\12\13\14\15\16\17", 16);
 
+// The bytes 0 to 63.
+std::string salt64() {
+  std::string s;
+  for (int i = 0; i < 64; ++i) s += static_cast<char>(i);
+  return s;
+}
+
 // Values for fixed salts and parameters in each form, against values that
 // other implementations made for "correct horse": libxcrypt's crypt(3)
 // (through Python's crypt module), `openssl passwd -apr1`, the `argon2` tool
-// and Python's hashlib.pbkdf2_hmac. They hold on every platform, also where
+// and Python's hashlib.pbkdf2_hmac (PBKDF2_SHA256's Base64 from Python's
+// base64 module). They hold on every platform, also where
 // the tests have no oracle to call.
 TEST(SchemeMakeWith, MakesWhatOtherImplementationsMadeInEveryForm) {
   const std::string md5_crypt = "$1$NaCl$Uf4zpkUiYyT1j95g85D781";
@@ -606,6 +617,17 @@ TEST(SchemeMakeWith, MakesWhatOtherImplementationsMadeInEveryForm) {
        "{PBKDF2-SHA1}1000$AAECAwQFBgcICQoLDA0ODw$ndhWw3a4srcTtr4HQFTLiKRlVuA"},
       {scheme_id::pbkdf2_sha1, options(scheme_form::dovecot, 1000), "", "0Hy.iqjv2kb2I49V",
        "{PBKDF2}$1$0Hy.iqjv2kb2I49V$1000$569489133c8e7cc76a496f0bafb2fd5cb6b1fa36"},
+      {scheme_id::pbkdf2_sha256, options(scheme_form::ldap, 1000), salt16, nullptr,
+       "{PBKDF2-SHA256}1000$AAECAwQFBgcICQoLDA0ODw$yRTMTwbMbo9G0VfjobWqerzuuxe7BETNTErBbKKumGQ"},
+      {scheme_id::pbkdf2_sha512, options(scheme_form::plain, 1000), salt16, nullptr,
+       "{PBKDF2-SHA512}1000$AAECAwQFBgcICQoLDA0ODw$Xpx07WjVx4vCIvrmBRj8uOoVVtGqJqtUv2J5bhizSQs7osCt"
+       "eF7W4A61dZDqSIqQjO.dxO6p5FT/Uy7QRBXSXA"},
+      {scheme_id::pbkdf2_sha256_389, options(scheme_form::plain, 1000), salt64(), nullptr,
+       "{PBKDF2_SHA256}AAAD6AABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4fICEiIyQlJicoKSorLC0uLzAxMjM"
+       "0NTY3ODk6Ozw9Pj+GVx7+pnPQe0x0iNyJ+ZvgeljcV2GgQ00yAElTX/iZTbFrX7RQWrT6irgO/u20X531sWY/PhuSz"
+       "9z52nZ/fpWmfd95YWiBSccQBc6+gq7y96qpjyGwe9qPX0npUTeSR406uBau1xK1if0WrDY3nBCDTzyfQF1ZNH0XMOo"
+       "pz9lQMrc+D2mp6DlEG/fExgBBOXh/Ta8AZRAm3dfnBXDXlgAC9YwjVB4yRwc2Fvq1V0R3alfGBdMKtZAa5q1hxvfIe"
+       "mgEqZsf+57T9I75sMObK98il2R/IKDaTVLxsVG8idq+nFJuS6QXHHDuDqP/QOwourAPpRMtDPVaFIuyihcY+y3J"},
       // The digest schemes as scheme_make makes them, and the mail server's
       // tag for Base64 MD5.
       {scheme_id::ssha, options(scheme_form::ldap), "NaCl", nullptr,
@@ -746,6 +768,14 @@ TEST(SchemeMakeWith, RefusesEachFailureWithoutWriting) {
        "1234567", nullptr},
       {"Argon2 salt of 65 bytes", scheme_id::argon2id, options(plain, 0, 0, 8, 1, 1), horse,
        std::string(65, 's'), nullptr},
+      {"PBKDF2_SHA256 salt of 63 bytes", scheme_id::pbkdf2_sha256_389, options(plain, 1), horse,
+       std::string(63, 's'), nullptr},
+      {"PBKDF2-SHA512 in the dovecot form", scheme_id::pbkdf2_sha512, options(scheme_form::dovecot),
+       horse, "", nullptr},
+      {"PBKDF2_SHA256 in the dovecot form", scheme_id::pbkdf2_sha256_389,
+       options(scheme_form::dovecot), horse, "", nullptr},
+      {"PBKDF2_SHA256 rounds above 10,000,000", scheme_id::pbkdf2_sha256_389,
+       options(plain, 10000001), horse, "", nullptr},
       {"OpenLDAP PBKDF2 salt of 15 bytes", scheme_id::pbkdf2_sha1, options(plain, 1), horse,
        salt16.substr(1), nullptr},
       {"the mail server's PBKDF2 salt of 65 characters", scheme_id::pbkdf2_sha1,

@@ -440,6 +440,17 @@ TEST(SchemeVerify, ReadsTheValuesPeersMadeInEveryForm) {
       {"slappasswd -h {CRYPT} -c $6$%.16s",
        "{CRYPT}$6$mD1zDU87F7sekys2$s8hWNF.YBwFJalKVkcBEuapy5ApGyk7h7qOTscTTkvqlrK58CkIBHDzpDoFqUt0k"
        "7FX4.K4ucuHaAq5DKNx6E0"},
+      {"slappasswd -h {PBKDF2-SHA256} (pw-pbkdf2)",
+       "{PBKDF2-SHA256}10000$r2/rNQpzLFKlJlFJ30wbKw$LIIenGXsw.s6168GzHgaZYxIaaA.k6gL6Luq9b.0vRU"},
+      {"slappasswd -h {PBKDF2-SHA512} (pw-pbkdf2)",
+       "{PBKDF2-SHA512}10000$Ft3bI5KYNxupGWyfJxnpDg$zs0kwHAu5tDuLj5mGzV1.x1YwPTO4kfGfkCxKhbssowkYo/"
+       "kZie6/pwwPucFAao91ew.Xk/BdTxCRlVeRF3NZQ"},
+      {"Python hashlib, 389 Directory Server's layout (1000 rounds, salt 0..63)",
+       "{PBKDF2_SHA256}AAAD6AABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4fICEiIyQlJicoKSorLC0uLzAxMjM"
+       "0NTY3ODk6Ozw9Pj+GVx7+pnPQe0x0iNyJ+ZvgeljcV2GgQ00yAElTX/iZTbFrX7RQWrT6irgO/u20X531sWY/PhuSz"
+       "9z52nZ/fpWmfd95YWiBSccQBc6+gq7y96qpjyGwe9qPX0npUTeSR406uBau1xK1if0WrDY3nBCDTzyfQF1ZNH0XMOo"
+       "pz9lQMrc+D2mp6DlEG/fExgBBOXh/Ta8AZRAm3dfnBXDXlgAC9YwjVB4yRwc2Fvq1V0R3alfGBdMKtZAa5q1hxvfIe"
+       "mgEqZsf+57T9I75sMObK98il2R/IKDaTVLxsVG8idq+nFJuS6QXHHDuDqP/QOwourAPpRMtDPVaFIuyihcY+y3J"},
       {"htpasswd -B -C 4", "$2y$04$3FK0i5WMW8jBwtQ/CdLKfOYiddX87zuyu2.DR9vZx.JRAmxHiyg/i"},
       {"htpasswd -m", "$apr1$Y13a3Oma$hY/H0yTK8PqYc79sMahx7/"},
       {"mkpasswd -m sha256crypt -R 1000",
@@ -460,26 +471,34 @@ TEST(SchemeVerify, ReadsTheValuesPeersMadeInEveryForm) {
 }
 
 // crypt(3) ends a password at its first NUL, so no store could check a
-// password that holds one: a crypt value never matches it, even one whose
-// module hashed the NUL bytes (sha_crypt takes any bytes). Argon2 and PBKDF2
-// take any bytes.
+// password that holds one: a crypt value never matches it, not even the
+// value of the bytes before the NUL, which crypt(3) itself would match.
+// Argon2 and PBKDF2 take any bytes.
 TEST(SchemeVerify, ACryptValueNeverMatchesAPasswordWithANul) {
   const std::string nul("nul\0inside", 10);
-  char value[schemehash::sha_crypt_max_length + 1];
-  ASSERT_GT(schemehash::sha_crypt(reinterpret_cast<const std::uint8_t*>(nul.data()), 10, "saltsalt",
-                                  0, 512, value, sizeof value),
-            0);
-  ASSERT_EQ(
-      schemehash::sha_crypt_check(reinterpret_cast<const std::uint8_t*>(nul.data()), 10, value), 0)
-      << "the module alone matches it";
-  EXPECT_EQ(verify(nul, value), 1);
-  EXPECT_EQ(verify(nul, std::string("{CRYPT}") + value), 1);
-  EXPECT_EQ(verify(nul, std::string("{SHA512-CRYPT}") + value), 1);
-  EXPECT_EQ(verify("nul", "{MD5}$1$B3bHSJMA$iuVwnCCC3tchsPMwsfNrQ1"), 1);
-
+  const struct {
+    schemehash::scheme_id id;
+    schemehash::scheme_form form;
+  } crypts[] = {
+      {schemehash::scheme_id::md5_crypt, schemehash::scheme_form::dovecot},
+      {schemehash::scheme_id::apr1, schemehash::scheme_form::plain},
+      {schemehash::scheme_id::sha512_crypt, schemehash::scheme_form::ldap},
+      {schemehash::scheme_id::bcrypt, schemehash::scheme_form::plain},
+  };
+  char made[schemehash::scheme_value_capacity];
+  for (const auto& c : crypts) {
+    schemehash::scheme_options o{};
+    o.form = c.form;
+    if (c.id == schemehash::scheme_id::bcrypt) o.cost = 4;
+    ASSERT_GT(schemehash::scheme_make_with(c.id, &o, reinterpret_cast<const std::uint8_t*>("nul"),
+                                           3, nullptr, 0, nullptr, made, sizeof made),
+              0);
+    SCOPED_TRACE(made);
+    EXPECT_EQ(verify("nul", made), 0);
+    EXPECT_EQ(verify(nul, made), 1);
+  }
   schemehash::scheme_options o{};
   o.rounds = 2;
-  char made[schemehash::scheme_value_capacity];
   ASSERT_GT(schemehash::scheme_make_with(schemehash::scheme_id::pbkdf2_sha1, &o,
                                          reinterpret_cast<const std::uint8_t*>(nul.data()), 10,
                                          nullptr, 0, nullptr, made, sizeof made),
@@ -649,6 +668,20 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
       {"PBKDF2: white space",
        "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7 HbJUWIjyN/w"},
       {"PBKDF2: only a count", "{PBKDF2-SHA1}10000"},
+      {"PBKDF2-SHA256: a key of SHA-1's length",
+       "{PBKDF2-SHA256}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w"},
+      {"PBKDF2-SHA512: a key of SHA-256's length",
+       "{PBKDF2-SHA512}10000$r2/rNQpzLFKlJlFJ30wbKw$LIIenGXsw.s6168GzHgaZYxIaaA.k6gL6Luq9b.0vRU"},
+      // 389 Directory Server's layout.
+      {"PBKDF2_SHA256: one byte short", "{PBKDF2_SHA256}" + base64(std::string(323, 'A'))},
+      {"PBKDF2_SHA256: one byte long", "{PBKDF2_SHA256}" + base64(std::string(325, 'A'))},
+      {"PBKDF2_SHA256: a count of 0",
+       "{PBKDF2_SHA256}" + base64(std::string(4, '\0') + std::string(320, 'A'))},
+      {"PBKDF2_SHA256: a count above 10,000,000",
+       "{PBKDF2_SHA256}" + base64(std::string("\x00\x98\x96\x81", 4) + std::string(320, 'A'))},
+      {"PBKDF2_SHA256: a count of 2^32 - 1",
+       "{PBKDF2_SHA256}" + base64(std::string(4, '\xff') + std::string(320, 'A'))},
+      {"PBKDF2_SHA256: OpenLDAP's layout", "{PBKDF2_SHA256}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4Nw"},
       // The mail server's PBKDF2 layout.
       {"{PBKDF2}$1$: a count above 10,000,000",
        "{PBKDF2}$1$9Wo3s25fnlqaXgKt$10000001$7699d6a6e8624ee886ddd0b1990ae028b3133745"},
@@ -769,6 +802,11 @@ TEST(SchemeVerify, AllocatesNothing) {
       "{PBKDF2}$1$9Wo3s25fnlqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b3133745",
       "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w",
       "{PLAIN-MD5}3cb4e732631f47e6eb961f34554b7cde",
+      "{PBKDF2_SHA256}AAAD6AABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4fICEiIyQlJicoKSorLC0uLzAxMjM"
+      "0NTY3ODk6Ozw9Pj+GVx7+pnPQe0x0iNyJ+ZvgeljcV2GgQ00yAElTX/iZTbFrX7RQWrT6irgO/u20X531sWY/PhuSz"
+      "9z52nZ/fpWmfd95YWiBSccQBc6+gq7y96qpjyGwe9qPX0npUTeSR406uBau1xK1if0WrDY3nBCDTzyfQF1ZNH0XMOo"
+      "pz9lQMrc+D2mp6DlEG/fExgBBOXh/Ta8AZRAm3dfnBXDXlgAC9YwjVB4yRwc2Fvq1V0R3alfGBdMKtZAa5q1hxvfIe"
+      "mgEqZsf+57T9I75sMObK98il2R/IKDaTVLxsVG8idq+nFJuS6QXHHDuDqP/QOwourAPpRMtDPVaFIuyihcY+y3J",
       // Argon2 allocates its memory cost, but a value beyond the limits is
       // refused before anything is had.
       "$argon2id$v=19$m=2097153,t=1,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
@@ -786,7 +824,7 @@ TEST(SchemeVerify, AllocatesNothing) {
   EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);
   EXPECT_EQ(schemehash::arena_remaining, 4096U);
   EXPECT_EQ(results,
-            (std::vector<std::int32_t>{0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 0, 0, 0, -1, -1}));
+            (std::vector<std::int32_t>{0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "schemehash/crypt/md5_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/detail/digest_traits.hpp"
+#include "schemehash/detail/endian.hpp"
 #include "schemehash/detail/scheme_table.hpp"
 #include "schemehash/kdf/argon2.hpp"
 #include "schemehash/kdf/pbkdf2.hpp"
@@ -117,6 +118,21 @@ constexpr detail::scheme_row pbkdf2_row(scheme_id id, const char* name, const ch
   return r;
 }
 
+// 389 Directory Server's PBKDF2_SHA256: {NAME} in the plain and ldap forms,
+// no name in the mail server's; its key is 256 bytes.
+constexpr detail::scheme_row pbkdf2_389_row(scheme_id id, const char* name,
+                                            decltype(detail::scheme_row::pbkdf2) derive) {
+  detail::scheme_row r = no_row;
+  r.id = id;
+  r.name = name;
+  r.kind = detail::scheme_kind::pbkdf2_389;
+  r.form_tags[0] = name;
+  r.form_tags[1] = name;
+  r.digest_length = 32;
+  r.pbkdf2 = derive;
+  return r;
+}
+
 using detail::scheme_kind;
 
 // The schemes, in the order of scheme_id. A new scheme is one row here (and
@@ -163,6 +179,11 @@ constexpr detail::scheme_row scheme_rows[] = {
     with_read_tag(pbkdf2_row<detail::sha1_traits>(scheme_id::pbkdf2_sha1, "PBKDF2-SHA1", "PBKDF2",
                                                   pbkdf2_hmac_sha1),
                   "PBKDF2"),
+    pbkdf2_row<detail::sha256_traits>(scheme_id::pbkdf2_sha256, "PBKDF2-SHA256", nullptr,
+                                      pbkdf2_hmac_sha256),
+    pbkdf2_row<detail::sha512_traits>(scheme_id::pbkdf2_sha512, "PBKDF2-SHA512", nullptr,
+                                      pbkdf2_hmac_sha512),
+    pbkdf2_389_row(scheme_id::pbkdf2_sha256_389, "PBKDF2_SHA256", pbkdf2_hmac_sha256),
 };
 
 constexpr std::uint32_t name_length(const char* name) {
@@ -660,6 +681,33 @@ bool make_pbkdf2(make_request* r, make_work* work, text_out* t) {
   return t->ok;
 }
 
+// {PBKDF2_SHA256} and Base64 of the 4-byte big-endian count, the 64-byte
+// salt and the 256-byte key.
+bool make_pbkdf2_389(make_request* r, make_work* work, text_out* t) {
+  const std::uint32_t rounds = pbkdf2_rounds_of(*r, scheme_pbkdf2_default_rounds);
+  if (rounds > scheme_pbkdf2_max_rounds) {
+    return false;
+  }
+  if (r->salt_length != 0U && r->salt_length != pbkdf2_389_salt_length) {
+    return false;
+  }
+  if (r->salt_length == 0U && !fresh_salt(work, pbkdf2_389_salt_length, false, r)) {
+    return false;
+  }
+  std::uint8_t* raw = work->key;
+  detail::store32_be(raw, rounds);
+  mem_copy(raw + 4, pbkdf2_389_salt_length, r->salt);
+  if (r->row->pbkdf2(r->password, r->len, r->salt, r->salt_length, rounds,
+                     raw + 4 + pbkdf2_389_salt_length, pbkdf2_389_key_length) != 0) {
+    return false;
+  }
+  put_tag(t, r->tag);
+  if (t->ok) {
+    took(t, base64_encode(raw, sizeof work->key, t->out + t->at, t->cap - t->at));
+  }
+  return t->ok;
+}
+
 // A digest row's value, straight into the caller's buffer of `cap` bytes as
 // scheme_make writes it, with its length in `*length`.
 bool make_digest(make_request* r, make_work* work, char* out, std::uint32_t cap,
@@ -686,6 +734,7 @@ bool make_other(make_request* r, make_work* work, text_out* t) {
     case detail::scheme_kind::pbkdf2:
       return make_pbkdf2(r, work, t);
     case detail::scheme_kind::pbkdf2_389:
+      return make_pbkdf2_389(r, work, t);
     case detail::scheme_kind::digest:
       break;
   }

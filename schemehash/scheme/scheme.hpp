@@ -52,27 +52,30 @@ namespace schemehash {
 
 // The schemes, in the order of the table.
 enum class scheme_id : std::uint32_t {
-  md4,           // {MD4}: MD4 (RFC 1320)
-  md5,           // {MD5}: MD5 (RFC 1321)
-  smd5,          // {SMD5}: MD5, salted
-  rmd160,        // {RMD160}: RIPEMD-160
-  sha,           // {SHA}: SHA-1 (FIPS 180-1)
-  ssha,          // {SSHA}: SHA-1, salted
-  sha256,        // {SHA256}: SHA-256 (FIPS 180-4)
-  ssha256,       // {SSHA256}: SHA-256, salted
-  sha384,        // {SHA384}: SHA-384 (FIPS 180-4)
-  ssha384,       // {SSHA384}: SHA-384, salted
-  sha512,        // {SHA512}: SHA-512 (FIPS 180-4)
-  ssha512,       // {SSHA512}: SHA-512, salted
-  md5_crypt,     // MD5-CRYPT: $1$
-  apr1,          // APR1: $apr1$
-  sha256_crypt,  // SHA256-CRYPT: $5$
-  sha512_crypt,  // SHA512-CRYPT: $6$
-  bcrypt,        // BCRYPT (also BLF-CRYPT): $2b$
-  bcrypt_2y,     // BCRYPT-2Y: $2y$
-  argon2id,      // ARGON2ID: $argon2id$
-  argon2i,       // ARGON2I: $argon2i$
-  pbkdf2_sha1,   // PBKDF2-SHA1: {PBKDF2-SHA1}
+  md4,                // {MD4}: MD4 (RFC 1320)
+  md5,                // {MD5}: MD5 (RFC 1321)
+  smd5,               // {SMD5}: MD5, salted
+  rmd160,             // {RMD160}: RIPEMD-160
+  sha,                // {SHA}: SHA-1 (FIPS 180-1)
+  ssha,               // {SSHA}: SHA-1, salted
+  sha256,             // {SHA256}: SHA-256 (FIPS 180-4)
+  ssha256,            // {SSHA256}: SHA-256, salted
+  sha384,             // {SHA384}: SHA-384 (FIPS 180-4)
+  ssha384,            // {SSHA384}: SHA-384, salted
+  sha512,             // {SHA512}: SHA-512 (FIPS 180-4)
+  ssha512,            // {SSHA512}: SHA-512, salted
+  md5_crypt,          // MD5-CRYPT: $1$
+  apr1,               // APR1: $apr1$
+  sha256_crypt,       // SHA256-CRYPT: $5$
+  sha512_crypt,       // SHA512-CRYPT: $6$
+  bcrypt,             // BCRYPT (also BLF-CRYPT): $2b$
+  bcrypt_2y,          // BCRYPT-2Y: $2y$
+  argon2id,           // ARGON2ID: $argon2id$
+  argon2i,            // ARGON2I: $argon2i$
+  pbkdf2_sha1,        // PBKDF2-SHA1: {PBKDF2-SHA1}
+  pbkdf2_sha256,      // PBKDF2-SHA256: {PBKDF2-SHA256}
+  pbkdf2_sha512,      // PBKDF2-SHA512: {PBKDF2-SHA512}
+  pbkdf2_sha256_389,  // PBKDF2_SHA256: {PBKDF2_SHA256}, 389 Directory Server's layout
 };
 
 // The salt lengths, in bytes, that the library's programs take for a salted
@@ -116,8 +119,11 @@ inline constexpr std::uint32_t scheme_bcrypt_default_cost = 10;
 inline constexpr std::uint32_t scheme_argon2_default_memory_kib = 65536;
 inline constexpr std::uint32_t scheme_argon2_default_passes = 3;
 inline constexpr std::uint32_t scheme_argon2_default_lanes = 4;
-// PBKDF2's default rounds: ten times OpenLDAP's pw-pbkdf2 default (10000)
-// and twenty times the mail server's (5000).
+// PBKDF2's default rounds, for every PBKDF2 scheme: ten times OpenLDAP's
+// pw-pbkdf2 default (10000), twenty times the mail server's (5000), more
+// than three times 389 Directory Server's (30000). PBKDF2_SHA256's 256-byte
+// key costs its store eight PBKDF2 blocks where a guess needs only the
+// first, so it pays eight times what an attacker pays.
 inline constexpr std::uint32_t scheme_pbkdf2_default_rounds = 100000;
 // The most rounds of a PBKDF2 value that scheme_make_with writes and
 // scheme_verify reads.

@@ -6,6 +6,7 @@
 #include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/detail/digest_traits.hpp"
+#include "schemehash/detail/endian.hpp"
 #include "schemehash/detail/scheme_table.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/kdf/argon2.hpp"
@@ -26,6 +27,10 @@ constexpr std::uint32_t salted_stored_length = salted_hex_length + salted_salt_l
 constexpr std::uint32_t pbkdf2_max_salt = 64;
 constexpr std::uint32_t pbkdf2_max_key = detail::max_digest_length;
 constexpr std::uint32_t adapted_max_chars = (pbkdf2_max_key * 4U + 2U) / 3U;
+// 389 Directory Server's PBKDF2_SHA256: count, salt and key.
+constexpr std::uint32_t pbkdf2_389_salt = 64;
+constexpr std::uint32_t pbkdf2_389_key = 256;
+constexpr std::uint32_t pbkdf2_389_length = 4U + pbkdf2_389_salt + pbkdf2_389_key;
 
 // Base64 is decoded in pieces of whole groups: this many characters, white
 // space left out, and the bytes they give, with the one byte more that a
@@ -61,6 +66,8 @@ struct verify_work {
   std::uint8_t stored_key[pbkdf2_max_key + 1U];
   std::uint8_t fresh_key[pbkdf2_max_key];
   char text[adapted_max_chars + 4U];
+  std::uint8_t raw_389[pbkdf2_389_length + 1U];
+  std::uint8_t fresh_389[pbkdf2_389_key];
 };
 
 bool is_base64_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -448,6 +455,27 @@ bool check_pbkdf2_dovecot(verify_work* w, const detail::scheme_row& row,
   return true;
 }
 
+// 389 Directory Server's layout: Base64 (by base64_decode's rules) of
+// exactly the 4-byte big-endian count, the 64-byte salt and the 256-byte
+// key.
+bool check_pbkdf2_389(verify_work* w, const detail::scheme_row& row, const std::uint8_t* password,
+                      std::uint32_t len, const char* body, bool* match) {
+  std::uint8_t* raw = w->raw_389;
+  if (base64_decode(body, nullptr, 0) != static_cast<std::int32_t>(pbkdf2_389_length) ||
+      base64_decode(body, raw, pbkdf2_389_length + 1U) !=
+          static_cast<std::int32_t>(pbkdf2_389_length)) {
+    return false;
+  }
+  const std::uint32_t rounds = detail::load32_be(raw);
+  if (rounds == 0U || rounds > scheme_pbkdf2_max_rounds ||
+      row.pbkdf2(password, len, raw + 4, pbkdf2_389_salt, rounds, w->fresh_389, pbkdf2_389_key) !=
+          0) {
+    return false;
+  }
+  *match = detail::ct_compare(raw + 4 + pbkdf2_389_salt, w->fresh_389, pbkdf2_389_key) == 0;
+  return true;
+}
+
 bool holds_nul(const std::uint8_t* password, std::uint32_t len) {
   for (std::uint32_t i = 0; i < len; ++i) {
     if (password[i] == 0U) {
@@ -495,10 +523,13 @@ std::int32_t check_row(verify_work* w, const detail::scheme_row& row, layout how
       readable = check_pbkdf2_dovecot(w, row, password, len, body, &match);
       break;
     case layout::native:
-      if (row.kind != detail::scheme_kind::pbkdf2) {
+      if (row.kind == detail::scheme_kind::pbkdf2) {
+        readable = check_pbkdf2_ldap(w, row, password, len, body, &match);
+      } else if (row.kind == detail::scheme_kind::pbkdf2_389) {
+        readable = check_pbkdf2_389(w, row, password, len, body, &match);
+      } else {
         return check_native(row, password, len, body);
       }
-      readable = check_pbkdf2_ldap(w, row, password, len, body, &match);
       break;
   }
   if (!readable) {

@@ -453,7 +453,7 @@ TEST(MakeCli, Pbkdf2IsWhatOpensslDerivesInEachLayout) {
     SCOPED_TRACE(pw.size() > 20 ? pw.substr(0, 20) + "..." : pw);
     for (const std::uint32_t rounds : {1U, 1000U}) {
       const std::string n = std::to_string(rounds);
-      const std::string want = "{PBKDF2-SHA1}" + n + "$" + adapted_base64(salt) + "$" +
+      const std::string want = "{PBKDF2}" + n + "$" + adapted_base64(salt) + "$" +
                                adapted_base64(openssl_pbkdf2_sha1(pw, salt, rounds)) + "\n";
       for (const char* form : {"plain", "ldap"}) {
         const Outcome r =
@@ -495,7 +495,7 @@ TEST(MakeCli, Pbkdf2IsWhatOpensslDerivesInEachLayout) {
   }
   // The default count, 100000, is written out.
   const Outcome r = make({"-s", "PBKDF2-SHA1", "--salt-hex", salt_hex}, "correct horse\n");
-  EXPECT_EQ(r.out, "{PBKDF2-SHA1}100000$" + adapted_base64(salt) + "$" +
+  EXPECT_EQ(r.out, "{PBKDF2}100000$" + adapted_base64(salt) + "$" +
                        adapted_base64(openssl_pbkdf2_sha1("correct horse", salt, 100000)) + "\n");
 #endif
 }
@@ -599,7 +599,7 @@ TEST(MakeCli, RoundTripsThroughVerifyInEveryForm) {
       if (std::string(form) != "plain") continue;
       std::vector<std::string> fields = split(r1.out, '$');
       // $1$salt$hash, $apr1$..., $6$salt$hash, $2b$10$<salt><hash>,
-      // $argon2id$v=19$m=...$salt$tag, {PBKDF2-SHA1}N$salt$key.
+      // $argon2id$v=19$m=...$salt$tag, {PBKDF2}N$salt$key.
       std::string salt_field;
       if (fields[0].rfind("{PBKDF2_SHA256}", 0) == 0) {
         EXPECT_EQ(r1.out.size(), 15U + 432U + 1U) << "Base64 of 324 bytes";
@@ -682,7 +682,7 @@ TEST(MakeCli, BatchMakesEveryScheme) {
     EXPECT_EQ(values[0].rfind("{CRYPT}$2b$04$", 0), 0U);
     EXPECT_EQ(values[1].rfind("{ARGON2}$argon2id$v=19$m=16,t=1,p=1$", 0), 0U);
     EXPECT_EQ(values[2].rfind("{CRYPT}$5$", 0), 0U);
-    EXPECT_EQ(values[3].rfind("{PBKDF2-SHA1}1000$", 0), 0U);
+    EXPECT_EQ(values[3].rfind("{PBKDF2}1000$", 0), 0U);
     for (const std::string& v : values) {
       EXPECT_EQ(verify(v, pws[i]).status, 0) << v;
     }

@@ -612,9 +612,9 @@ TEST(SchemeMakeWith, MakesWhatOtherImplementationsMadeInEveryForm) {
        "{ARGON2I}$argon2i$v=19$m=32,t=2,p=1$c2NoZW1laGFzaC1zYWx0IQ$"
        "l2cypheqE4Jeytjp0JuQHyO2wSC+GNXNKXmFggtPOQ4"},
       {scheme_id::pbkdf2_sha1, options(scheme_form::plain, 1000), salt16, nullptr,
-       "{PBKDF2-SHA1}1000$AAECAwQFBgcICQoLDA0ODw$ndhWw3a4srcTtr4HQFTLiKRlVuA"},
+       "{PBKDF2}1000$AAECAwQFBgcICQoLDA0ODw$ndhWw3a4srcTtr4HQFTLiKRlVuA"},
       {scheme_id::pbkdf2_sha1, options(scheme_form::ldap, 1000), salt16, nullptr,
-       "{PBKDF2-SHA1}1000$AAECAwQFBgcICQoLDA0ODw$ndhWw3a4srcTtr4HQFTLiKRlVuA"},
+       "{PBKDF2}1000$AAECAwQFBgcICQoLDA0ODw$ndhWw3a4srcTtr4HQFTLiKRlVuA"},
       {scheme_id::pbkdf2_sha1, options(scheme_form::dovecot, 1000), "", "0Hy.iqjv2kb2I49V",
        "{PBKDF2}$1$0Hy.iqjv2kb2I49V$1000$569489133c8e7cc76a496f0bafb2fd5cb6b1fa36"},
       {scheme_id::pbkdf2_sha256, options(scheme_form::ldap, 1000), salt16, nullptr,
@@ -664,7 +664,7 @@ TEST(SchemeMakeWith, DrawsFreshSaltsOfTheFullLength) {
       {scheme_id::sha512_crypt, options(scheme_form::ldap), "{CRYPT}$6$", 16},
       {scheme_id::argon2id, options(scheme_form::plain, 0, 0, 8, 1, 1),
        "$argon2id$v=19$m=8,t=1,p=1$", 22},
-      {scheme_id::pbkdf2_sha1, options(scheme_form::plain, 1), "{PBKDF2-SHA1}1$", 22},
+      {scheme_id::pbkdf2_sha1, options(scheme_form::plain, 1), "{PBKDF2}1$", 22},
       {scheme_id::pbkdf2_sha1, options(scheme_form::dovecot, 1), "{PBKDF2}$1$", 16},
   };
   for (const auto& c : cases) {

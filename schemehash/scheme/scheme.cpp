@@ -105,13 +105,14 @@ constexpr detail::scheme_row with_read_prefix(detail::scheme_row r, const char* 
 // forms; `dovecot` names its mail-server layout, or none.
 template <class D>
 constexpr detail::scheme_row pbkdf2_row(scheme_id id, const char* name, const char* dovecot,
-                                        decltype(detail::scheme_row::pbkdf2) derive) {
+                                        decltype(detail::scheme_row::pbkdf2) derive,
+                                        const char* tag = nullptr) {
   detail::scheme_row r = no_row;
   r.id = id;
   r.name = name;
   r.kind = detail::scheme_kind::pbkdf2;
-  r.form_tags[0] = name;
-  r.form_tags[1] = name;
+  r.form_tags[0] = tag != nullptr ? tag : name;
+  r.form_tags[1] = tag != nullptr ? tag : name;
   r.form_tags[2] = dovecot;
   r.digest_length = D::digest_length;
   r.pbkdf2 = derive;
@@ -139,9 +140,11 @@ using detail::scheme_kind;
 // its member of scheme_id). The mail server reads Base64 MD5 as {LDAP-MD5}
 // (its {MD5} is MD5-crypt, which the MD5-CRYPT row reads under that tag),
 // hex MD4 and MD5 as {PLAIN-MD4} and {PLAIN-MD5}, and SHA-1 also as {SHA1};
-// it has no name for RIPEMD-160, Base64 MD4 or SHA-384. OpenLDAP's pw-pbkdf2 also
-// reads PBKDF2-SHA1 as {PBKDF2}, the tag of the mail server's own layout,
-// which a body that begins with "$1$" tells apart.
+// it has no name for RIPEMD-160, Base64 MD4 or
+// SHA-384. PBKDF2-SHA1 is written as
+// {PBKDF2}, the tag that OpenLDAP's pw-pbkdf2 and passlib share (pw-pbkdf2
+// also reads {PBKDF2-SHA1}); the mail server's own layout under that tag is
+// told apart by its body, which begins with "$1$".
 constexpr detail::scheme_row scheme_rows[] = {
     digest_row<detail::md4_traits>(scheme_id::md4, "MD4", false, nullptr, nullptr, "PLAIN-MD4"),
     digest_row<detail::md5_traits>(scheme_id::md5, "MD5", false, "LDAP-MD5", nullptr, "PLAIN-MD5"),
@@ -177,8 +180,8 @@ constexpr detail::scheme_row scheme_rows[] = {
     crypt_row(scheme_id::argon2i, "ARGON2I", scheme_kind::argon2,
               static_cast<std::uint32_t>(argon2_type::i), "$argon2i$", "ARGON2", "ARGON2I"),
     with_read_tag(pbkdf2_row<detail::sha1_traits>(scheme_id::pbkdf2_sha1, "PBKDF2-SHA1", "PBKDF2",
-                                                  pbkdf2_hmac_sha1),
-                  "PBKDF2"),
+                                                  pbkdf2_hmac_sha1, "PBKDF2"),
+                  "PBKDF2-SHA1"),
     pbkdf2_row<detail::sha256_traits>(scheme_id::pbkdf2_sha256, "PBKDF2-SHA256", nullptr,
                                       pbkdf2_hmac_sha256),
     pbkdf2_row<detail::sha512_traits>(scheme_id::pbkdf2_sha512, "PBKDF2-SHA512", nullptr,

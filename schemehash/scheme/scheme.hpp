@@ -27,7 +27,8 @@
 //                      {PBKDF2-SHA256}ROUNDS$SALT$KEY, the layout of OpenLDAP's
 //                      pw-pbkdf2 module: SALT and KEY in Base64 with "." for
 //                      "+" and no pads, a 16-byte salt, a key of the digest's
-//                      length; in the dovecot form PBKDF2-SHA1 is the mail
+//                      length; PBKDF2-SHA1 under {PBKDF2}, the tag that
+//                      module and passlib share; in the dovecot form it is the mail
 //                      server's {PBKDF2}$1$SALT$ROUNDS$KEY, SALT text and KEY
 //                      20 bytes in hex;
 //   PBKDF2_SHA256      {PBKDF2_SHA256} and Base64 of a 4-byte big-endian
@@ -72,7 +73,7 @@ enum class scheme_id : std::uint32_t {
   bcrypt_2y,          // BCRYPT-2Y: $2y$
   argon2id,           // ARGON2ID: $argon2id$
   argon2i,            // ARGON2I: $argon2i$
-  pbkdf2_sha1,        // PBKDF2-SHA1: {PBKDF2-SHA1}
+  pbkdf2_sha1,        // PBKDF2-SHA1: {PBKDF2} (also read as {PBKDF2-SHA1})
   pbkdf2_sha256,      // PBKDF2-SHA256: {PBKDF2-SHA256}
   pbkdf2_sha512,      // PBKDF2-SHA512: {PBKDF2-SHA512}
   pbkdf2_sha256_389,  // PBKDF2_SHA256: {PBKDF2_SHA256}, 389 Directory Server's layout

@@ -29,8 +29,8 @@
 //       read by argon2_phc_check: a memory cost above 2 GiB, more than 1000
 //       passes or more than 255 lanes is unreadable before anything is
 //       allocated;
-//   PBKDF2 in OpenLDAP's layout, {PBKDF2-SHA1}ROUNDS$SALT$KEY (also under
-//       {PBKDF2}), {PBKDF2-SHA256}... and {PBKDF2-SHA512}...: ROUNDS in
+//   PBKDF2 in OpenLDAP's layout, {PBKDF2}ROUNDS$SALT$KEY (also under
+//       {PBKDF2-SHA1}), {PBKDF2-SHA256}... and {PBKDF2-SHA512}...: ROUNDS in
 //       decimal without a leading zero, SALT 1 to 64 bytes and KEY the
 //       digest's length, both in Base64 with "." for "+" and no pads;
 //   the mail server's {PBKDF2}$1$SALT$ROUNDS$KEY: PBKDF2-HMAC-SHA-1 with the

@@ -233,7 +233,6 @@ constexpr std::uint32_t dovecot_salt_default = 16;
 constexpr std::uint32_t dovecot_salt_max = 64;
 constexpr std::uint32_t pbkdf2_389_salt_length = 64;
 constexpr std::uint32_t pbkdf2_389_key_length = 256;
-constexpr std::uint32_t max_rounds_digits = 9;  // 999999999, SHA-crypt's largest
 
 // The longest value a row writes in any form, its tag's braces included.
 constexpr std::uint32_t longest_value(const detail::scheme_row& row) {

@@ -420,6 +420,57 @@ void expect(bool holds) {
   if (!holds) std::abort();
 }
 
+// A value of the row `name` in `form` made from the password at the
+// smallest costs, with salts from the input `rest`: refused for a crypt
+// scheme and a password with a NUL, else 0 for the password, 1 for another,
+// and the model's 0 too.
+void check_made_value(const char* name, schemehash::scheme_form form, const std::string& pw,
+                      std::uint32_t flags, const std::string& rest) {
+  schemehash::scheme_id id{};
+  expect(schemehash::scheme_lookup(name, &id) == 0);
+  const std::int32_t takes = schemehash::scheme_takes(id, form);
+  if (takes < 0) return;  // the form has no name for the row
+  const auto t = static_cast<std::uint32_t>(takes);
+  schemehash::scheme_options o{};
+  o.form = form;
+  if ((t & schemehash::scheme_takes_cost) != 0) o.cost = 4;
+  if ((t & schemehash::scheme_takes_argon2) != 0) {
+    o.memory_kib = 8;
+    o.passes = 1;
+    o.lanes = 1;
+  }
+  if ((t & schemehash::scheme_takes_rounds) != 0) {
+    o.rounds = std::strstr(name, "PBKDF2") != nullptr ? 1 + (flags & 15U) : 1000;
+  }
+  std::string salt_text;
+  for (std::size_t i = 0; i < 16; ++i) {
+    static const char alphabet[] =
+        "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    salt_text += alphabet[static_cast<unsigned char>(i < rest.size() ? rest[i] : 'x') & 63U];
+  }
+  if (std::strstr(name, "MD5") != nullptr || std::strcmp(name, "APR1") == 0) salt_text.resize(8);
+  std::string salt = rest.substr(0, 64);
+  salt.resize(std::strcmp(name, "PBKDF2_SHA256") == 0 ? 64 : 16, 's');
+  const bool text_salt = (t & schemehash::scheme_takes_salt_bytes) == 0;
+  char made[512];
+  const std::int32_t n = schemehash::scheme_make_with(
+      id, &o, bytes_of(pw), size_of(pw), text_salt ? nullptr : bytes_of(salt),
+      text_salt ? 0U : size_of(salt), text_salt ? salt_text.c_str() : nullptr, made, sizeof made);
+  if ((t & schemehash::scheme_takes_no_nul) != 0 && pw.find('\0') != std::string::npos) {
+    expect(n == -1);
+    return;
+  }
+  expect(n > 0);
+  const std::string value(made, static_cast<std::size_t>(n));
+  expect(verify(pw, value) == 0);
+  // bcrypt reads 72 bytes of a password, so another one differs in its
+  // first; not by trailing NULs, which HMAC's zero-padded key cannot see.
+  std::string differs = pw.empty() ? std::string("\x01") : pw;
+  if (!pw.empty()) differs[0] = static_cast<char>(differs[0] ^ 1);
+  expect(verify(differs, value) == 1);
+  expect(model_other(pw, value) == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -480,64 +531,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(n >= 0 && std::string(made, static_cast<std::size_t>(n)) ==
                          "{" + std::string(t.name) + "}" + base64(raw));
   }
+  schemehash::scheme_id id_of_row{};
   std::uint32_t rows = 0;
   while (schemehash::scheme_name(static_cast<schemehash::scheme_id>(rows)) != nullptr) ++rows;
   expect(rows == sizeof tags / sizeof tags[0] + sizeof other_rows / sizeof other_rows[0]);
 
-  // Values of the other rows made from the password in every form that has a
-  // name for them, at the smallest costs, with salts from the input.
-  std::string salt_text;
-  for (std::size_t i = 0; i < 16; ++i) {
-    static const char alphabet[] =
-        "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    salt_text += alphabet[static_cast<unsigned char>(i < rest.size() ? rest[i] : 'x') & 63U];
-  }
-  std::string salt16 = rest.substr(0, 16);
-  salt16.resize(16, 's');
-  std::string salt64 = rest.substr(0, 64);
-  salt64.resize(64, 's');
-  const bool nul = pw.find('\0') != std::string::npos;
-  for (const char* name : other_rows) {
-    schemehash::scheme_id id{};
-    expect(schemehash::scheme_lookup(name, &id) == 0);
-    for (std::uint32_t f = 0; f < 3; ++f) {
-      schemehash::scheme_options o{};
-      o.form = static_cast<schemehash::scheme_form>(f);
-      const std::int32_t takes = schemehash::scheme_takes(id, o.form);
-      if (takes < 0) continue;
-      const auto t = static_cast<std::uint32_t>(takes);
-      if ((t & schemehash::scheme_takes_cost) != 0) o.cost = 4;
-      if ((t & schemehash::scheme_takes_argon2) != 0) {
-        o.memory_kib = 8;
-        o.passes = 1;
-        o.lanes = 1;
-      }
-      if ((t & schemehash::scheme_takes_rounds) != 0) {
-        o.rounds = std::strstr(name, "PBKDF2") != nullptr ? 1 + (flags & 15U) : 1000;
-      }
-      const bool text_salt = (t & schemehash::scheme_takes_salt_bytes) == 0;
-      const std::string st = salt_text.substr(
-          0, std::strstr(name, "MD5") != nullptr || std::strcmp(name, "APR1") == 0 ? 8 : 16);
-      char made[512];
-      const std::string& sb = std::strcmp(name, "PBKDF2_SHA256") == 0 ? salt64 : salt16;
-      const std::int32_t n = schemehash::scheme_make_with(
-          id, &o, bytes_of(pw), size_of(pw), text_salt ? nullptr : bytes_of(sb),
-          text_salt ? 0U : size_of(sb), text_salt ? st.c_str() : nullptr, made, sizeof made);
-      if ((t & schemehash::scheme_takes_no_nul) != 0 && nul) {
-        expect(n == -1);
-        continue;
-      }
-      expect(n > 0);
-      const std::string value(made, static_cast<std::size_t>(n));
-      expect(verify(pw, value) == 0);
-      // bcrypt reads 72 bytes of a password, so another one differs in its
-      // first; not by trailing NULs, which HMAC's zero-padded key cannot see.
-      std::string differs = pw.empty() ? std::string("\x01") : pw;
-      if (!pw.empty()) differs[0] = static_cast<char>(differs[0] ^ 1);
-      expect(verify(differs, value) == 1);
-      expect(model_other(pw, value) == 0);
-    }
-  }
+  // A value of one of the other rows, in one form, as the flags choose (each
+  // costs a whole key derivation; over the corpus every row and form is
+  // tried): it verifies for the password and no other.
+  for (const char* name : other_rows) expect(schemehash::scheme_lookup(name, &id_of_row) == 0);
+  check_made_value(other_rows[flags % (sizeof other_rows / sizeof other_rows[0])],
+                   static_cast<schemehash::scheme_form>((flags >> 4) % 3), pw, flags, rest);
 
   // The salted MD5 module's 64-character value, for the password up to its
   // first NUL (salted_md5_hex takes a text) and a 32-character salt.

@@ -329,7 +329,8 @@ void check_schemes(const options& o) {
     if (o.fixed_salt_length != 0U && takes_salt_hex(o, id)) {
       salt_hex = true;
       if (schemehash::scheme_salt_fits(id, p.form, o.fixed_salt_length, nullptr) != 0) {
-        fail_scheme("--salt-hex does not suit %s: %s", id, "Argon2 takes 8 to 64 bytes, PBKDF2 16, PBKDF2_SHA256 64");
+        fail_scheme("--salt-hex does not suit %s: %s", id,
+                    "Argon2 takes 8 to 64 bytes, PBKDF2 16, PBKDF2_SHA256 64");
       }
     }
   }
@@ -476,6 +477,15 @@ void put_values(const options& o, const std::uint8_t* password, std::uint32_t le
       char line[160];
       std::snprintf(line, sizeof line,
                     "%sthe password holds a NUL byte, which %s (a crypt(3) scheme) cannot carry",
+                    where, schemehash::scheme_name(id));
+      fail(line);
+    }
+    if ((t & schemehash::scheme_takes_crypt_length) != 0U &&
+        len > schemehash::scheme_crypt_max_password_length) {
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "%sthe password is longer than 511 bytes, which %s (a crypt(3) scheme) "
+                    "cannot carry",
                     where, schemehash::scheme_name(id));
       fail(line);
     }

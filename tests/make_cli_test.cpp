@@ -663,6 +663,32 @@ TEST(MakeCli, APasswordWithANulIsRefusedForTheCryptSchemesOnly) {
   }
 }
 
+// The system's crypt library takes no password of 512 bytes or more, so the
+// crypt schemes refuse one (511 bytes are taken); Apache's $apr1$ has no
+// limit.
+TEST(MakeCli, APasswordOver511BytesIsRefusedForTheCryptSchemesButApr1) {
+  for (const char* scheme : {"MD5-CRYPT", "SHA256-CRYPT", "SHA512-CRYPT", "BCRYPT"}) {
+    SCOPED_TRACE(scheme);
+    std::vector<std::string> args = {"-s", scheme};
+    if (std::string(scheme) == "BCRYPT") args.insert(args.end(), {"--cost", "4"});
+    expect_refused(make(args, std::string(512, 'p') + "\n"),
+                   std::string("the password is longer than 511 bytes, which ") + scheme +
+                       " (a crypt(3) scheme) cannot carry");
+    const Outcome r = make(args, std::string(511, 'p') + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(verify(r.out.substr(0, r.out.size() - 1), std::string(511, 'p')).status, 0);
+  }
+  const Outcome batch = make({"--batch", "-s", "SHA512-CRYPT"}, "short\n" + std::string(600, 'p'));
+  EXPECT_EQ(batch.status, 2);
+  EXPECT_EQ(lines_of(batch).size(), 1U);
+  EXPECT_EQ(batch.err,
+            "schemehash-make: line 2: the password is longer than 511 bytes, which SHA512-CRYPT (a "
+            "crypt(3) scheme) cannot carry\n");
+  const Outcome apr1 = make({"-s", "APR1"}, std::string(3000, 'p') + "\n");
+  ASSERT_EQ(apr1.status, 0) << apr1.err;
+  EXPECT_EQ(verify(apr1.out.substr(0, apr1.out.size() - 1), std::string(3000, 'p')).status, 0);
+}
+
 // Batch mode with the slow schemes: one line per password, the values in the
 // -s order, each with its own salt; --rounds serves SHA-crypt and PBKDF2 at
 // once.

@@ -475,12 +475,16 @@ std::uint32_t takes_of(const detail::scheme_row& row, scheme_form form) {
     case detail::scheme_kind::digest:
       return row.salted ? scheme_takes_salt_bytes : 0U;
     case detail::scheme_kind::md5_crypt:
-      return scheme_takes_salt_text | scheme_takes_no_nul;
+      return scheme_takes_salt_text | scheme_takes_no_nul |
+             (row.variant == static_cast<std::uint32_t>(md5_crypt_variant::md5)
+                  ? scheme_takes_crypt_length
+                  : 0U);
     case detail::scheme_kind::sha_crypt:
-      return scheme_takes_rounds | scheme_takes_salt_text | scheme_takes_no_nul;
+      return scheme_takes_rounds | scheme_takes_salt_text | scheme_takes_no_nul |
+             scheme_takes_crypt_length;
     case detail::scheme_kind::bcrypt:
       return scheme_takes_cost | scheme_takes_salt_bytes | scheme_takes_salt_text |
-             scheme_takes_no_nul;
+             scheme_takes_no_nul | scheme_takes_crypt_length;
     case detail::scheme_kind::argon2:
       return scheme_takes_argon2 | scheme_takes_salt_bytes;
     case detail::scheme_kind::pbkdf2:
@@ -919,7 +923,8 @@ std::int32_t scheme_make_with(scheme_id id, const scheme_options* options,
       ((o.memory_kib | o.passes | o.lanes) != 0U && (takes & scheme_takes_argon2) == 0U) ||
       (salt_length != 0U && (takes & scheme_takes_salt_bytes) == 0U) ||
       (salt_text != nullptr && (takes & scheme_takes_salt_text) == 0U) ||
-      ((takes & scheme_takes_no_nul) != 0U && holds_nul(password, len))) {
+      ((takes & scheme_takes_no_nul) != 0U && holds_nul(password, len)) ||
+      ((takes & scheme_takes_crypt_length) != 0U && len > scheme_crypt_max_password_length)) {
     return -1;
   }
   r.password = password;

@@ -139,6 +139,11 @@ inline constexpr std::uint32_t scheme_takes_salt_text = 16;  // a salt as text o
 // The password must hold no NUL byte (the crypt schemes: crypt(3) ends a
 // password at its first NUL, so no store could check it).
 inline constexpr std::uint32_t scheme_takes_no_nul = 32;
+// The password must be at most scheme_crypt_max_password_length bytes (the
+// crypt schemes but APR1: the system's crypt library takes none longer;
+// Apache sets no limit).
+inline constexpr std::uint32_t scheme_takes_crypt_length = 64;
+inline constexpr std::uint32_t scheme_crypt_max_password_length = 511;
 
 // Finds the scheme that `name` names: its tag with or without the braces, in
 // any case ("SSHA", "ssha", "{SSHA}", "{sSha}"), with nothing before or after
@@ -211,7 +216,9 @@ std::int32_t scheme_make(scheme_id id, const std::uint8_t* password, std::uint32
 // a scheme without it, the salt is given both ways, the wrong way or of a
 // length or with a character that the scheme does not take, a password for
 // a crypt scheme holds a NUL byte, `password` or `salt` is null with a length
-// that is not 0, the random source or Argon2's memory fails, or the value and
+// that is not 0, a password for a crypt scheme but APR1 is longer than
+// scheme_crypt_max_password_length bytes, the random source or Argon2's
+// memory fails, or the value and
 // its NUL do not fit `cap`. Every digest, key, salt and copy of the password
 // is wiped before the call returns, on every path.
 std::int32_t scheme_make_with(scheme_id id, const scheme_options* options,

@@ -28,16 +28,24 @@
 namespace {
 
 constexpr char unreadable[] =
-    "cannot read the stored value: it is none of {MD4}, {MD5}, {RMD160}, {SHA}, {SMD5}, {SSHA} "
-    "with Base64, or a 64-character salted MD5 value";
+    "cannot read the stored value: it is none of the forms that schemehash-verify --help lists, "
+    "or it is malformed";
 
 constexpr char usage[] =
     "Usage: schemehash-verify STORED\n"
     "       schemehash-verify --help | --version\n"
     "Checks the password on the first line of standard input against the stored\n"
-    "value STORED: {MD4}, {MD5}, {RMD160}, {SHA}, {SMD5} or {SSHA} followed by\n"
-    "Base64, or a 64-character salted MD5 value. At a terminal it prompts for the\n"
-    "password on the terminal and reads it with echo off.\n"
+    "value STORED:\n"
+    "  {MD4} {MD5} {RMD160} {SHA} {SHA256} {SHA384} {SHA512} and the salted {SMD5}\n"
+    "  {SSHA} {SSHA256} {SSHA384} {SSHA512}, followed by Base64;\n"
+    "  the crypt family $1$ $apr1$ $5$ $6$ $2a$ $2b$ $2y$, bare or as {CRYPT}...;\n"
+    "  Argon2id and Argon2i as $argon2id$v=19$... or {ARGON2}$argon2id$...;\n"
+    "  PBKDF2 as {PBKDF2}, {PBKDF2-SHA256}, {PBKDF2-SHA512}, {PBKDF2_SHA256};\n"
+    "  the mail server's tags ({SHA512-CRYPT}, {BLF-CRYPT}, {ARGON2ID}, {LDAP-MD5},\n"
+    "  {PLAIN-MD5}, {PBKDF2}$1$...);\n"
+    "  or a 64-character salted MD5 value.\n"
+    "At a terminal it prompts for the password on the terminal and reads it with\n"
+    "echo off.\n"
     "Exit status: 0 when the password matches, 1 when it does not, 2 when STORED\n"
     "cannot be read or the password cannot be had (with one line on standard\n"
     "error).\n";

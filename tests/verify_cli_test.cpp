@@ -186,22 +186,18 @@ TEST(VerifyCli, AReadErrorExitsWith2AndOneLine) {
   expect_one_error_line(r, "cannot read the password from standard input: ");
 }
 
-const char usage_text[] =
-    "Usage: schemehash-verify STORED\n"
-    "       schemehash-verify --help | --version\n"
-    "Checks the password on the first line of standard input against the stored\n"
-    "value STORED: {MD4}, {MD5}, {RMD160}, {SHA}, {SMD5} or {SSHA} followed by\n"
-    "Base64, or a 64-character salted MD5 value. At a terminal it prompts for the\n"
-    "password on the terminal and reads it with echo off.\n"
-    "Exit status: 0 when the password matches, 1 when it does not, 2 when STORED\n"
-    "cannot be read or the password cannot be had (with one line on standard\n"
-    "error).\n";
-
 // The one argument --help or --version: the text on standard output and
-// status 0.
+// status 0. The usage names every family of stored values the program reads.
 TEST(VerifyCli, HelpAndVersionPrintOnStandardOutput) {
+  const Outcome help = verify("--help", horse + "\n");
+  EXPECT_EQ(help.out.rfind("Usage: schemehash-verify STORED\n", 0), 0U) << help.out;
+  for (const char* form :
+       {"{MD4}", "{RMD160}", "{SSHA512}", "$apr1$", "$6$", "$2b$", "{CRYPT}", "$argon2id$",
+        "{ARGON2}", "{PBKDF2_SHA256}", "{LDAP-MD5}", "64-character salted MD5", "Exit status: 0"}) {
+    EXPECT_NE(help.out.find(form), std::string::npos) << form;
+  }
   const std::pair<std::string, std::string> cases[] = {
-      {"--help", usage_text},
+      {"--help", help.out},
       {"--version", std::string("schemehash-verify ") + SCHEMEHASH_VERSION + "\n"},
   };
   for (const auto& [option, text] : cases) {

@@ -277,10 +277,10 @@ make_value() {
 # on it. A check is a function of this script or servers.sh taking LABEL VALUE
 # PASSWORD, with any leading arguments after a colon ("passlib_verifies:bcrypt").
 ours() {
-  local i=$1 spec=$2 check fn extra label
+  local i=$1 scheme_args=$2 check fn extra label
   shift 2
-  label="${names[$i]}: ours -s $spec"
-  if ! make_value "$i" "$spec"; then
+  label="${names[$i]}: ours -s $scheme_args"
+  if ! make_value "$i" "$scheme_args"; then
     skip "$label" "schemehash-make does not make it ($made)"
     return
   fi

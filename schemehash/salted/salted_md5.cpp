@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "schemehash/detail/ct_compare.hpp"
+#include "schemehash/detail/hex.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/support/bytebuf.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -11,8 +12,6 @@
 namespace schemehash {
 
 namespace {
-
-constexpr char hex_digits[] = "0123456789abcdef";
 
 // A stored value: the digest text, then the salt.
 constexpr std::uint32_t stored_digest_length = 32;
@@ -62,10 +61,9 @@ void wipe_and_release(bytebuf* b) {
 }  // namespace
 
 void hex_encode(char* out, const std::uint8_t* in, std::int32_t n) {
-  for (std::int32_t i = 0; i < n; ++i) {
-    const auto k = static_cast<std::uint32_t>(i);
-    out[2U * k] = hex_digits[in[k] >> 4];
-    out[2U * k + 1U] = hex_digits[in[k] & 0x0fU];
+  // A count of 0 or below writes nothing.
+  if (n > 0) {
+    detail::hex_lower(out, in, static_cast<std::uint32_t>(n));
   }
 }
 

@@ -888,4 +888,145 @@ TEST(SchemeMakeWith, AllocatesNothingButArgon2) {
                                             "(refused)"}));
 }
 
+// --- scheme_make_batch ---------------------------------------------------
+
+using schemehash::scheme_make_batch;
+
+const scheme_form every_form[] = {scheme_form::plain, scheme_form::ldap, scheme_form::dovecot};
+
+// Passwords of lengths that cross the batch's groups of messages, the block
+// edges and the room in which a password is staged with its salt (longer
+// ones go through the one-shots), each its own bytes.
+struct Passwords {
+  std::vector<std::string> text;
+  std::vector<const std::uint8_t*> pointers;
+  std::vector<std::uint32_t> lengths;
+  explicit Passwords(std::size_t n) {
+    const std::uint32_t cycle[] = {0, 1, 3, 16, 31, 55, 56, 64, 100, 119, 120, 127, 128, 200, 300};
+    for (std::size_t i = 0; i < n; ++i) {
+      text.push_back(random_bytes(cycle[i % std::size(cycle)], static_cast<unsigned>(i) + 100U));
+    }
+    for (const std::string& t : text) {
+      pointers.push_back(t.empty() ? nullptr : bytes(t));
+      lengths.push_back(u32(t.size()));
+    }
+  }
+};
+
+// Every digest row in every form it has a name in, with salts whose lengths
+// leave each remainder of a Base64 group: batches of 0, 1, 63 and 150
+// passwords (groups of 64 and a short one), value i the value that
+// scheme_make_with writes for password i and salt i, and the bytes between
+// the values untouched.
+TEST(SchemeMakeBatch, MakesWhatMakeWithMakesForEveryDigestRowAndForm) {
+  const Passwords pw(150);
+  for (const Expected& e : schemes) {
+    for (const scheme_form form : every_form) {
+      if (schemehash::scheme_takes(e.id, form) < 0) continue;
+      const std::vector<std::uint32_t> salt_lengths =
+          e.salted ? std::vector<std::uint32_t>{1, 2, 3, 4, 8, 64} : std::vector<std::uint32_t>{0};
+      for (const std::uint32_t salt_length : salt_lengths) {
+        const std::string salts = random_bytes(150 * salt_length, salt_length);
+        const std::int32_t length =
+            scheme_make_batch(e.id, form, nullptr, nullptr, 0, nullptr, salt_length, nullptr, 0);
+        ASSERT_GT(length, 0);
+        const auto stride = static_cast<std::uint32_t>(length) + 3U;
+        for (const std::uint32_t count : {0U, 1U, 63U, 150U}) {
+          SCOPED_TRACE(std::string(e.name) + ", form " +
+                       std::to_string(static_cast<unsigned>(form)) + ", salt " +
+                       std::to_string(salt_length) + ", count " + std::to_string(count));
+          std::vector<char> out(std::size_t{count} * stride + guard, '#');
+          ASSERT_EQ(scheme_make_batch(e.id, form, pw.pointers.data(), pw.lengths.data(), count,
+                                      salt_length != 0 ? bytes(salts) : nullptr, salt_length,
+                                      out.data(), stride),
+                    length);
+          for (std::uint32_t i = 0; i < count; ++i) {
+            const std::string salt = salts.substr(std::size_t{i} * salt_length, salt_length);
+            const char* at = out.data() + std::size_t{i} * stride;
+            ASSERT_EQ(std::string(at, u32(length)),
+                      make_with(e.id, options(form), pw.text[i], salt, nullptr))
+                << "password " << i << ", " << pw.text[i].size() << " bytes";
+            ASSERT_EQ(std::string(at + length, 3), "###") << "after value " << i;
+          }
+          EXPECT_EQ(std::string(out.data() + std::size_t{count} * stride, guard),
+                    std::string(guard, '#'));
+        }
+      }
+    }
+  }
+}
+
+TEST(SchemeMakeBatch, RefusesEachFailureWithoutWriting) {
+  const Passwords pw(3);
+  const std::string salts = random_bytes(3 * 8, 5);
+  const std::int32_t ssha = scheme_make_batch(scheme_id::ssha, scheme_form::plain, nullptr, nullptr,
+                                              0, nullptr, 8, nullptr, 0);
+  ASSERT_EQ(ssha, schemehash::scheme_stored_length(scheme_id::ssha, 8));
+  const auto stride = static_cast<std::uint32_t>(ssha);
+  const std::uint8_t* with_null[3] = {pw.pointers[1], nullptr, pw.pointers[2]};
+  const std::uint32_t null_lengths[3] = {1, 2, 3};
+  const struct {
+    const char* why;
+    scheme_id id;
+    scheme_form form;
+    const std::uint8_t* const* passwords;
+    const std::uint32_t* lengths;
+    const std::uint8_t* salts;
+    std::uint32_t salt_length;
+    std::uint32_t stride;
+    bool values;
+  } cases[] = {
+      {"no digest scheme", scheme_id::md5_crypt, scheme_form::plain, pw.pointers.data(),
+       pw.lengths.data(), nullptr, 0, 200, true},
+      {"outside the table", unknown, scheme_form::plain, pw.pointers.data(), pw.lengths.data(),
+       nullptr, 0, 200, true},
+      {"no name in the form", scheme_id::md4, scheme_form::dovecot, pw.pointers.data(),
+       pw.lengths.data(), nullptr, 0, 200, true},
+      {"no such form", scheme_id::md4, static_cast<scheme_form>(3), pw.pointers.data(),
+       pw.lengths.data(), nullptr, 0, 200, true},
+      {"no salt for a salted scheme", scheme_id::ssha, scheme_form::plain, pw.pointers.data(),
+       pw.lengths.data(), nullptr, 0, 200, true},
+      {"a salt for an unsalted one", scheme_id::sha, scheme_form::plain, pw.pointers.data(),
+       pw.lengths.data(), bytes(salts), 8, 200, true},
+      {"stride below the length", scheme_id::ssha, scheme_form::plain, pw.pointers.data(),
+       pw.lengths.data(), bytes(salts), 8, stride - 1, true},
+      {"null passwords", scheme_id::ssha, scheme_form::plain, nullptr, pw.lengths.data(),
+       bytes(salts), 8, stride, true},
+      {"null lengths", scheme_id::ssha, scheme_form::plain, pw.pointers.data(), nullptr,
+       bytes(salts), 8, stride, true},
+      {"null salts", scheme_id::ssha, scheme_form::plain, pw.pointers.data(), pw.lengths.data(),
+       nullptr, 8, stride, true},
+      {"null values", scheme_id::ssha, scheme_form::plain, pw.pointers.data(), pw.lengths.data(),
+       bytes(salts), 8, stride, false},
+      {"a null password with a length", scheme_id::ssha, scheme_form::plain, with_null,
+       null_lengths, bytes(salts), 8, stride, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<char> out(3 * 200 + guard, '#');
+    EXPECT_EQ(scheme_make_batch(c.id, c.form, c.passwords, c.lengths, 3, c.salts, c.salt_length,
+                                c.values ? out.data() : nullptr, c.stride),
+              -1);
+    EXPECT_EQ(std::string(out.data(), out.size()), std::string(out.size(), '#'));
+  }
+}
+
+TEST(SchemeMakeBatch, AllocatesNothingAndWipesTheSha1Workspace) {
+  ASSERT_EQ(schemehash::arena_remaining, 4096U) << "run each case in a fresh process";
+  const Passwords pw(70);
+  const std::string salts = random_bytes(70 * 8, 9);
+  std::vector<char> out(70 * 200);
+  std::memset(schemehash::sha1_workspace, 0x5c, sizeof schemehash::sha1_workspace);
+  std::int32_t n = 0;
+  {
+    const heap_switch::scope watch(0);
+    n = scheme_make_batch(scheme_id::ssha, scheme_form::plain, pw.pointers.data(),
+                          pw.lengths.data(), 70, bytes(salts), 8, out.data(), 200);
+  }
+  EXPECT_EQ(n, schemehash::scheme_stored_length(scheme_id::ssha, 8));
+  EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);
+  EXPECT_EQ(schemehash::arena_remaining, 4096U);
+  for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(schemehash::sha1_workspace[i], 0U) << i;
+}
+
 }  // namespace

@@ -60,6 +60,10 @@ struct scheme_row {
   std::int32_t (*pbkdf2)(const std::uint8_t* password, std::uint32_t password_length,
                          const std::uint8_t* salt, std::uint32_t salt_length,
                          std::uint32_t iterations, std::uint8_t* out, std::uint32_t out_length);
+  // A digest row whose digest has a batch function (batch.hpp): that
+  // function, for scheme_make_batch; null for the others.
+  void (*batch)(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                std::uint32_t count, std::uint8_t* digests);
 };
 
 // The row of `id`: true with `*row` set, false when `id` is none of the table.

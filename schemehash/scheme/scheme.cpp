@@ -1,5 +1,7 @@
 #include "schemehash/scheme/scheme.hpp"
 
+#include <type_traits>
+
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
@@ -7,6 +9,7 @@
 #include "schemehash/detail/digest_traits.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/detail/scheme_table.hpp"
+#include "schemehash/digest/batch.hpp"
 #include "schemehash/kdf/argon2.hpp"
 #include "schemehash/kdf/pbkdf2.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -33,6 +36,30 @@ void digest_password_then(const std::uint8_t* password, std::uint32_t len,
   mem_zero(&ctx, sizeof ctx);
 }
 
+using batch_fn = void (*)(const std::uint8_t* const*, const std::uint32_t*, std::uint32_t,
+                          std::uint8_t*);
+
+// The batch function of the digest module `D`, or null where it has none
+// (SHA-384).
+template <class D>
+constexpr batch_fn batch_of() {
+  if constexpr (std::is_same_v<D, detail::md4_traits>) {
+    return md4_batch;
+  } else if constexpr (std::is_same_v<D, detail::md5_traits>) {
+    return md5_batch;
+  } else if constexpr (std::is_same_v<D, detail::rmd160_traits>) {
+    return rmd160_batch;
+  } else if constexpr (std::is_same_v<D, detail::sha1_traits>) {
+    return sha1_batch;
+  } else if constexpr (std::is_same_v<D, detail::sha256_traits>) {
+    return sha256_batch;
+  } else if constexpr (std::is_same_v<D, detail::sha512_traits>) {
+    return sha512_batch;
+  } else {
+    return nullptr;
+  }
+}
+
 // The tag-free rows' fields, for the builders below.
 constexpr detail::scheme_row no_row = {scheme_id::md4,
                                        nullptr,
@@ -46,6 +73,7 @@ constexpr detail::scheme_row no_row = {scheme_id::md4,
                                        0,
                                        0,
                                        false,
+                                       nullptr,
                                        nullptr,
                                        nullptr};
 
@@ -66,6 +94,7 @@ constexpr detail::scheme_row digest_row(scheme_id id, const char* name, bool sal
   r.digest_length = D::digest_length;
   r.salted = salted;
   r.digest = digest_password_then<D>;
+  r.batch = batch_of<D>();
   return r;
 }
 
@@ -726,6 +755,108 @@ bool make_digest(make_request* r, make_work* work, char* out, std::uint32_t cap,
          write_value(*r->row, r->tag, r->password, r->len, r->salt, r->salt_length, out, *length);
 }
 
+// What scheme_make_batch works in: a group of passwords at a time, a
+// salted password copied with its salt into a staging room when both fit
+// (the batch functions take each message whole), and the group's digests.
+constexpr std::uint32_t batch_group = 64;
+constexpr std::uint32_t batch_stage = 128;
+
+struct batch_work {
+  std::uint8_t stage[batch_group][batch_stage];
+  std::uint8_t digests[batch_group * detail::max_digest_length];
+  std::uint8_t head[detail::max_digest_length + 2U];
+  const std::uint8_t* messages[batch_group];
+  std::uint32_t lengths[batch_group];
+};
+
+// The values of `count` passwords, checked by scheme_make_batch.
+void make_batch(const detail::scheme_row& row, const char* tag,
+                const std::uint8_t* const* passwords, const std::uint32_t* lengths,
+                std::uint32_t count, const std::uint8_t* salts, std::uint32_t salt_length,
+                char* values, std::uint32_t stride) {
+  const std::uint32_t tag_length = name_length(tag);
+  const std::uint32_t dl = row.digest_length;
+  // The digest and the first salt bytes that complete its last group of
+  // three, as write_value encodes them.
+  const std::uint32_t completing = (3U - dl % 3U) % 3U;
+  const std::uint32_t taken = salt_length < completing ? salt_length : completing;
+  batch_work w;
+  for (std::uint32_t base = 0; base < count; base += batch_group) {
+    const std::uint32_t n = count - base < batch_group ? count - base : batch_group;
+    const std::uint8_t* const* pw = passwords + base;
+    const std::uint32_t* len = lengths + base;
+    const std::uint8_t* salt = salts + std::size_t{base} * salt_length;
+    const std::uint8_t* const* messages = pw;
+    const std::uint32_t* message_lengths = len;
+    if (salt_length != 0U) {
+      // Password and salt together where they fit the staging room; a
+      // longer one is hashed alone below, its place in the batch an empty
+      // message whose digest is then overwritten.
+      for (std::uint32_t j = 0; j < n; ++j) {
+        const std::uint64_t whole = std::uint64_t{len[j]} + salt_length;
+        if (whole <= batch_stage) {
+          mem_copy(w.stage[j], len[j], pw[j]);
+          mem_copy(w.stage[j] + len[j], salt_length, salt + std::size_t{j} * salt_length);
+          w.messages[j] = w.stage[j];
+          w.lengths[j] = static_cast<std::uint32_t>(whole);
+        } else {
+          w.messages[j] = nullptr;
+          w.lengths[j] = 0;
+        }
+      }
+      messages = w.messages;
+      message_lengths = w.lengths;
+    }
+    if (row.batch != nullptr) {
+      row.batch(messages, message_lengths, n, w.digests);
+    }
+    for (std::uint32_t j = 0; j < n; ++j) {
+      if (row.batch == nullptr || (salt_length != 0U && w.messages[j] == nullptr)) {
+        whole_salt whole{salt + std::size_t{j} * salt_length, salt_length, false};
+        detail::byte_source more{next_of_whole_salt, &whole};
+        row.digest(pw[j], len[j], &more, w.digests + std::size_t{j} * dl);
+      }
+    }
+    for (std::uint32_t j = 0; j < n; ++j) {
+      char* out = values + std::size_t{base + j} * stride;
+      const std::uint8_t* s = salt + std::size_t{j} * salt_length;
+      out[0] = '{';
+      mem_copy(out + 1, tag_length, tag);
+      out[tag_length + 1U] = '}';
+      std::uint32_t at = tag_length + 2U;
+      mem_copy(w.head, dl, w.digests + std::size_t{j} * dl);
+      mem_copy(w.head + dl, taken, s);
+      // Room for exactly the characters and a NUL is what base64_encode
+      // asks; the NUL lands in `head`'s place below, never in `values`.
+      char text[base64_length(detail::max_digest_length + 2U) + 1U];
+      const std::uint32_t first = base64_length(dl + taken);
+      static_cast<void>(base64_encode(w.head, dl + taken, text, sizeof text));
+      mem_copy(out + at, first, text);
+      at += first;
+      if (salt_length > taken) {
+        // The rest of the salt straight after, all but its last group in
+        // place (the NUL falls where that group goes), the last one through
+        // `text`, so that nothing is written past the value.
+        const std::uint32_t rest = salt_length - taken;
+        const std::uint32_t direct = (rest - 1U) / 3U * 3U;
+        if (direct != 0U) {
+          static_cast<void>(base64_encode(s + taken, direct, out + at, direct / 3U * 4U + 1U));
+          at += direct / 3U * 4U;
+        }
+        static_cast<void>(base64_encode(s + taken + direct, rest - direct, text, sizeof text));
+        mem_copy(out + at, 4, text);
+      }
+    }
+    if (salt_length != 0U) {
+      for (std::uint32_t j = 0; j < n; ++j) {
+        mem_zero(w.stage[j], w.lengths[j]);
+      }
+    }
+    mem_zero(w.digests, std::size_t{n} * dl);
+  }
+  mem_zero(w.head, sizeof w.head);
+}
+
 // Every other row's value, into work->value.
 bool make_other(make_request* r, make_work* work, text_out* t) {
   switch (r->row->kind) {
@@ -895,6 +1026,33 @@ std::int32_t scheme_make(scheme_id id, const std::uint8_t* password, std::uint32
     out[0] = '\0';
     return -1;
   }
+  return static_cast<std::int32_t>(length);
+}
+
+std::int32_t scheme_make_batch(scheme_id id, scheme_form form, const std::uint8_t* const* passwords,
+                               const std::uint32_t* lengths, std::uint32_t count,
+                               const std::uint8_t* salts, std::uint32_t salt_length, char* values,
+                               std::uint32_t stride) {
+  const detail::scheme_row* row = nullptr;
+  const char* tag = nullptr;
+  std::uint32_t length = 0;
+  if (!detail::scheme_find(id, &row) || row->kind != detail::scheme_kind::digest ||
+      (tag = tag_of(*row, form)) == nullptr || !value_length(*row, tag, salt_length, &length)) {
+    return -1;
+  }
+  if (count == 0U) {
+    return static_cast<std::int32_t>(length);
+  }
+  if (passwords == nullptr || lengths == nullptr || values == nullptr || stride < length ||
+      (salt_length != 0U && salts == nullptr)) {
+    return -1;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (passwords[i] == nullptr && lengths[i] != 0U) {
+      return -1;
+    }
+  }
+  make_batch(*row, tag, passwords, lengths, count, salts, salt_length, values, stride);
   return static_cast<std::int32_t>(length);
 }
 

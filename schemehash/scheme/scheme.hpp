@@ -194,6 +194,27 @@ std::int32_t scheme_make(scheme_id id, const std::uint8_t* password, std::uint32
                          const std::uint8_t* salt, std::uint32_t salt_length, char* out,
                          std::uint32_t cap);
 
+// Writes the stored values of the digest scheme `id` in `form` for `count`
+// passwords at once, many side by side through the digest's batch function
+// (batch.hpp) where it has one. Password i is the `lengths[i]` bytes at
+// `passwords[i]` (null allowed when its length is 0); its salt, for a salted
+// scheme, the `salt_length` bytes at `salts + i * salt_length`. Value i,
+// exactly what scheme_make_with writes for that password and salt in that
+// form, goes to `values + i * stride` without a NUL; the bytes between the
+// values are left as they are, for the caller's separators. Returns the
+// length of the values, which all have the same; with `count` 0 nothing is
+// read or written and the length is returned all the same. Returns -1 and
+// writes nothing when `id` is no digest scheme, the form has no name for
+// it, `salt_length` is 0 for a salted scheme or not 0 for an unsalted one,
+// `stride` is less than the length, or `passwords`, `lengths`, `values`,
+// `salts` (for a salt) or a password with a length that is not 0 is null.
+// Nothing allocates; every digest and copy of a password or salt is wiped
+// before the call returns.
+std::int32_t scheme_make_batch(scheme_id id, scheme_form form, const std::uint8_t* const* passwords,
+                               const std::uint32_t* lengths, std::uint32_t count,
+                               const std::uint8_t* salts, std::uint32_t salt_length, char* values,
+                               std::uint32_t stride);
+
 // Writes the stored value of `id` in the form and with the parameters of
 // `options` (null: the plain form and every default) for the `len` bytes at
 // `password`, and a NUL, into `out`, never writing at or beyond `cap`, and

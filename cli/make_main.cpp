@@ -1,6 +1,6 @@
 // schemehash-make [-s SCHEME]... [--form plain|ldap|dovecot] [--rounds N] [--cost N]
 //                 [--memory KIB] [--passes N] [--lanes N] [--salt TEXT]
-//                 [--salt-bytes N | --salt-hex HEX] [--batch]
+//                 [--salt-bytes N | --salt-hex HEX] [--batch [--jobs N]]
 // schemehash-make --help | --version
 //
 // Makes stored password values: one line per scheme asked for, in the order
@@ -8,7 +8,8 @@
 // terminal: typed twice at the prompts on the terminal, with echo off). With
 // --batch every line of standard input is a password, and each gives one
 // output line holding its values separated by tabs, in input order, as the
-// input streams through. The password never comes from the command line, so
+// input streams through, made on --jobs threads at once (default: one per
+// CPU the process may run on). The password never comes from the command line, so
 // that it stays out of the process list and the shell's history.
 //
 // Every salted value gets a fresh salt from the kernel's random source,
@@ -25,13 +26,20 @@
 // Standard output carries only values: a value is printed only whole, and in
 // batch mode every line before a failing one stays printed, complete.
 
+#include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "cli/password_reader.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
@@ -48,7 +56,7 @@ using schemehash::scheme_id;
 constexpr char usage[] =
     "Usage: schemehash-make [-s SCHEME]... [--form FORM] [--rounds N] [--cost N]\n"
     "                       [--memory KIB] [--passes N] [--lanes N] [--salt TEXT]\n"
-    "                       [--salt-bytes N | --salt-hex HEX] [--batch]\n"
+    "                       [--salt-bytes N | --salt-hex HEX] [--batch [--jobs N]]\n"
     "       schemehash-make --help | --version\n"
     "Prints the stored value of the password on the first line of standard input\n"
     "for each SCHEME, one per line, in the order given ({SSHA} when none is given).\n"
@@ -74,6 +82,8 @@ constexpr char usage[] =
     "                       digest scheme, Argon2 or PBKDF2\n"
     "  --batch              every line of standard input is a password; prints one\n"
     "                       line per password, its values separated by tabs\n"
+    "  --jobs N             with --batch: N threads, 1 to 256 (default: one per CPU\n"
+    "                       this process may run on)\n"
     "  --help, --version    this text, or the version, on standard output\n"
     "\n"
     "Exit status: 0 on success, 2 on any failure (with one line on standard error).\n";
@@ -82,6 +92,8 @@ constexpr char version[] = "schemehash-make " SCHEMEHASH_VERSION "\n";
 
 // More schemes than any sensible command asks for; -s beyond them is refused.
 constexpr std::uint32_t max_schemes = 64;
+// The most workers that --jobs starts.
+constexpr std::uint32_t max_jobs = 256;
 
 struct options {
   scheme_id schemes[max_schemes];
@@ -93,6 +105,7 @@ struct options {
   // The parameters as given (0: not given, the scheme's default).
   schemehash::scheme_options params{};
   bool batch = false;
+  std::uint32_t jobs = 0;  // --jobs; 0: the CPUs the process may run on
 };
 
 // Standard output through a buffer of our own, written with write(2), so
@@ -125,7 +138,8 @@ int write_output() {
 }
 
 // Salt bytes for the values, taken from large reads of the random source
-// rather than one system call per salt.
+// rather than one system call per salt. The main thread has one; each
+// worker of a batch its own.
 struct salt_pool {
   std::uint8_t bytes[4096];
   std::uint32_t left = 0;
@@ -182,15 +196,16 @@ void put(const char* text, std::uint32_t n) {
   finish(0);
 }
 
-const std::uint8_t* fresh_salt(std::uint32_t n) {
-  if (n > pool.left) {
-    if (schemehash::random_fill(pool.bytes, sizeof pool.bytes) != 0) {
-      fail_errno("cannot read the kernel's random source", errno);
+// `n` salt bytes from `p`, or null (errno set) when the random source fails.
+const std::uint8_t* fresh_salt(salt_pool* p, std::uint32_t n) {
+  if (n > p->left) {
+    if (schemehash::random_fill(p->bytes, sizeof p->bytes) != 0) {
+      return nullptr;
     }
-    pool.left = sizeof pool.bytes;
+    p->left = sizeof p->bytes;
   }
-  const std::uint8_t* salt = pool.bytes + (sizeof pool.bytes - pool.left);
-  pool.left -= n;
+  const std::uint8_t* salt = p->bytes + (sizeof p->bytes - p->left);
+  p->left -= n;
   return salt;
 }
 
@@ -430,6 +445,10 @@ options parse(int argc, char** argv) {
       if (!parse_count(v, 1, schemehash::argon2_max_passes, &o.params.passes)) {
         fail("--passes takes a number from 1 to 1000, not ", v);
       }
+    } else if ((v = option_value(argc, argv, &i, "--jobs", nullptr)) != nullptr) {
+      if (!parse_count(v, 1, max_jobs, &o.jobs)) {
+        fail("--jobs takes a number from 1 to 256, not ", v);
+      }
     } else if ((v = option_value(argc, argv, &i, "--lanes", nullptr)) != nullptr) {
       if (!parse_count(v, 1, schemehash::argon2_max_lanes, &o.params.lanes)) {
         fail("--lanes takes a number from 1 to 255, not ", v);
@@ -439,6 +458,9 @@ options parse(int argc, char** argv) {
     } else {
       fail("the password is read from standard input, never taken as an argument");
     }
+  }
+  if (o.jobs != 0U && !o.batch) {
+    fail("--jobs applies only to --batch");
   }
   if (salt_bytes_given && o.fixed_salt_length != 0U) {
     fail("--salt-bytes and --salt-hex exclude each other");
@@ -452,10 +474,12 @@ options parse(int argc, char** argv) {
   return o;
 }
 
-// The values of one password, each followed by `separator` except the
-// last, which a line feed ends; they reach the output together, so that
-// nothing half-made is ever written.
-char values[max_schemes * schemehash::scheme_value_capacity];
+// Why the values of a password could not be made: the line the program
+// prints after its name (batch mode puts the password's line number first
+// where the password is to blame).
+struct failure {
+  char text[320];
+};
 
 // Whether the password holds a NUL byte, which a crypt scheme refuses.
 bool holds_nul(const std::uint8_t* password, std::uint32_t len) {
@@ -467,28 +491,37 @@ bool holds_nul(const std::uint8_t* password, std::uint32_t len) {
   return false;
 }
 
-// The values of `password`; `where` names its line in batch mode ("" else).
-void put_values(const options& o, const std::uint8_t* password, std::uint32_t len, char separator,
-                const char* where) {
+// Room for the values of one password, whatever the schemes: each value and
+// the separator after it fit scheme_value_capacity.
+std::uint32_t values_room(const options& o) {
+  return o.scheme_count * schemehash::scheme_value_capacity;
+}
+
+// Writes the values of `password` into `dst` (values_room(o) bytes), each
+// followed by `separator` except the last, which a line feed ends, and
+// returns their length; or returns -1 with `why` filled. `where` names the
+// password's line in batch mode ("" else); salts come from `salts`.
+std::int32_t make_values(const options& o, const std::uint8_t* password, std::uint32_t len,
+                         char separator, const char* where, salt_pool* salts, char* dst,
+                         failure* why) {
+  const std::uint32_t room = values_room(o);
   std::uint32_t used = 0;
   for (std::uint32_t k = 0; k < o.scheme_count; ++k) {
     const scheme_id id = o.schemes[k];
     const std::uint32_t t = takes(o, id);
     if ((t & schemehash::scheme_takes_no_nul) != 0U && holds_nul(password, len)) {
-      char line[160];
-      std::snprintf(line, sizeof line,
+      std::snprintf(why->text, sizeof why->text,
                     "%sthe password holds a NUL byte, which %s (a crypt(3) scheme) cannot carry",
                     where, schemehash::scheme_name(id));
-      fail(line);
+      return -1;
     }
     if ((t & schemehash::scheme_takes_crypt_length) != 0U &&
         len > schemehash::scheme_crypt_max_password_length) {
-      char line[160];
-      std::snprintf(line, sizeof line,
+      std::snprintf(why->text, sizeof why->text,
                     "%sthe password is longer than 511 bytes, which %s (a crypt(3) scheme) "
                     "cannot carry",
                     where, schemehash::scheme_name(id));
-      fail(line);
+      return -1;
     }
     // Each parameter only where the scheme has it.
     schemehash::scheme_options p{};
@@ -513,115 +546,549 @@ void put_values(const options& o, const std::uint8_t* password, std::uint32_t le
     } else if (schemehash::scheme_stored_length(id, o.salt_bytes) >= 0) {
       // The digest schemes: salts from the pool, of --salt-bytes.
       salt_length = o.salt_bytes;
-      salt = fresh_salt(salt_length);
+      salt = fresh_salt(salts, salt_length);
+      if (salt == nullptr) {
+        std::snprintf(why->text, sizeof why->text, "cannot read the kernel's random source: %s",
+                      std::strerror(errno));
+        return -1;
+      }
     }
     // Room for the value and the separator after it.
     errno = 0;
-    const std::int32_t n =
-        schemehash::scheme_make_with(id, &p, password, len, salt, salt_length, salt_text,
-                                     values + used, sizeof values - used - 1U);
+    const std::int32_t n = schemehash::scheme_make_with(id, &p, password, len, salt, salt_length,
+                                                        salt_text, dst + used, room - used - 1U);
     if (n < 0) {
       if (errno != 0) {
-        char line[96];
-        std::snprintf(line, sizeof line, "cannot make a value of %s", schemehash::scheme_name(id));
-        fail_errno(line, errno);
+        std::snprintf(why->text, sizeof why->text, "cannot make a value of %s: %s",
+                      schemehash::scheme_name(id), std::strerror(errno));
+      } else {
+        std::snprintf(why->text, sizeof why->text, "cannot make a value of %s",
+                      schemehash::scheme_name(id));
       }
-      fail("cannot make a value of ", schemehash::scheme_name(id));
+      return -1;
     }
     used += static_cast<std::uint32_t>(n);
-    values[used++] = k + 1U == o.scheme_count ? '\n' : separator;
+    dst[used++] = k + 1U == o.scheme_count ? '\n' : separator;
   }
-  put(values, used);
+  return static_cast<std::int32_t>(used);
 }
 
-// Batch input: lines through a buffer of our own (standard input is read to
-// its end anyway), by the reader's rules: the line feed and one carriage
-// return before it are no part of the password, a last line without a line
-// feed is a password, and no line may be longer than password_max bytes.
-struct line_reader {
+// --- batch mode ------------------------------------------------------------
+//
+// The input is cut into chunks of whole lines; each chunk's values are made
+// as one piece of work (by the main thread with --jobs 1, else by a pool of
+// workers) into the chunk's own output, and the chunks are written out in
+// input order. When every scheme asked for is a digest scheme, every line
+// has the same length: a chunk's values are made scheme by scheme with
+// scheme_make_batch, which hashes many passwords side by side, straight into
+// their places in the lines. Otherwise each line is made on its own (the
+// slow schemes, where a chunk holds only a few lines so that the work
+// spreads over the workers). A fixed number of chunks of a fixed size is in
+// flight, so memory stays bounded whatever the input.
+
+// How big a chunk may grow: at most `chunk_lines` lines (fewer where their
+// values would pass `chunk_output` bytes, and `slow_chunk_lines` for the
+// slow schemes), and no line is begun past `chunk_input` bytes of passwords.
+constexpr std::uint32_t chunk_lines = 1024;
+constexpr std::uint32_t slow_chunk_lines = 4;
+constexpr std::uint32_t chunk_output = 1U << 18;
+constexpr std::uint32_t chunk_input = 1U << 17;
+// A chunk's room for passwords: a line begun just below chunk_input fits.
+constexpr std::uint32_t chunk_input_room = chunk_input + schemehash::cli::password_max + 1U;
+// The most chunks in flight.
+constexpr std::uint32_t max_chunks = 64;
+
+// The layout that every chunk follows, fixed before the first line is read.
+struct batch_plan {
+  bool digests_only = false;  // every line the same length, made by scheme_make_batch
+  std::uint32_t value_length[max_schemes] = {};
+  std::uint32_t value_offset[max_schemes] = {};
+  std::uint32_t salt_length[max_schemes] = {};  // 0 for an unsalted scheme
+  std::uint32_t line_length = 0;                // digests_only: a line and its line feed
+  std::uint32_t salt_bytes = 0;                 // the salts of one line, every scheme's
+  std::uint32_t lines = 0;                      // the most lines of a chunk
+  std::uint32_t output = 0;                     // the room for a chunk's lines
+};
+
+batch_plan plan_batch(const options& o) {
+  batch_plan b;
+  b.digests_only = true;
+  std::uint32_t at = 0;
+  for (std::uint32_t k = 0; k < o.scheme_count; ++k) {
+    const scheme_id id = o.schemes[k];
+    std::uint32_t salt = 0;
+    if (schemehash::scheme_salted(id)) {
+      salt = o.fixed_salt_length != 0U ? o.fixed_salt_length : o.salt_bytes;
+    }
+    // The length of the scheme's values; -1 for every scheme but the digests.
+    const std::int32_t n = schemehash::scheme_make_batch(id, o.params.form, nullptr, nullptr, 0,
+                                                         nullptr, salt, nullptr, 0);
+    if (n < 0) {
+      b.digests_only = false;
+      break;
+    }
+    b.value_offset[k] = at;
+    b.value_length[k] = static_cast<std::uint32_t>(n);
+    b.salt_length[k] = salt;
+    b.salt_bytes += salt;
+    at += static_cast<std::uint32_t>(n) + 1U;
+  }
+  if (b.digests_only) {
+    b.line_length = at;
+    b.lines = chunk_output / at;
+    b.lines = b.lines < 1U ? 1U : b.lines > chunk_lines ? chunk_lines : b.lines;
+    b.output = b.lines * at;
+  } else {
+    b.salt_bytes = 0;
+    b.lines = slow_chunk_lines;
+    b.output = b.lines * values_room(o);
+  }
+  return b;
+}
+
+// A piece of the input and the lines made of it. The passwords lie back to
+// back in `in`; line i is `length[i]` bytes from `start[i]`.
+struct chunk {
+  std::unique_ptr<std::uint8_t[]> in;
+  std::unique_ptr<std::uint32_t[]> start;
+  std::unique_ptr<std::uint32_t[]> length;
+  std::unique_ptr<const std::uint8_t*[]> pointer;
+  std::unique_ptr<std::uint8_t[]> salts;
+  std::unique_ptr<char[]> out;
+  std::uint32_t lines = 0;
+  std::uint32_t in_used = 0;  // the bytes of `in` that hold whole lines
+  std::uint32_t partial = 0;  // the bytes of a line begun after them
+  std::uint32_t out_used = 0;
+  unsigned long long first_line = 0;  // the number of its first line
+  // A failure at line `failed_at`: the lines before it are made and
+  // written, then the run stops with `why`.
+  bool failed = false;
+  std::uint32_t failed_at = 0;
+  failure why{};
+  bool done = false;  // made, waiting to be written (under the run's lock)
+};
+
+// Records a failure at line `line` of `c` unless one comes before it.
+void fail_at(chunk* c, std::uint32_t line, const failure& why) {
+  if (!c->failed || line < c->failed_at) {
+    c->failed = true;
+    c->failed_at = line;
+    c->why = why;
+  }
+}
+
+// The values of the lines of `c` before any failure, into c->out; then the
+// passwords and salts are wiped.
+void make_chunk(const options& o, const batch_plan& b, chunk* c, salt_pool* salts) {
+  const std::uint32_t n = c->failed ? c->failed_at : c->lines;
+  c->out_used = 0;
+  if (b.digests_only) {
+    std::uint32_t salt_room = n * b.salt_bytes;
+    if (b.salt_bytes != 0U && o.fixed_salt_length != 0U) {
+      // The one salt given, for every password of every salted scheme.
+      salt_room = n * o.fixed_salt_length;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        schemehash::mem_copy(c->salts.get() + std::size_t{i} * o.fixed_salt_length,
+                             o.fixed_salt_length, o.fixed_salt);
+      }
+    } else if (salt_room != 0U && schemehash::random_fill(c->salts.get(), salt_room) != 0) {
+      failure why{};
+      std::snprintf(why.text, sizeof why.text, "cannot read the kernel's random source: %s",
+                    std::strerror(errno));
+      fail_at(c, 0, why);
+      schemehash::mem_zero(c->in.get(), c->in_used + c->partial);
+      return;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+      c->pointer[i] = c->in.get() + c->start[i];
+    }
+    // A few dozen lines at a time through every scheme, so that the lines
+    // being written stay in the first-level cache.
+    constexpr std::uint32_t run_lines = 64;
+    for (std::uint32_t first = 0; first < n; first += run_lines) {
+      const std::uint32_t m = n - first < run_lines ? n - first : run_lines;
+      const std::uint8_t* next_salts = c->salts.get();
+      for (std::uint32_t k = 0; k < o.scheme_count; ++k) {
+        const std::uint32_t sl = b.salt_length[k];
+        // Scheme k's salts follow those of the schemes before it, n each
+        // (the one salt given is copied once, for all schemes).
+        static_cast<void>(schemehash::scheme_make_batch(
+            o.schemes[k], o.params.form, c->pointer.get() + first, c->length.get() + first, m,
+            sl != 0U ? next_salts + std::size_t{first} * sl : nullptr, sl,
+            c->out.get() + std::size_t{first} * b.line_length + b.value_offset[k], b.line_length));
+        if (o.fixed_salt_length == 0U) {
+          next_salts += std::size_t{n} * sl;
+        }
+      }
+      for (std::uint32_t i = first; i < first + m; ++i) {
+        char* line = c->out.get() + std::size_t{i} * b.line_length;
+        for (std::uint32_t k = 0; k + 1U < o.scheme_count; ++k) {
+          line[b.value_offset[k] + b.value_length[k]] = '\t';
+        }
+        line[b.line_length - 1U] = '\n';
+      }
+    }
+    c->out_used = n * b.line_length;
+    schemehash::mem_zero(c->salts.get(), salt_room);
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      char where[64];
+      std::snprintf(where, sizeof where, "line %llu: ", c->first_line + i);
+      failure why{};
+      const std::int32_t m = make_values(o, c->in.get() + c->start[i], c->length[i], '\t', where,
+                                         salts, c->out.get() + c->out_used, &why);
+      if (m < 0) {
+        fail_at(c, i, why);
+        break;
+      }
+      c->out_used += static_cast<std::uint32_t>(m);
+    }
+  }
+  schemehash::mem_zero(c->in.get(), c->in_used + c->partial);
+}
+
+// Standard input through a buffer of our own, by the reader's rules: the
+// line feed and one carriage return before it are no part of the password,
+// a last line without a line feed is a password, and no line may be longer
+// than password_max bytes.
+struct input {
   std::uint8_t data[1 << 16];
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   bool eof = false;
-  std::uint8_t line[schemehash::cli::password_max + 1];
 };
 
-line_reader in;
+input in;
 
-enum class line_status { ok, end, too_long };
-
-line_status next_line(std::uint32_t* length) {
-  std::uint32_t n = 0;
-  bool any = false;
-  for (;;) {
-    if (in.start == in.end) {
-      if (in.eof) {
-        break;
-      }
-      const ssize_t got = read(STDIN_FILENO, in.data, sizeof in.data);
-      if (got < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
-        const int error = errno;
-        schemehash::mem_zero(&in, sizeof in);
-        fail_errno("cannot read standard input", error);
-      }
-      if (got == 0) {
-        in.eof = true;
-        continue;
-      }
-      in.start = 0;
-      in.end = static_cast<std::uint32_t>(got);
-    }
-    any = true;
-    const std::uint8_t c = in.data[in.start++];
-    if (c == '\n') {
-      if (n > 0U && in.line[n - 1U] == '\r') {
-        --n;
-      }
-      *length = n;
-      return line_status::ok;
-    }
-    // One byte beyond the limit is kept, so that a carriage return there can
-    // still end a line of exactly password_max bytes.
-    if (n == schemehash::cli::password_max + 1U) {
-      return line_status::too_long;
-    }
-    in.line[n++] = c;
+// Whether a read of standard input would return at once.
+bool input_ready() {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  int r = 0;
+  while ((r = poll(&p, 1, 0)) < 0 && errno == EINTR) {
   }
-  if (!any) {
-    return line_status::end;
+  return r != 0;
+}
+
+// Reads more of standard input into the emptied buffer, whose bytes (all
+// copied into chunks by now) are wiped first; false with errno set on a
+// failure.
+bool refill() {
+  schemehash::mem_zero(in.data, in.end);
+  in.start = 0;
+  in.end = 0;
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, in.data, sizeof in.data);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return false;
+    }
+    in.eof = got == 0;
+    in.end = static_cast<std::uint32_t>(got);
+    return true;
+  }
+}
+
+void fail_too_long(chunk* c) {
+  failure why{};
+  std::snprintf(why.text, sizeof why.text, "line %llu: the password is longer than 65536 bytes",
+                c->first_line + c->lines);
+  schemehash::mem_zero(c->in.get() + c->in_used, c->partial);
+  c->partial = 0;
+  fail_at(c, c->lines, why);
+}
+
+// Ends the line begun in `c`, without its carriage return when a line feed
+// ended it; false when it is too long.
+bool end_line(chunk* c, bool line_feed) {
+  std::uint32_t n = c->partial;
+  const std::uint8_t* line = c->in.get() + c->in_used;
+  if (line_feed && n > 0U && line[n - 1U] == '\r') {
+    --n;
   }
   if (n > schemehash::cli::password_max) {
-    return line_status::too_long;
+    fail_too_long(c);
+    return false;
   }
-  *length = n;
-  return line_status::ok;
+  c->start[c->lines] = c->in_used;
+  c->length[c->lines] = n;
+  ++c->lines;
+  c->in_used += c->partial;
+  c->partial = 0;
+  return true;
+}
+
+enum class take_status { more, full, failed };
+
+// Moves the lines that the buffer holds into `c` until the chunk is full,
+// the buffer is empty (a line may be left begun) or a line is too long; at
+// the end of the input a begun line is the last.
+take_status take_lines(const batch_plan& b, chunk* c) {
+  // One byte beyond the limit is kept, so that a carriage return there can
+  // still end a line of exactly password_max bytes.
+  constexpr std::uint32_t line_room = schemehash::cli::password_max + 1U;
+  while (in.start < in.end) {
+    if (c->partial == 0U && (c->lines == b.lines || c->in_used >= chunk_input)) {
+      return take_status::full;
+    }
+    const std::uint8_t* from = in.data + in.start;
+    const std::uint32_t avail = in.end - in.start;
+    const void* nl = std::memchr(from, '\n', avail);
+    const std::uint32_t take =
+        nl != nullptr ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(nl) - from)
+                      : avail;
+    if (take > line_room - c->partial) {
+      fail_too_long(c);
+      return take_status::failed;
+    }
+    schemehash::mem_copy(c->in.get() + c->in_used + c->partial, take, from);
+    c->partial += take;
+    in.start += take;
+    if (nl == nullptr) {
+      break;
+    }
+    ++in.start;
+    if (!end_line(c, true)) {
+      return take_status::failed;
+    }
+  }
+  if (in.eof && c->partial != 0U && !end_line(c, false)) {
+    return take_status::failed;
+  }
+  return take_status::more;
+}
+
+// The chunks in flight and the workers that make them. Chunk s (in input
+// order) lives in slot s % slots: the main thread fills it, a worker makes
+// it, the main thread writes it; only the main thread reads and writes.
+struct batch_run {
+  const options* o = nullptr;
+  batch_plan plan;
+  std::unique_ptr<chunk[]> chunks;
+  std::uint32_t slots = 0;
+  std::unique_ptr<chunk*[]> queue;  // chunks to make, a ring of `slots`
+  std::uint32_t queue_head = 0;
+  std::uint32_t queue_size = 0;
+  std::vector<std::thread> workers;
+  std::mutex lock;
+  std::condition_variable work;  // a chunk to make, or the end
+  std::condition_variable made;  // a chunk made
+  bool stop = false;
+};
+
+void worker(batch_run* r) {
+  salt_pool salts;
+  for (;;) {
+    chunk* c = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(r->lock);
+      r->work.wait(hold, [r] { return r->stop || r->queue_size != 0U; });
+      if (r->stop) {
+        break;
+      }
+      c = r->queue[r->queue_head];
+      r->queue_head = (r->queue_head + 1U) % r->slots;
+      --r->queue_size;
+    }
+    make_chunk(*r->o, r->plan, c, &salts);
+    {
+      const std::lock_guard<std::mutex> hold(r->lock);
+      c->done = true;
+    }
+    r->made.notify_all();
+  }
+  schemehash::mem_zero(&salts, sizeof salts);
+}
+
+// Stops the workers (each ends the chunk it is making) and wipes every
+// chunk's passwords and salts and the input buffer.
+void end_run(batch_run* r) {
+  {
+    const std::lock_guard<std::mutex> hold(r->lock);
+    r->stop = true;
+  }
+  r->work.notify_all();
+  for (std::thread& t : r->workers) {
+    t.join();
+  }
+  r->workers.clear();
+  for (std::uint32_t i = 0; i < r->slots; ++i) {
+    chunk& c = r->chunks[i];
+    schemehash::mem_zero(c.in.get(), chunk_input_room);
+    schemehash::mem_zero(c.salts.get(), std::size_t{r->plan.lines} * r->plan.salt_bytes);
+  }
+  schemehash::mem_zero(&in, sizeof in);
+}
+
+// Writes `n` bytes to standard output; the errno value of a failure, else 0.
+int write_all(const char* data, std::uint32_t n) {
+  std::uint32_t done = 0;
+  while (done < n) {
+    const ssize_t w = write(STDOUT_FILENO, data + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    done += static_cast<std::uint32_t>(w);
+  }
+  return 0;
+}
+
+// The CPUs this process may run on.
+std::uint32_t cpus_allowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) {
+      return static_cast<std::uint32_t>(n);
+    }
+  }
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<std::uint32_t>(n) : 1U;
+}
+
+batch_run run;
+
+chunk& slot(std::uint64_t s) { return run.chunks[s % run.slots]; }
+
+// Hands `c` over to be made: to a worker, or made here with one job.
+void hand_over(const options& o, chunk* c) {
+  c->done = false;
+  if (run.workers.empty()) {
+    make_chunk(o, run.plan, c, &pool);
+    c->done = true;
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> hold(run.lock);
+    run.queue[(run.queue_head + run.queue_size) % run.slots] = c;
+    ++run.queue_size;
+  }
+  run.work.notify_one();
+}
+
+bool is_made(const chunk& c) {
+  const std::lock_guard<std::mutex> hold(run.lock);
+  return c.done;
+}
+
+void wait_made(const chunk& c) {
+  std::unique_lock<std::mutex> hold(run.lock);
+  run.made.wait(hold, [&c] { return c.done; });
+}
+
+[[noreturn]] void fail_run(const char* text) {
+  end_run(&run);
+  fail(text);
 }
 
 [[noreturn]] void run_batch(const options& o) {
-  unsigned long long line_number = 0;
+  run.o = &o;
+  run.plan = plan_batch(o);
+  std::uint32_t jobs = o.jobs != 0U ? o.jobs : cpus_allowed();
+  jobs = jobs > max_jobs ? max_jobs : jobs;
+  // With one job the main thread makes each chunk itself; with more, twice
+  // as many chunks as workers keep them busy while it reads and writes.
+  run.slots = jobs == 1U ? 1U : 2U * jobs > max_chunks ? max_chunks : 2U * jobs;
+  run.chunks = std::make_unique<chunk[]>(run.slots);
+  run.queue = std::make_unique<chunk*[]>(run.slots);
+  for (std::uint32_t i = 0; i < run.slots; ++i) {
+    chunk& c = run.chunks[i];
+    c.in = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_input_room);
+    c.start = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines);
+    c.length = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines);
+    c.pointer = std::make_unique_for_overwrite<const std::uint8_t*[]>(run.plan.lines);
+    c.salts = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{run.plan.lines} *
+                                                             run.plan.salt_bytes);
+    c.out = std::make_unique_for_overwrite<char[]>(run.plan.output);
+  }
+  if (jobs > 1U) {
+    for (std::uint32_t i = 0; i < jobs; ++i) {
+      run.workers.emplace_back(worker, &run);
+    }
+  }
+
+  unsigned long long next_line = 1;
+  std::uint64_t filled = 0;   // chunks handed over
+  std::uint64_t written = 0;  // chunks written out
+  bool open = false;          // slot(filled) is being filled
+  bool input_over = false;
+  const auto close = [&](chunk& c) {
+    hand_over(o, &c);
+    next_line += c.lines;
+    ++filled;
+    open = false;
+  };
   for (;;) {
-    std::uint32_t len = 0;
-    const line_status s = next_line(&len);
-    ++line_number;
-    if (s == line_status::end) {
+    // Every chunk made so far, in order.
+    while (written < filled && is_made(slot(written))) {
+      const chunk& c = slot(written);
+      const int error = write_all(c.out.get(), c.out_used);
+      if (error != 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "cannot write to standard output: %s",
+                      std::strerror(error));
+        fail_run(text);
+      }
+      if (c.failed) {
+        fail_run(c.why.text);
+      }
+      ++written;
+    }
+    if (input_over && written == filled) {
       break;
     }
-    if (s == line_status::too_long || len > schemehash::cli::password_max) {
-      schemehash::mem_zero(&in, sizeof in);
-      char where[64];
-      std::snprintf(where, sizeof where, "line %llu: ", line_number);
-      fail(where, "the password is longer than 65536 bytes");
+    if (input_over || (!open && filled - written == run.slots)) {
+      wait_made(slot(written));
+      continue;
     }
-    char where[64];
-    std::snprintf(where, sizeof where, "line %llu: ", line_number);
-    put_values(o, in.line, len, '\t', where);
-    schemehash::mem_zero(in.line, len + 1U);
+    chunk& c = slot(filled);
+    if (!open) {
+      c.lines = 0;
+      c.in_used = 0;
+      c.partial = 0;
+      c.failed = false;
+      c.first_line = next_line;
+      open = true;
+    }
+    if (in.start == in.end && !in.eof) {
+      if (c.lines != 0U && c.partial == 0U) {
+        // The lines so far go to be made before a read that may wait.
+        close(c);
+      } else if (written != filled && !input_ready()) {
+        // The input is slow: what is being made goes out before the read
+        // waits for more.
+        wait_made(slot(written));
+      } else if (!refill()) {
+        failure why{};
+        std::snprintf(why.text, sizeof why.text, "cannot read standard input: %s",
+                      std::strerror(errno));
+        schemehash::mem_zero(c.in.get() + c.in_used, c.partial);
+        c.partial = 0;
+        fail_at(&c, c.lines, why);
+        input_over = true;
+        close(c);
+      }
+      continue;
+    }
+    const take_status t = take_lines(run.plan, &c);
+    const bool at_end = in.eof && in.start == in.end;
+    if (t == take_status::failed || at_end) {
+      input_over = true;
+    }
+    if (t != take_status::more || at_end) {
+      if (c.lines != 0U || c.failed) {
+        close(c);
+      } else {
+        open = false;
+      }
+    }
   }
-  schemehash::mem_zero(&in, sizeof in);
-  flush_output();
+  end_run(&run);
   finish(0);
 }
 
@@ -647,7 +1114,14 @@ int main(int argc, char** argv) {
     case password_status::failed:
       fail_errno("cannot read the password", p.error);
   }
-  put_values(o, p.bytes, p.length, '\n', "");
+  char values[max_schemes * schemehash::scheme_value_capacity];
+  failure why{};
+  const std::int32_t n = make_values(o, p.bytes, p.length, '\n', "", &pool, values, &why);
+  if (n < 0) {
+    fail(why.text);
+  }
+  put(values, static_cast<std::uint32_t>(n));
+  schemehash::mem_zero(values, sizeof values);
   flush_output();
   finish(0);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "schemehash/detail/base64_pairs.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {
@@ -17,22 +18,6 @@ constexpr char base64_pad = '=';
 
 // Longest text whose length still fits the signed 32-bit result.
 constexpr std::uint32_t base64_max_groups = 0x7fffffffU / 4U;
-
-// RFC 4648, table 1, two characters at a time: entry v holds the characters
-// of the 6-bit values v >> 6 and v & 63, so that a group of three bytes, a
-// 24-bit number, is written with two lookups of its 12-bit halves.
-struct base64_pair_table {
-  char pair[4096][2];
-};
-constexpr base64_pair_table make_pair_table() {
-  base64_pair_table t{};
-  for (std::uint32_t v = 0; v < 4096; ++v) {
-    t.pair[v][0] = base64_alphabet[v >> 6];
-    t.pair[v][1] = base64_alphabet[v & 0x3fU];
-  }
-  return t;
-}
-constexpr base64_pair_table base64_pairs = make_pair_table();
 
 struct sextets {
   std::uint32_t s[4];
@@ -76,8 +61,8 @@ std::int32_t base64_encode(const std::uint8_t* src, std::uint32_t srclen, char* 
     if ((high | low) > 0xfffU) {
       std::abort();
     }
-    mem_copy(out, 2, base64_pairs.pair[high]);
-    mem_copy(out + 2, 2, base64_pairs.pair[low]);
+    mem_copy(out, 2, detail::base64_pairs.pair[high]);
+    mem_copy(out + 2, 2, detail::base64_pairs.pair[low]);
     in += 3;
     out += 4;
   }

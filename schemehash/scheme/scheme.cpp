@@ -6,6 +6,7 @@
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"
+#include "schemehash/detail/base64_pairs.hpp"
 #include "schemehash/detail/digest_traits.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/detail/scheme_table.hpp"
@@ -761,10 +762,26 @@ bool make_digest(make_request* r, make_work* work, char* out, std::uint32_t cap,
 constexpr std::uint32_t batch_group = 64;
 constexpr std::uint32_t batch_stage = 128;
 
+// Every digest value is longer than this (a tag of three characters or more
+// in braces, and Base64 of 16 bytes or more), every tag in braces no longer:
+// the tag is copied as a fixed count, the Base64 written over the rest.
+constexpr std::uint32_t batch_prefix = 16;
+constexpr bool digest_tags_fit_prefix() {
+  for (const detail::scheme_row& row : scheme_rows) {
+    for (const char* t : row.form_tags) {
+      if (row.kind == detail::scheme_kind::digest && t != nullptr &&
+          (name_length(t) < 3U || name_length(t) + 2U > batch_prefix)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(digest_tags_fit_prefix());
+
 struct batch_work {
   std::uint8_t stage[batch_group][batch_stage];
   std::uint8_t digests[batch_group * detail::max_digest_length];
-  std::uint8_t head[detail::max_digest_length + 2U];
   const std::uint8_t* messages[batch_group];
   std::uint32_t lengths[batch_group];
 };
@@ -776,10 +793,10 @@ void make_batch(const detail::scheme_row& row, const char* tag,
                 char* values, std::uint32_t stride) {
   const std::uint32_t tag_length = name_length(tag);
   const std::uint32_t dl = row.digest_length;
-  // The digest and the first salt bytes that complete its last group of
-  // three, as write_value encodes them.
-  const std::uint32_t completing = (3U - dl % 3U) % 3U;
-  const std::uint32_t taken = salt_length < completing ? salt_length : completing;
+  char prefix[batch_prefix] = {};
+  prefix[0] = '{';
+  mem_copy(prefix + 1, tag_length, tag);
+  prefix[tag_length + 1U] = '}';
   batch_work w;
   for (std::uint32_t base = 0; base < count; base += batch_group) {
     const std::uint32_t n = count - base < batch_group ? count - base : batch_group;
@@ -819,33 +836,9 @@ void make_batch(const detail::scheme_row& row, const char* tag,
     }
     for (std::uint32_t j = 0; j < n; ++j) {
       char* out = values + std::size_t{base + j} * stride;
-      const std::uint8_t* s = salt + std::size_t{j} * salt_length;
-      out[0] = '{';
-      mem_copy(out + 1, tag_length, tag);
-      out[tag_length + 1U] = '}';
-      std::uint32_t at = tag_length + 2U;
-      mem_copy(w.head, dl, w.digests + std::size_t{j} * dl);
-      mem_copy(w.head + dl, taken, s);
-      // Room for exactly the characters and a NUL is what base64_encode
-      // asks; the NUL lands in `head`'s place below, never in `values`.
-      char text[base64_length(detail::max_digest_length + 2U) + 1U];
-      const std::uint32_t first = base64_length(dl + taken);
-      static_cast<void>(base64_encode(w.head, dl + taken, text, sizeof text));
-      mem_copy(out + at, first, text);
-      at += first;
-      if (salt_length > taken) {
-        // The rest of the salt straight after, all but its last group in
-        // place (the NUL falls where that group goes), the last one through
-        // `text`, so that nothing is written past the value.
-        const std::uint32_t rest = salt_length - taken;
-        const std::uint32_t direct = (rest - 1U) / 3U * 3U;
-        if (direct != 0U) {
-          static_cast<void>(base64_encode(s + taken, direct, out + at, direct / 3U * 4U + 1U));
-          at += direct / 3U * 4U;
-        }
-        static_cast<void>(base64_encode(s + taken + direct, rest - direct, text, sizeof text));
-        mem_copy(out + at, 4, text);
-      }
+      mem_copy(out, sizeof prefix, prefix);
+      detail::base64_put(w.digests + std::size_t{j} * dl, dl, salt + std::size_t{j} * salt_length,
+                         salt_length, out + tag_length + 2U);
     }
     if (salt_length != 0U) {
       for (std::uint32_t j = 0; j < n; ++j) {
@@ -854,7 +847,6 @@ void make_batch(const detail::scheme_row& row, const char* tag,
     }
     mem_zero(w.digests, std::size_t{n} * dl);
   }
-  mem_zero(w.head, sizeof w.head);
 }
 
 // Every other row's value, into work->value.

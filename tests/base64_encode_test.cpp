@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/detail/base64_put.hpp"
 
 namespace {
 
@@ -106,6 +109,62 @@ TEST(Base64Encode, RefusesSourcesWhoseTextLengthOverflowsTheResult) {
   EXPECT_EQ(base64_encode(&one, 3U * 536870912U, dst, sizeof dst), -1);
   EXPECT_EQ(base64_encode(&one, 0xffffffffU, dst, 0xffffffffU), -1);
   EXPECT_EQ(dst[0], '#');
+}
+
+// --- the encoders behind the batch values -----------------------------------
+
+using schemehash::detail::base64_kernel;
+
+// base64_encode's text of `n` bytes, the reference for the encoders below.
+std::string encoded(const std::uint8_t* bytes, std::uint32_t n) {
+  std::string text(4 * ((n + 2) / 3) + 1, '\0');
+  const std::int32_t r =
+      schemehash::base64_encode(bytes, n, text.data(), static_cast<std::uint32_t>(text.size()));
+  EXPECT_GE(r, 0);
+  text.resize(r < 0 ? 0 : static_cast<std::size_t>(r));
+  return text;
+}
+
+std::vector<std::uint8_t> patterned(std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 151 + 7);
+  return bytes;
+}
+
+// Two strings taken as one, cut at every place, every total up to 40.
+TEST(Base64Put, EncodesTwoPiecesAsOneAtEveryCut) {
+  const std::vector<std::uint8_t> bytes = patterned(40);
+  for (std::uint32_t n = 0; n <= 40; ++n) {
+    const std::string want = encoded(bytes.data(), n);
+    for (std::uint32_t cut = 0; cut <= n; ++cut) {
+      SCOPED_TRACE(std::to_string(n) + " bytes cut at " + std::to_string(cut));
+      std::string got(want.size() + 8, '#');
+      schemehash::detail::base64_put(bytes.data(), cut, bytes.data() + cut, n - cut, got.data());
+      EXPECT_EQ(got, want + "########");
+    }
+  }
+}
+
+// Every kernel at every length up to 200 (each length's source at the very
+// end of its own heap block, so that a read past it is seen under the
+// address sanitizer), writing exactly the text and nothing past it.
+TEST(Base64Put, EveryKernelWritesTheTextAtEveryLength) {
+  for (const base64_kernel k : {base64_kernel::portable, base64_kernel::ssse3}) {
+    SCOPED_TRACE(static_cast<unsigned>(k));
+    if (!schemehash::detail::base64_force_kernel(k)) {
+      std::printf("kernel %u: not in this build or on this CPU\n", static_cast<unsigned>(k));
+      continue;
+    }
+    EXPECT_EQ(schemehash::detail::base64_active_kernel(), k);
+    for (std::uint32_t n = 0; n <= 200; ++n) {
+      const std::vector<std::uint8_t> bytes = patterned(n);
+      const std::string want = encoded(bytes.data(), n);
+      std::string got(want.size() + 16, '#');
+      schemehash::detail::base64_put_fast(bytes.data(), n, got.data());
+      ASSERT_EQ(got, want + std::string(16, '#')) << n << " bytes";
+    }
+  }
+  schemehash::detail::base64_force_kernel(base64_kernel::automatic);
 }
 
 }  // namespace

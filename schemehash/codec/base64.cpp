@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
-#include "schemehash/detail/base64_pairs.hpp"
+#include "schemehash/detail/base64_put.hpp"
+#include "schemehash/detail/cpu.hpp"
+#include "schemehash/detail/dispatch.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {
@@ -393,5 +395,62 @@ std::uint32_t str_index(const char* text, char c) {
     ++n;
   }
 }
+
+namespace {
+
+using base64_put_fn = void (*)(const std::uint8_t*, std::uint32_t, char*);
+
+void base64_put_portable(const std::uint8_t* src, std::uint32_t n, char* dst) {
+  detail::base64_put(src, n, nullptr, 0, dst);
+}
+
+[[maybe_unused]] bool cpu_has_ssse3() { return detail::cpu_has({detail::cpu_feature::ssse3}); }
+
+// Every length from 0 to 40, each group's remainder at both ends of the
+// vector kernel's blocks, against base64_encode.
+bool base64_put_known_answer(base64_put_fn put) {
+  std::uint8_t bytes[40];
+  for (std::uint32_t i = 0; i < sizeof bytes; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(i * 37U + 11U);
+  }
+  for (std::uint32_t n = 0; n <= sizeof bytes; ++n) {
+    char want[57];
+    char got[56];
+    if (base64_encode(bytes, n, want, sizeof want) < 0) {
+      return false;
+    }
+    const std::uint32_t chars = (n + 2U) / 3U * 4U;
+    put(bytes, n, got);
+    for (std::uint32_t i = 0; i < chars; ++i) {
+      if (got[i] != want[i]) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+using base64_entry = detail::kernel_entry<detail::base64_kernel, base64_put_fn>;
+constexpr base64_entry base64_put_kernels[] = {
+    {detail::base64_kernel::portable, base64_put_portable, nullptr},
+#if defined(SCHEMEHASH_HAVE_BASE64_SSSE3)
+    {detail::base64_kernel::ssse3, detail::base64_put_ssse3, cpu_has_ssse3},
+#endif
+};
+constinit detail::kernel_dispatch base64_put_dispatch{base64_put_kernels, base64_put_known_answer};
+
+}  // namespace
+
+namespace detail {
+
+void base64_put_fast(const std::uint8_t* src, std::uint32_t n, char* dst) {
+  base64_put_dispatch.kernel()(src, n, dst);
+}
+
+bool base64_force_kernel(base64_kernel kernel) { return base64_put_dispatch.force(kernel); }
+
+base64_kernel base64_active_kernel() { return base64_put_dispatch.active(); }
+
+}  // namespace detail
 
 }  // namespace schemehash

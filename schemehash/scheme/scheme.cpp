@@ -6,7 +6,7 @@
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"
-#include "schemehash/detail/base64_pairs.hpp"
+#include "schemehash/detail/base64_put.hpp"
 #include "schemehash/detail/digest_traits.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/detail/scheme_table.hpp"
@@ -782,6 +782,7 @@ static_assert(digest_tags_fit_prefix());
 struct batch_work {
   std::uint8_t stage[batch_group][batch_stage];
   std::uint8_t digests[batch_group * detail::max_digest_length];
+  std::uint8_t head[detail::max_digest_length + batch_stage];
   const std::uint8_t* messages[batch_group];
   std::uint32_t lengths[batch_group];
 };
@@ -837,8 +838,18 @@ void make_batch(const detail::scheme_row& row, const char* tag,
     for (std::uint32_t j = 0; j < n; ++j) {
       char* out = values + std::size_t{base + j} * stride;
       mem_copy(out, sizeof prefix, prefix);
-      detail::base64_put(w.digests + std::size_t{j} * dl, dl, salt + std::size_t{j} * salt_length,
-                         salt_length, out + tag_length + 2U);
+      const std::uint8_t* digest = w.digests + std::size_t{j} * dl;
+      if (salt_length == 0U) {
+        detail::base64_put_fast(digest, dl, out + tag_length + 2U);
+      } else if (salt_length <= batch_stage) {
+        // Digest and salt side by side for the one-piece encoder.
+        mem_copy(w.head, dl, digest);
+        mem_copy(w.head + dl, salt_length, salt + std::size_t{j} * salt_length);
+        detail::base64_put_fast(w.head, dl + salt_length, out + tag_length + 2U);
+      } else {
+        detail::base64_put(digest, dl, salt + std::size_t{j} * salt_length, salt_length,
+                           out + tag_length + 2U);
+      }
     }
     if (salt_length != 0U) {
       for (std::uint32_t j = 0; j < n; ++j) {
@@ -847,6 +858,7 @@ void make_batch(const detail::scheme_row& row, const char* tag,
     }
     mem_zero(w.digests, std::size_t{n} * dl);
   }
+  mem_zero(w.head, sizeof w.head);
 }
 
 // Every other row's value, into work->value.

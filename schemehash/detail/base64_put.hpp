@@ -1,9 +1,10 @@
 #pragma once
 
 // RFC 4648 Base64 for code that knows its lengths: the table of character
-// pairs behind base64_encode, and an encoder of two byte strings taken as
-// one, with no capacity test and no NUL, for callers that have sized their
-// output themselves (scheme_make_batch writes values at fixed places).
+// pairs behind base64_encode, and encoders with no capacity test and no NUL
+// for callers that have sized their output themselves (scheme_make_batch
+// writes values at fixed places): base64_put of two byte strings taken as
+// one, and base64_put_fast of one, on the fastest kernel this CPU runs.
 
 #include <cstdint>
 
@@ -84,5 +85,23 @@ inline void base64_put(const std::uint8_t* a, std::uint32_t na, const std::uint8
     }
   }
 }
+
+// The kernels of base64_put_fast: the portable one is base64_put; the
+// SSSE3 one, built where the build defines SCHEMEHASH_HAVE_BASE64_SSSE3,
+// encodes twelve bytes a time in 128-bit vectors. Chosen as dispatch.hpp
+// chooses, with a known answer.
+enum class base64_kernel : std::uint32_t { automatic, portable, ssse3 };
+
+// Writes the padded Base64 of the `n` bytes at `src`, 4 * ceil(n / 3)
+// characters and nothing more, at `dst`.
+void base64_put_fast(const std::uint8_t* src, std::uint32_t n, char* dst);
+
+// The test switch: every later base64_put_fast runs on `kernel` (automatic:
+// the choice made afresh); false, changing nothing, where it cannot run.
+bool base64_force_kernel(base64_kernel kernel);
+base64_kernel base64_active_kernel();
+
+// The SSSE3 kernel; called only after CPUID has reported SSSE3.
+void base64_put_ssse3(const std::uint8_t* src, std::uint32_t n, char* dst);
 
 }  // namespace schemehash::detail

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -252,6 +253,11 @@ TEST(MakeCli, BadOptionsAreRefusedWithOneLine) {
       {{"--salt-hex", "0102030g"}, "--salt-hex takes 4 to 64 bytes"},
       {{"--salt-hex", std::string(130, 'a')}, "--salt-hex takes 4 to 64 bytes"},
       {{"--salt-hex", "01020304", "--salt-bytes", "8"}, "--salt-bytes and --salt-hex"},
+      {{"--batch", "--jobs", "0"}, "--jobs takes a number from 1 to 256, not 0"},
+      {{"--batch", "--jobs", "257"}, "--jobs takes a number from 1 to 256, not 257"},
+      {{"--batch", "--jobs", "2x"}, "--jobs takes a number from 1 to 256, not 2x"},
+      {{"--batch", "--jobs"}, "missing value for --jobs"},
+      {{"--jobs", "2"}, "--jobs applies only to --batch"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -782,6 +788,197 @@ TEST(MakeCli, BadSchemeOptionsAreRefusedWithOneLine) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     expect_refused(make(c.args, "correct horse\n"), c.message);
   }
+}
+
+// --- batch mode on many lines and many threads ----------------------------
+
+bool under_emulator() { return !schemehash_test::emulator().empty(); }
+
+// Passwords of 0 to 90 bytes, each its own, of every byte but the line
+// feed (a carriage return only inside, where it is part of the password).
+std::vector<std::string> many_passwords(std::size_t n) {
+  std::vector<std::string> pws;
+  std::uint32_t x = 12345;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string pw(i * 7 % 91, '\0');
+    for (char& c : pw) {
+      x = x * 1103515245U + 12345U;
+      c = static_cast<char>((x >> 16) % 255U + 1U);
+      if (c == '\n') c = 'n';
+    }
+    if (!pw.empty() && pw.back() == '\r') pw.back() = 'r';
+    pws.push_back(pw);
+  }
+  return pws;
+}
+
+std::string lines(const std::vector<std::string>& pws, std::size_t from = 0,
+                  std::size_t to = std::string::npos) {
+  std::string text;
+  for (std::size_t i = from; i < pws.size() && i < to; ++i) text += pws[i] + "\n";
+  return text;
+}
+
+// Every unsalted digest scheme and a salted one over more lines than a
+// chunk holds, on one thread, four and the default: the independent values,
+// line for line.
+TEST(MakeCli, BatchOfManyLinesIsTheIndependentValuesAtAnyJobs) {
+  const std::vector<std::string> pws = many_passwords(under_emulator() ? 300 : 3000);
+  const std::string salt = bytes_of_hex("0102030405060708");
+  const std::vector<Scheme> asked = {schemes[0],
+                                     schemes[1],
+                                     schemes[3],
+                                     schemes[4],
+                                     {"SHA256", "SHA256", false},
+                                     {"SHA384", "SHA384", false},
+                                     {"SHA512", "SHA512", false},
+                                     schemes[5]};
+  std::string want;
+  for (const std::string& pw : pws) {
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+      want += expected_value(asked[k], pw, salt) + (k + 1 == asked.size() ? "\n" : "\t");
+    }
+  }
+  std::vector<std::string> args = {"--batch", "--salt-hex", "0102030405060708"};
+  for (const Scheme& s : asked) args.insert(args.end(), {"-s", s.tag});
+  for (const std::vector<std::string>& jobs :
+       {std::vector<std::string>{"--jobs", "1"}, std::vector<std::string>{"--jobs", "4"},
+        std::vector<std::string>{}}) {
+    SCOPED_TRACE(::testing::PrintToString(jobs));
+    std::vector<std::string> a = args;
+    a.insert(a.end(), jobs.begin(), jobs.end());
+    const Outcome r = make(a, lines(pws));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == want) << "the output differs from the independent values";
+  }
+}
+
+// Fresh salts in batch mode, drawn a chunk at a time and handed out a few
+// dozen lines at a time: every value of every line has its own salt, and
+// every value is its password's.
+TEST(MakeCli, BatchGivesEveryValueItsOwnSalt) {
+  const std::vector<std::string> pws = many_passwords(under_emulator() ? 300 : 3000);
+  const Outcome r = make({"--batch", "--jobs", "4", "-s", "SSHA", "-s", "SMD5"}, lines(pws));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> got = lines_of(r);
+  ASSERT_EQ(got.size(), pws.size());
+  std::set<std::string> salts;
+  for (std::size_t i = 0; i < pws.size(); ++i) {
+    const std::vector<std::string> values = split(got[i], '\t');
+    ASSERT_EQ(values.size(), 2U) << got[i];
+    for (const std::string& v : values) {
+      const auto* pw = reinterpret_cast<const std::uint8_t*>(pws[i].data());
+      ASSERT_EQ(schemehash::scheme_verify(pw, static_cast<std::uint32_t>(pws[i].size()), v.c_str()),
+                0)
+          << "line " << i + 1 << ": " << v;
+      std::uint8_t raw[64];
+      const std::size_t tag = v.find('}') + 1;
+      const std::int32_t n = schemehash::base64_decode(v.c_str() + tag, raw, sizeof raw);
+      ASSERT_GE(n, 8);
+      salts.insert(std::string(reinterpret_cast<const char*>(raw) + n - 8, 8));
+    }
+  }
+  EXPECT_EQ(salts.size(), 2 * pws.size()) << "a salt used twice";
+}
+
+// Batch mode is one run per password, its values joined by tabs, in every
+// form, for the digest schemes (made side by side) and with a crypt scheme
+// among them (made line by line).
+TEST(MakeCli, BatchIsOneRunPerLine) {
+  const std::vector<std::string> pws = many_passwords(under_emulator() ? 8 : 30);
+  const std::vector<std::vector<std::string>> runs = {
+      {"-s", "SMD5", "-s", "SSHA256", "-s", "SSHA512", "-s", "SHA", "--salt-hex", "a1b2c3d4e5"},
+      {"--form", "ldap", "-s", "SSHA384", "-s", "RMD160", "--salt-hex", "0001020304050607"},
+      {"--form", "dovecot", "-s", "MD5", "-s", "SSHA", "--salt-hex", "ff00ff00"},
+      {"-s", "SSHA", "-s", "MD5-CRYPT", "--salt", "NaCl", "--salt-hex", "0102030405060708"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::string want;
+    for (const std::string& pw : pws) {
+      std::string pw_line = pw;
+      const Outcome one = make(args, pw + "\n");
+      ASSERT_EQ(one.status, 0) << one.err;
+      std::string joined = one.out;
+      for (std::size_t i = 0; i + 1 < joined.size(); ++i) {
+        if (joined[i] == '\n') joined[i] = '\t';
+      }
+      want += joined;
+    }
+    std::vector<std::string> batch = {"--batch", "--jobs", "3"};
+    batch.insert(batch.end(), args.begin(), args.end());
+    const Outcome r = make(batch, lines(pws));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+  }
+}
+
+// Fifteen threads, chunks finishing out of order, and a reader that takes
+// the output a line at a time: the lines come out in input order, for the
+// digest schemes and for a crypt scheme's chunks of a few lines.
+TEST(MakeCli, BatchKeepsInputOrderWithFifteenJobsAndASlowReader) {
+  if (under_emulator()) GTEST_SKIP() << "runs the program from a shell pipeline, natively only";
+  const std::vector<std::string> pws = many_passwords(2000);
+  char dir[] = "/tmp/schemehash-make-order-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string input = std::string(dir) + "/passwords";
+  {
+    FILE* f = std::fopen(input.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string text = lines(pws);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    std::fclose(f);
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-s", "SHA", "-s", "SSHA", "--salt-hex", "01020304"},
+        std::vector<std::string>{"-s", "MD5", "-s", "MD5-CRYPT", "--salt", "NaCl"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::vector<std::string> one = {"--batch", "--jobs", "1"};
+    one.insert(one.end(), args.begin(), args.end());
+    const Outcome want = make(one, lines(pws));
+    ASSERT_EQ(want.status, 0) << want.err;
+    // The shell's read takes its input a byte at a time.
+    std::string command = std::string("\"$0\" --batch --jobs 15");
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " < '" + input + "' | while IFS= read -r line; do printf '%s\\n' \"$line\"; done";
+    const Outcome r = schemehash_test::run_program(
+        "/bin/sh", {"sh", "-c", command, SCHEMEHASH_MAKE_PATH}, Stdout::pipe, Stdin{"", {}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == want.out) << "the lines differ from one thread's";
+  }
+  std::remove(input.c_str());
+  rmdir(dir);
+}
+
+// A failure deep in the input, with many threads: every line before it is
+// printed, complete, and none after; the message names its line.
+TEST(MakeCli, BatchFailureDeepInTheInputKeepsEveryLineBefore) {
+  const std::size_t n = under_emulator() ? 300 : 5000;
+  const std::size_t bad = n - 321;
+  std::vector<std::string> pws = many_passwords(n);
+  pws[bad] = std::string(65537, 'x');
+  const Outcome want =
+      make({"--batch", "--jobs", "1", "-s", "SHA", "-s", "MD5"}, lines(pws, 0, bad));
+  ASSERT_EQ(want.status, 0);
+  const Outcome r = make({"--batch", "--jobs", "8", "-s", "SHA", "-s", "MD5"}, lines(pws));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out == want.out) << "the lines before the failing one, and no other";
+  EXPECT_EQ(r.err, "schemehash-make: line " + std::to_string(bad + 1) +
+                       ": the password is longer than 65536 bytes\n");
+
+  std::vector<std::string> crypt = many_passwords(200);
+  crypt[76] = std::string("nul\0", 4);
+  const Outcome before =
+      make({"--batch", "--jobs", "1", "-s", "MD5-CRYPT", "--salt", "NaCl"}, lines(crypt, 0, 76));
+  ASSERT_EQ(before.status, 0) << before.err;
+  const Outcome c =
+      make({"--batch", "--jobs", "8", "-s", "MD5-CRYPT", "--salt", "NaCl"}, lines(crypt));
+  EXPECT_EQ(c.status, 2);
+  EXPECT_EQ(c.out, before.out);
+  EXPECT_EQ(c.err,
+            "schemehash-make: line 77: the password holds a NUL byte, which MD5-CRYPT (a crypt(3) "
+            "scheme) cannot carry\n");
 }
 
 }  // namespace

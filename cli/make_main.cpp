@@ -26,7 +26,9 @@
 // Standard output carries only values: a value is printed only whole, and in
 // batch mode every line before a failing one stays printed, complete.
 
-#include <poll.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sched.h>
 #include <unistd.h>
 
@@ -595,6 +597,10 @@ constexpr std::uint32_t chunk_output = 1U << 18;
 constexpr std::uint32_t chunk_input = 1U << 17;
 // A chunk's room for passwords: a line begun just below chunk_input fits.
 constexpr std::uint32_t chunk_input_room = chunk_input + schemehash::cli::password_max + 1U;
+// Short lines are found and copied in blocks of sixteen bytes, up to this
+// many bytes: the input buffer and every chunk's room have that much more
+// behind them, which such a copy may read or write.
+constexpr std::uint32_t short_line = 64;
 // The most chunks in flight.
 constexpr std::uint32_t max_chunks = 64;
 
@@ -744,7 +750,8 @@ void make_chunk(const options& o, const batch_plan& b, chunk* c, salt_pool* salt
       c->out_used += static_cast<std::uint32_t>(m);
     }
   }
-  schemehash::mem_zero(c->in.get(), c->in_used + c->partial);
+  // With what a block copy of a short line may have put past them.
+  schemehash::mem_zero(c->in.get(), c->in_used + c->partial + short_line);
 }
 
 // Standard input through a buffer of our own, by the reader's rules: the
@@ -752,22 +759,14 @@ void make_chunk(const options& o, const batch_plan& b, chunk* c, salt_pool* salt
 // a last line without a line feed is a password, and no line may be longer
 // than password_max bytes.
 struct input {
-  std::uint8_t data[1 << 16];
+  static constexpr std::uint32_t size = 1U << 16;
+  std::uint8_t data[size + short_line];
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   bool eof = false;
 };
 
 input in;
-
-// Whether a read of standard input would return at once.
-bool input_ready() {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  int r = 0;
-  while ((r = poll(&p, 1, 0)) < 0 && errno == EINTR) {
-  }
-  return r != 0;
-}
 
 // Reads more of standard input into the emptied buffer, whose bytes (all
 // copied into chunks by now) are wiped first; false with errno set on a
@@ -777,7 +776,7 @@ bool refill() {
   in.start = 0;
   in.end = 0;
   for (;;) {
-    const ssize_t got = read(STDIN_FILENO, in.data, sizeof in.data);
+    const ssize_t got = read(STDIN_FILENO, in.data, input::size);
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -819,6 +818,27 @@ bool end_line(chunk* c, bool line_feed) {
   return true;
 }
 
+// The length of the line at `from` when a line feed ends it within its
+// first short_line bytes and before `avail`, having copied it (and up to
+// short_line bytes in all) to `to`; else a length of `avail` or more.
+std::uint32_t short_line_length(const std::uint8_t* from, std::uint32_t avail, std::uint8_t* to) {
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  for (std::uint32_t i = 0; i < short_line && i < avail; i += 16U) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), block);
+    const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed)));
+    if (found != 0U) {
+      return i + static_cast<std::uint32_t>(__builtin_ctz(found));
+    }
+  }
+#else
+  static_cast<void>(from);
+  static_cast<void>(to);
+#endif
+  return avail;
+}
+
 enum class take_status { more, full, failed };
 
 // Moves the lines that the buffer holds into `c` until the chunk is full,
@@ -834,6 +854,17 @@ take_status take_lines(const batch_plan& b, chunk* c) {
     }
     const std::uint8_t* from = in.data + in.start;
     const std::uint32_t avail = in.end - in.start;
+    if (c->partial == 0U) {
+      const std::uint32_t n = short_line_length(from, avail, c->in.get() + c->in_used);
+      if (n < avail) {
+        c->partial = n;
+        in.start += n + 1U;
+        if (!end_line(c, true)) {
+          return take_status::failed;
+        }
+        continue;
+      }
+    }
     const void* nl = std::memchr(from, '\n', avail);
     const std::uint32_t take =
         nl != nullptr ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(nl) - from)
@@ -859,9 +890,9 @@ take_status take_lines(const batch_plan& b, chunk* c) {
   return take_status::more;
 }
 
-// The chunks in flight and the workers that make them. Chunk s (in input
-// order) lives in slot s % slots: the main thread fills it, a worker makes
-// it, the main thread writes it; only the main thread reads and writes.
+// The chunks in flight and the threads that work on them. Chunk s (in
+// input order) lives in slot s % slots: the reader fills it, a worker makes
+// it, the main thread writes it. Everything below the lock is shared.
 struct batch_run {
   const options* o = nullptr;
   batch_plan plan;
@@ -873,7 +904,12 @@ struct batch_run {
   std::vector<std::thread> workers;
   std::mutex lock;
   std::condition_variable work;  // a chunk to make, or the end
-  std::condition_variable made;  // a chunk made
+  std::condition_variable made;  // a chunk made, or the input over
+  std::condition_variable free;  // a chunk written, or the end
+  std::uint64_t filled = 0;      // chunks handed to the workers
+  std::uint64_t written = 0;     // chunks written out
+  chunk* filling = nullptr;      // the chunk the reader fills
+  bool input_over = false;
   bool stop = false;
 };
 
@@ -915,7 +951,7 @@ void end_run(batch_run* r) {
   r->workers.clear();
   for (std::uint32_t i = 0; i < r->slots; ++i) {
     chunk& c = r->chunks[i];
-    schemehash::mem_zero(c.in.get(), chunk_input_room);
+    schemehash::mem_zero(c.in.get(), chunk_input_room + short_line);
     schemehash::mem_zero(c.salts.get(), std::size_t{r->plan.lines} * r->plan.salt_bytes);
   }
   schemehash::mem_zero(&in, sizeof in);
@@ -955,35 +991,121 @@ batch_run run;
 
 chunk& slot(std::uint64_t s) { return run.chunks[s % run.slots]; }
 
-// Hands `c` over to be made: to a worker, or made here with one job.
-void hand_over(const options& o, chunk* c) {
-  c->done = false;
-  if (run.workers.empty()) {
-    make_chunk(o, run.plan, c, &pool);
-    c->done = true;
+// Fills `c` from standard input: whole lines until the chunk is full, the
+// input ends or fails or a line is too long (`*over` set for the last
+// three), or the buffer is empty with lines taken, which go to be made
+// before a read that may wait.
+void fill(chunk* c, unsigned long long first_line, bool* over) {
+  c->lines = 0;
+  c->in_used = 0;
+  c->partial = 0;
+  c->failed = false;
+  c->first_line = first_line;
+  for (;;) {
+    if (in.start == in.end && !in.eof) {
+      if (c->lines != 0U && c->partial == 0U) {
+        return;
+      }
+      if (!refill()) {
+        failure why{};
+        std::snprintf(why.text, sizeof why.text, "cannot read standard input: %s",
+                      std::strerror(errno));
+        schemehash::mem_zero(c->in.get() + c->in_used, c->partial);
+        c->partial = 0;
+        fail_at(c, c->lines, why);
+        *over = true;
+        return;
+      }
+      continue;
+    }
+    const take_status t = take_lines(run.plan, c);
+    const bool at_end = in.eof && in.start == in.end;
+    if (t == take_status::failed || at_end) {
+      *over = true;
+    }
+    if (t != take_status::more || at_end) {
+      return;
+    }
+  }
+}
+
+// Writes a made chunk; a failed write or the chunk's own failure ends the
+// run: with `workers`, the threads are stopped first.
+void write_chunk(const chunk& c, bool workers) {
+  const int error = write_all(c.out.get(), c.out_used);
+  if (error == 0 && !c.failed) {
     return;
+  }
+  char text[sizeof c.why.text + 64];
+  if (error != 0) {
+    std::snprintf(text, sizeof text, "cannot write to standard output: %s", std::strerror(error));
+  } else {
+    std::snprintf(text, sizeof text, "%s", c.why.text);
+  }
+  if (!workers) {
+    end_run(&run);
+    fail(text);
+  }
+  // The workers end the chunks they make and are joined, and their chunks
+  // wiped; the reader may be waiting on standard input, which may never
+  // end, so the process ends without waiting for it (and without running
+  // the destructors of what it still uses).
+  {
+    const std::lock_guard<std::mutex> hold(run.lock);
+    run.stop = true;
+  }
+  run.work.notify_all();
+  run.free.notify_all();
+  for (std::thread& t : run.workers) {
+    t.join();
   }
   {
     const std::lock_guard<std::mutex> hold(run.lock);
-    run.queue[(run.queue_head + run.queue_size) % run.slots] = c;
-    ++run.queue_size;
+    for (std::uint32_t i = 0; i < run.slots; ++i) {
+      chunk& k = run.chunks[i];
+      if (&k != run.filling) {
+        schemehash::mem_zero(k.in.get(), chunk_input_room + short_line);
+        schemehash::mem_zero(k.salts.get(), std::size_t{run.plan.lines} * run.plan.salt_bytes);
+      }
+    }
   }
-  run.work.notify_one();
+  std::fprintf(stderr, "schemehash-make: %s\n", text);
+  schemehash::mem_zero(&pool, sizeof pool);
+  _exit(2);
 }
 
-bool is_made(const chunk& c) {
-  const std::lock_guard<std::mutex> hold(run.lock);
-  return c.done;
-}
-
-void wait_made(const chunk& c) {
-  std::unique_lock<std::mutex> hold(run.lock);
-  run.made.wait(hold, [&c] { return c.done; });
-}
-
-[[noreturn]] void fail_run(const char* text) {
-  end_run(&run);
-  fail(text);
+// The reader of a run with workers: fills each free slot in turn and hands
+// it to the workers, until the input is over.
+void reader() {
+  unsigned long long next_line = 1;
+  bool over = false;
+  while (!over) {
+    chunk* c = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(run.lock);
+      run.free.wait(hold, [] { return run.stop || run.filled - run.written < run.slots; });
+      if (run.stop) {
+        return;
+      }
+      c = &slot(run.filled);
+      run.filling = c;
+    }
+    fill(c, next_line, &over);
+    next_line += c->lines;
+    {
+      const std::lock_guard<std::mutex> hold(run.lock);
+      run.filling = nullptr;
+      if (c->lines != 0U || c->failed) {
+        c->done = false;
+        run.queue[(run.queue_head + run.queue_size) % run.slots] = c;
+        ++run.queue_size;
+        ++run.filled;
+      }
+      run.input_over = over;
+    }
+    run.work.notify_one();
+    run.made.notify_all();
+  }
 }
 
 [[noreturn]] void run_batch(const options& o) {
@@ -991,14 +1113,16 @@ void wait_made(const chunk& c) {
   run.plan = plan_batch(o);
   std::uint32_t jobs = o.jobs != 0U ? o.jobs : cpus_allowed();
   jobs = jobs > max_jobs ? max_jobs : jobs;
-  // With one job the main thread makes each chunk itself; with more, twice
-  // as many chunks as workers keep them busy while it reads and writes.
+  // With one job the main thread reads, makes and writes each chunk in
+  // turn. With more, a reader thread fills the chunks, the workers make
+  // them and the main thread writes them out, twice as many chunks in
+  // flight as workers, so that reading, making and writing overlap.
   run.slots = jobs == 1U ? 1U : 2U * jobs > max_chunks ? max_chunks : 2U * jobs;
   run.chunks = std::make_unique<chunk[]>(run.slots);
   run.queue = std::make_unique<chunk*[]>(run.slots);
   for (std::uint32_t i = 0; i < run.slots; ++i) {
     chunk& c = run.chunks[i];
-    c.in = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_input_room);
+    c.in = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_input_room + short_line);
     c.start = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines);
     c.length = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines);
     c.pointer = std::make_unique_for_overwrite<const std::uint8_t*[]>(run.plan.lines);
@@ -1006,88 +1130,48 @@ void wait_made(const chunk& c) {
                                                              run.plan.salt_bytes);
     c.out = std::make_unique_for_overwrite<char[]>(run.plan.output);
   }
-  if (jobs > 1U) {
-    for (std::uint32_t i = 0; i < jobs; ++i) {
-      run.workers.emplace_back(worker, &run);
+
+  if (jobs == 1U) {
+    unsigned long long next_line = 1;
+    bool over = false;
+    while (!over) {
+      chunk& c = run.chunks[0];
+      fill(&c, next_line, &over);
+      next_line += c.lines;
+      if (c.lines != 0U || c.failed) {
+        make_chunk(o, run.plan, &c, &pool);
+        write_chunk(c, false);
+      }
     }
+    end_run(&run);
+    finish(0);
   }
 
-  unsigned long long next_line = 1;
-  std::uint64_t filled = 0;   // chunks handed over
-  std::uint64_t written = 0;  // chunks written out
-  bool open = false;          // slot(filled) is being filled
-  bool input_over = false;
-  const auto close = [&](chunk& c) {
-    hand_over(o, &c);
-    next_line += c.lines;
-    ++filled;
-    open = false;
-  };
-  for (;;) {
-    // Every chunk made so far, in order.
-    while (written < filled && is_made(slot(written))) {
-      const chunk& c = slot(written);
-      const int error = write_all(c.out.get(), c.out_used);
-      if (error != 0) {
-        char text[160];
-        std::snprintf(text, sizeof text, "cannot write to standard output: %s",
-                      std::strerror(error));
-        fail_run(text);
-      }
-      if (c.failed) {
-        fail_run(c.why.text);
-      }
-      ++written;
-    }
-    if (input_over && written == filled) {
-      break;
-    }
-    if (input_over || (!open && filled - written == run.slots)) {
-      wait_made(slot(written));
-      continue;
-    }
-    chunk& c = slot(filled);
-    if (!open) {
-      c.lines = 0;
-      c.in_used = 0;
-      c.partial = 0;
-      c.failed = false;
-      c.first_line = next_line;
-      open = true;
-    }
-    if (in.start == in.end && !in.eof) {
-      if (c.lines != 0U && c.partial == 0U) {
-        // The lines so far go to be made before a read that may wait.
-        close(c);
-      } else if (written != filled && !input_ready()) {
-        // The input is slow: what is being made goes out before the read
-        // waits for more.
-        wait_made(slot(written));
-      } else if (!refill()) {
-        failure why{};
-        std::snprintf(why.text, sizeof why.text, "cannot read standard input: %s",
-                      std::strerror(errno));
-        schemehash::mem_zero(c.in.get() + c.in_used, c.partial);
-        c.partial = 0;
-        fail_at(&c, c.lines, why);
-        input_over = true;
-        close(c);
-      }
-      continue;
-    }
-    const take_status t = take_lines(run.plan, &c);
-    const bool at_end = in.eof && in.start == in.end;
-    if (t == take_status::failed || at_end) {
-      input_over = true;
-    }
-    if (t != take_status::more || at_end) {
-      if (c.lines != 0U || c.failed) {
-        close(c);
-      } else {
-        open = false;
-      }
-    }
+  for (std::uint32_t i = 0; i < jobs; ++i) {
+    run.workers.emplace_back(worker, &run);
   }
+  std::thread read_thread(reader);
+  for (;;) {
+    const chunk* c = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(run.lock);
+      run.made.wait(hold, [] {
+        return (run.written < run.filled && slot(run.written).done) ||
+               (run.input_over && run.written == run.filled);
+      });
+      if (run.written == run.filled) {
+        break;
+      }
+      c = &slot(run.written);
+    }
+    write_chunk(*c, true);
+    {
+      const std::lock_guard<std::mutex> hold(run.lock);
+      ++run.written;
+    }
+    run.free.notify_one();
+  }
+  read_thread.join();
   end_run(&run);
   finish(0);
 }

@@ -951,6 +951,29 @@ TEST(MakeCli, BatchKeepsInputOrderWithFifteenJobsAndASlowReader) {
   rmdir(dir);
 }
 
+// A failed write ends a run with threads while its input stays open and
+// silent (a FIFO that this shell also holds open for writing): the reader
+// waits on it for good, the run ends all the same.
+TEST(MakeCli, BatchEndsAtAFailedWriteWhileItsInputStaysOpen) {
+  if (under_emulator()) GTEST_SKIP() << "runs the program from a shell, natively only";
+  char dir[] = "/tmp/schemehash-make-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    const Outcome r = schemehash_test::run_program(
+        "/bin/sh",
+        {"sh", "-c",
+         "cd \"$1\" && rm -f f && mkfifo f && exec 3<>f && printf 'a\\n' >&3 && "
+         "\"$0\" --batch --jobs \"$2\" -s SHA <&3 >&-; echo \"status $?\"",
+         SCHEMEHASH_MAKE_PATH, dir, jobs},
+        Stdout::pipe, Stdin{"", {}});
+    EXPECT_EQ(r.out, "status 2\n");
+    EXPECT_EQ(r.err.rfind("schemehash-make: cannot write to standard output: ", 0), 0U) << r.err;
+  }
+  std::remove((std::string(dir) + "/f").c_str());
+  rmdir(dir);
+}
+
 // A failure deep in the input, with many threads: every line before it is
 // printed, complete, and none after; the message names its line.
 TEST(MakeCli, BatchFailureDeepInTheInputKeepsEveryLineBefore) {

@@ -133,3 +133,37 @@ made=$(printf '%s\n' 'correct horse' | "$make" -s SHA -s SMD5 --salt-hex 4e61436
 [ "$made" = "$shown" ] || fail "README.md shows '$shown', schemehash-make makes '$made'"
 [ "$("$make" --version)" = "schemehash-make $version" ] || fail "schemehash-make --version"
 pass "README.md's schemehash-make values are what it makes; --version prints 'schemehash-make $version'"
+
+# The README's migration examples, run as the README has them on a file of
+# user:password lines (a password with ":" in it, an empty one, one ending
+# in a carriage return as a file from another system may have it): every
+# htpasswd line and every LDIF entry holds its user's value, which verifies
+# for that user's password only.
+blocks=$(awk '/^Migrating a store/ { on = 1 } on && /^```sh$/ { inside = 1; next }
+              on && /^```$/ && inside { inside = 0; print "#--"; next }
+              on && inside { print } on && /^\(`paste`/ { exit }' README.md)
+htpasswd_block=$(awk '/^#--$/ { exit } { print }' <<<"$blocks")
+ldif_block=$(awk 'seen && /^#--$/ { exit } seen { print } /^#--$/ { seen = 1 }' <<<"$blocks")
+[ -n "$htpasswd_block" ] && [ -n "$ldif_block" ] || fail "README.md has no migration examples"
+printf 'alice:correct horse\nbob:pa:ss:word\ncarol:\ndave:crlf\r\n' >"$work/users.txt"
+(cd "$work" && PATH=$bin_dir:$PATH bash -euo pipefail -c "$htpasswd_block") ||
+  fail "the README's htpasswd migration fails"
+(cd "$work" && PATH=$bin_dir:$PATH bash -euo pipefail -c "$ldif_block") ||
+  fail "the README's LDIF migration fails"
+users=(alice bob carol dave)
+passwords=('correct horse' 'pa:ss:word' '' 'crlf')
+[ "$(wc -l <"$work/users.htpasswd")" -eq 4 ] || fail "users.htpasswd: $(cat "$work/users.htpasswd")"
+for i in 0 1 2 3; do
+  value=$(sed -n "s/^${users[$i]}:{SSHA}/{SSHA}/p" "$work/users.htpasswd")
+  ldif_value=$(awk -v dn="dn: uid=${users[$i]},ou=people,dc=example,dc=org" \
+    '$0 == dn { on = 1 } on && /^userPassword: / { print substr($0, 15); exit }' "$work/users.ldif")
+  for v in "$value" "$ldif_value"; do
+    right=0 other=0
+    printf '%s\n' "${passwords[$i]}" | "$verify" "$v" || right=$?
+    printf '%s\n' 'not the password' | "$verify" "$v" || other=$?
+    [ "$right" -eq 0 ] && [ "$other" -eq 1 ] ||
+      fail "migration: ${users[$i]}'s value '$v' gives $right for the password and $other for another"
+  done
+done
+[ "$(grep -c '^changetype: modify$' "$work/users.ldif")" -eq 4 ] || fail "users.ldif: $(cat "$work/users.ldif")"
+pass "the README's migrations make an htpasswd line and an LDIF entry per user, each verifying"

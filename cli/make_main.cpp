@@ -902,6 +902,7 @@ struct batch_run {
   std::uint32_t queue_head = 0;
   std::uint32_t queue_size = 0;
   std::vector<std::thread> workers;
+  std::thread reader;
   std::mutex lock;
   std::condition_variable work;  // a chunk to make, or the end
   std::condition_variable made;  // a chunk made, or the input over
@@ -1059,6 +1060,17 @@ void write_chunk(const chunk& c, bool workers) {
   for (std::thread& t : run.workers) {
     t.join();
   }
+  bool reader_ends = false;
+  {
+    const std::lock_guard<std::mutex> hold(run.lock);
+    // Past its last chunk, or between chunks (where it sees `stop` before
+    // it takes another), the reader ends at once; inside a chunk it may be
+    // waiting on standard input.
+    reader_ends = run.input_over || run.filling == nullptr;
+  }
+  if (reader_ends) {
+    run.reader.join();
+  }
   {
     const std::lock_guard<std::mutex> hold(run.lock);
     for (std::uint32_t i = 0; i < run.slots; ++i) {
@@ -1150,7 +1162,7 @@ void reader() {
   for (std::uint32_t i = 0; i < jobs; ++i) {
     run.workers.emplace_back(worker, &run);
   }
-  std::thread read_thread(reader);
+  run.reader = std::thread(reader);
   for (;;) {
     const chunk* c = nullptr;
     {
@@ -1171,7 +1183,7 @@ void reader() {
     }
     run.free.notify_one();
   }
-  read_thread.join();
+  run.reader.join();
   end_run(&run);
   finish(0);
 }

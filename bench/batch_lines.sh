@@ -57,12 +57,13 @@ measure() {
   best_seconds=
   best_rss=
   for ((r = 0; r < runs; r++)); do
+    # The wall time to the microsecond from the shell's clock (GNU time
+    # gives hundredths), the peak RSS from GNU time.
+    local start=$EPOCHREALTIME
     /usr/bin/time -v -o "$work/time" "$@" < "$work/passwords" > "$work/out.$label"
+    local end=$EPOCHREALTIME
     local wall rss
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-             n = split($2, p, ":"); s = 0
-             for (i = 1; i <= n; i++) s = s * 60 + p[i]
-             print s }' "$work/time")
+    wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
     rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
     if [ -z "$best_seconds" ] || awk -v a="$wall" -v b="$best_seconds" 'BEGIN { exit !(a < b) }'; then
       best_seconds=$wall
@@ -73,7 +74,7 @@ measure() {
 
 report() {
   awk -v name="$1" -v s="$2" -v rss="$3" -v n="$lines" 'BEGIN {
-    printf "| %s | %.2f s | %.0f lines/s | %.1f MiB |\n", name, s, (s > 0 ? n / s : 0), rss / 1024 }'
+    printf "| %s | %.3f s | %.0f lines/s | %.1f MiB |\n", name, s, (s > 0 ? n / s : 0), rss / 1024 }'
 }
 
 echo "$lines passwords of 1 to 32 bytes, fastest of $runs runs each"

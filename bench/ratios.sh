@@ -201,6 +201,8 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
           }
       if (("batch/lines/four-batches" in per_second) && ("batch/lines/openssl-ctx" in per_second)) {
         printf "\nThe four unsalted values of 1024 passwords in memory: batches %.2f, OpenSSL %.2f million lines a second (%s).\n", per_second["batch/lines/four-batches"] / 1e6, per_second["batch/lines/openssl-ctx"] / 1e6, ratio(per_second["batch/lines/four-batches"], per_second["batch/lines/openssl-ctx"])
+        if ("batch/lines/scheme-make-batch" in per_second)
+          printf "As schemehash-make makes them (scheme_make_batch): %.2f million lines a second (%s).\n", per_second["batch/lines/scheme-make-batch"] / 1e6, ratio(per_second["batch/lines/scheme-make-batch"], per_second["batch/lines/openssl-ctx"])
       }
     }
 

@@ -990,7 +990,7 @@ std::uint32_t cpus_allowed() {
 
 batch_run run;
 
-chunk& slot(std::uint64_t s) { return run.chunks[s % run.slots]; }
+chunk& slot(std::uint64_t s) { return run.chunks[static_cast<std::size_t>(s % run.slots)]; }
 
 // Fills `c` from standard input: whole lines until the chunk is full, the
 // input ends or fails or a line is too long (`*over` set for the last

@@ -953,7 +953,7 @@ void end_run(batch_run* r) {
   for (std::uint32_t i = 0; i < r->slots; ++i) {
     chunk& c = r->chunks[i];
     schemehash::mem_zero(c.in.get(), chunk_input_room + short_line);
-    schemehash::mem_zero(c.salts.get(), std::size_t{r->plan.lines} * r->plan.salt_bytes);
+    schemehash::mem_zero(c.salts.get(), r->plan.lines * r->plan.salt_bytes);
   }
   schemehash::mem_zero(&in, sizeof in);
 }
@@ -1077,7 +1077,7 @@ void write_chunk(const chunk& c, bool workers) {
       chunk& k = run.chunks[i];
       if (&k != run.filling) {
         schemehash::mem_zero(k.in.get(), chunk_input_room + short_line);
-        schemehash::mem_zero(k.salts.get(), std::size_t{run.plan.lines} * run.plan.salt_bytes);
+        schemehash::mem_zero(k.salts.get(), run.plan.lines * run.plan.salt_bytes);
       }
     }
   }

@@ -943,10 +943,10 @@ TEST(SchemeMakeBatch, MakesWhatMakeWithMakesForEveryDigestRowAndForm) {
           for (std::uint32_t i = 0; i < count; ++i) {
             const std::string salt = salts.substr(std::size_t{i} * salt_length, salt_length);
             const char* at = out.data() + std::size_t{i} * stride;
-            ASSERT_EQ(std::string(at, u32(length)),
-                      make_with(e.id, options(form), pw.text[i], salt, nullptr))
+            const auto n = static_cast<std::size_t>(length);
+            ASSERT_EQ(std::string(at, n), make_with(e.id, options(form), pw.text[i], salt, nullptr))
                 << "password " << i << ", " << pw.text[i].size() << " bytes";
-            ASSERT_EQ(std::string(at + length, 3), "###") << "after value " << i;
+            ASSERT_EQ(std::string(at + n, 3), "###") << "after value " << i;
           }
           EXPECT_EQ(std::string(out.data() + std::size_t{count} * stride, guard),
                     std::string(guard, '#'));

@@ -856,7 +856,7 @@ void make_batch(const detail::scheme_row& row, const char* tag,
         mem_zero(w.stage[j], w.lengths[j]);
       }
     }
-    mem_zero(w.digests, std::size_t{n} * dl);
+    mem_zero(w.digests, n * dl);
   }
   mem_zero(w.head, sizeof w.head);
 }

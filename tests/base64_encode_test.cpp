@@ -160,8 +160,22 @@ TEST(Base64Put, EveryKernelWritesTheTextAtEveryLength) {
       const std::vector<std::uint8_t> bytes = patterned(n);
       const std::string want = encoded(bytes.data(), n);
       std::string got(want.size() + 16, '#');
-      schemehash::detail::base64_put_fast(bytes.data(), n, got.data());
+      schemehash::detail::base64_put_many(bytes.data(), n, 1, 0, got.data(), 0);
       ASSERT_EQ(got, want + std::string(16, '#')) << n << " bytes";
+      // Three strings that overlap in the source, their texts one byte apart.
+      if (n >= 2) {
+        const std::uint32_t each = n - 2;
+        const std::size_t chars = want.size() + 1;
+        std::string three(3 * chars, '#');
+        schemehash::detail::base64_put_many(bytes.data(), each, 3, 1, three.data(),
+                                            static_cast<std::uint32_t>(chars));
+        for (std::uint32_t i = 0; i < 3; ++i) {
+          const std::string one = encoded(bytes.data() + i, each);
+          ASSERT_EQ(three.substr(i * chars, one.size()), one) << each << " bytes, string " << i;
+          ASSERT_EQ(three.substr(i * chars + one.size(), chars - one.size()),
+                    std::string(chars - one.size(), '#'));
+        }
+      }
     }
   }
   schemehash::detail::base64_force_kernel(base64_kernel::automatic);

@@ -398,32 +398,39 @@ std::uint32_t str_index(const char* text, char c) {
 
 namespace {
 
-using base64_put_fn = void (*)(const std::uint8_t*, std::uint32_t, char*);
+using base64_put_fn = void (*)(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t,
+                               char*, std::uint32_t);
 
-void base64_put_portable(const std::uint8_t* src, std::uint32_t n, char* dst) {
-  detail::base64_put(src, n, nullptr, 0, dst);
+void base64_put_many_portable(const std::uint8_t* src, std::uint32_t n, std::uint32_t count,
+                              std::uint32_t src_stride, char* dst, std::uint32_t dst_stride) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    detail::base64_put(src + std::size_t{i} * src_stride, n, nullptr, 0,
+                       dst + std::size_t{i} * dst_stride);
+  }
 }
 
 [[maybe_unused]] bool cpu_has_ssse3() { return detail::cpu_has({detail::cpu_feature::ssse3}); }
 
 // Every length from 0 to 40, each group's remainder at both ends of the
-// vector kernel's blocks, against base64_encode.
+// vector kernel's blocks, three strings at a time, against base64_encode.
 bool base64_put_known_answer(base64_put_fn put) {
-  std::uint8_t bytes[40];
+  std::uint8_t bytes[42];
   for (std::uint32_t i = 0; i < sizeof bytes; ++i) {
     bytes[i] = static_cast<std::uint8_t>(i * 37U + 11U);
   }
-  for (std::uint32_t n = 0; n <= sizeof bytes; ++n) {
-    char want[57];
-    char got[56];
-    if (base64_encode(bytes, n, want, sizeof want) < 0) {
-      return false;
-    }
+  for (std::uint32_t n = 0; n <= 40; ++n) {
     const std::uint32_t chars = (n + 2U) / 3U * 4U;
-    put(bytes, n, got);
-    for (std::uint32_t i = 0; i < chars; ++i) {
-      if (got[i] != want[i]) {
+    char got[3 * 56];
+    put(bytes, n, 3, 1, got, chars);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      char want[57];
+      if (base64_encode(bytes + k, n, want, sizeof want) < 0) {
         return false;
+      }
+      for (std::uint32_t i = 0; i < chars; ++i) {
+        if (got[k * chars + i] != want[i]) {
+          return false;
+        }
       }
     }
   }
@@ -432,9 +439,9 @@ bool base64_put_known_answer(base64_put_fn put) {
 
 using base64_entry = detail::kernel_entry<detail::base64_kernel, base64_put_fn>;
 constexpr base64_entry base64_put_kernels[] = {
-    {detail::base64_kernel::portable, base64_put_portable, nullptr},
+    {detail::base64_kernel::portable, base64_put_many_portable, nullptr},
 #if defined(SCHEMEHASH_HAVE_BASE64_SSSE3)
-    {detail::base64_kernel::ssse3, detail::base64_put_ssse3, cpu_has_ssse3},
+    {detail::base64_kernel::ssse3, detail::base64_put_many_ssse3, cpu_has_ssse3},
 #endif
 };
 constinit detail::kernel_dispatch base64_put_dispatch{base64_put_kernels, base64_put_known_answer};
@@ -443,8 +450,9 @@ constinit detail::kernel_dispatch base64_put_dispatch{base64_put_kernels, base64
 
 namespace detail {
 
-void base64_put_fast(const std::uint8_t* src, std::uint32_t n, char* dst) {
-  base64_put_dispatch.kernel()(src, n, dst);
+void base64_put_many(const std::uint8_t* src, std::uint32_t n, std::uint32_t count,
+                     std::uint32_t src_stride, char* dst, std::uint32_t dst_stride) {
+  base64_put_dispatch.kernel()(src, n, count, src_stride, dst, dst_stride);
 }
 
 bool base64_force_kernel(base64_kernel kernel) { return base64_put_dispatch.force(kernel); }

@@ -8,6 +8,7 @@
 
 #include <tmmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "schemehash/detail/base64_put.hpp"
@@ -49,7 +50,9 @@ constexpr std::uint8_t window[32] = {
     0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
-void base64_put_ssse3(const std::uint8_t* src, std::uint32_t n, char* dst) {
+namespace {
+
+void put_one(const std::uint8_t* src, std::uint32_t n, char* dst) {
   if (n < 16U) {
     base64_put(src, n, nullptr, 0, dst);
     return;
@@ -83,6 +86,15 @@ void base64_put_ssse3(const std::uint8_t* src, std::uint32_t n, char* dst) {
     if (n % 3U == 1U) {
       dst[4U * groups - 2U] = '=';
     }
+  }
+}
+
+}  // namespace
+
+void base64_put_many_ssse3(const std::uint8_t* src, std::uint32_t n, std::uint32_t count,
+                           std::uint32_t src_stride, char* dst, std::uint32_t dst_stride) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    put_one(src + std::size_t{i} * src_stride, n, dst + std::size_t{i} * dst_stride);
   }
 }
 

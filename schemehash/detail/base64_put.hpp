@@ -4,7 +4,8 @@
 // pairs behind base64_encode, and encoders with no capacity test and no NUL
 // for callers that have sized their output themselves (scheme_make_batch
 // writes values at fixed places): base64_put of two byte strings taken as
-// one, and base64_put_fast of one, on the fastest kernel this CPU runs.
+// one, and base64_put_many of many strings of one length, on the fastest
+// kernel this CPU runs.
 
 #include <cstdint>
 
@@ -86,22 +87,25 @@ inline void base64_put(const std::uint8_t* a, std::uint32_t na, const std::uint8
   }
 }
 
-// The kernels of base64_put_fast: the portable one is base64_put; the
-// SSSE3 one, built where the build defines SCHEMEHASH_HAVE_BASE64_SSSE3,
-// encodes twelve bytes a time in 128-bit vectors. Chosen as dispatch.hpp
-// chooses, with a known answer.
+// The kernels of base64_put_many: the portable one runs base64_put on each
+// string; the SSSE3 one, built where the build defines
+// SCHEMEHASH_HAVE_BASE64_SSSE3, encodes twelve bytes at a time in 128-bit
+// vectors. Chosen as dispatch.hpp chooses, with a known answer.
 enum class base64_kernel : std::uint32_t { automatic, portable, ssse3 };
 
-// Writes the padded Base64 of the `n` bytes at `src`, 4 * ceil(n / 3)
-// characters and nothing more, at `dst`.
-void base64_put_fast(const std::uint8_t* src, std::uint32_t n, char* dst);
+// Writes the padded Base64 of `count` strings of `n` bytes each, string i at
+// `src + i * src_stride`, its 4 * ceil(n / 3) characters and nothing more at
+// `dst + i * dst_stride`.
+void base64_put_many(const std::uint8_t* src, std::uint32_t n, std::uint32_t count,
+                     std::uint32_t src_stride, char* dst, std::uint32_t dst_stride);
 
-// The test switch: every later base64_put_fast runs on `kernel` (automatic:
+// The test switch: every later base64_put_many runs on `kernel` (automatic:
 // the choice made afresh); false, changing nothing, where it cannot run.
 bool base64_force_kernel(base64_kernel kernel);
 base64_kernel base64_active_kernel();
 
 // The SSSE3 kernel; called only after CPUID has reported SSSE3.
-void base64_put_ssse3(const std::uint8_t* src, std::uint32_t n, char* dst);
+void base64_put_many_ssse3(const std::uint8_t* src, std::uint32_t n, std::uint32_t count,
+                           std::uint32_t src_stride, char* dst, std::uint32_t dst_stride);
 
 }  // namespace schemehash::detail

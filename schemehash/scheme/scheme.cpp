@@ -782,7 +782,7 @@ static_assert(digest_tags_fit_prefix());
 struct batch_work {
   std::uint8_t stage[batch_group][batch_stage];
   std::uint8_t digests[batch_group * detail::max_digest_length];
-  std::uint8_t head[detail::max_digest_length + batch_stage];
+  std::uint8_t heads[batch_group][detail::max_digest_length + batch_stage];
   const std::uint8_t* messages[batch_group];
   std::uint32_t lengths[batch_group];
 };
@@ -835,20 +835,24 @@ void make_batch(const detail::scheme_row& row, const char* tag,
         row.digest(pw[j], len[j], &more, w.digests + std::size_t{j} * dl);
       }
     }
+    char* first = values + std::size_t{base} * stride;
     for (std::uint32_t j = 0; j < n; ++j) {
-      char* out = values + std::size_t{base + j} * stride;
-      mem_copy(out, sizeof prefix, prefix);
-      const std::uint8_t* digest = w.digests + std::size_t{j} * dl;
-      if (salt_length == 0U) {
-        detail::base64_put_fast(digest, dl, out + tag_length + 2U);
-      } else if (salt_length <= batch_stage) {
-        // Digest and salt side by side for the one-piece encoder.
-        mem_copy(w.head, dl, digest);
-        mem_copy(w.head + dl, salt_length, salt + std::size_t{j} * salt_length);
-        detail::base64_put_fast(w.head, dl + salt_length, out + tag_length + 2U);
-      } else {
-        detail::base64_put(digest, dl, salt + std::size_t{j} * salt_length, salt_length,
-                           out + tag_length + 2U);
+      mem_copy(first + std::size_t{j} * stride, sizeof prefix, prefix);
+    }
+    char* text = first + tag_length + 2U;
+    if (salt_length == 0U) {
+      detail::base64_put_many(w.digests, dl, n, dl, text, stride);
+    } else if (salt_length <= batch_stage) {
+      // Digest and salt side by side for the encoder of one piece.
+      for (std::uint32_t j = 0; j < n; ++j) {
+        mem_copy(w.heads[j], dl, w.digests + std::size_t{j} * dl);
+        mem_copy(w.heads[j] + dl, salt_length, salt + std::size_t{j} * salt_length);
+      }
+      detail::base64_put_many(w.heads[0], dl + salt_length, n, sizeof w.heads[0], text, stride);
+    } else {
+      for (std::uint32_t j = 0; j < n; ++j) {
+        detail::base64_put(w.digests + std::size_t{j} * dl, dl, salt + std::size_t{j} * salt_length,
+                           salt_length, text + std::size_t{j} * stride);
       }
     }
     if (salt_length != 0U) {
@@ -857,8 +861,12 @@ void make_batch(const detail::scheme_row& row, const char* tag,
       }
     }
     mem_zero(w.digests, n * dl);
+    if (salt_length != 0U && salt_length <= batch_stage) {
+      for (std::uint32_t j = 0; j < n; ++j) {
+        mem_zero(w.heads[j], dl + salt_length);
+      }
+    }
   }
-  mem_zero(w.head, sizeof w.head);
 }
 
 // Every other row's value, into work->value.

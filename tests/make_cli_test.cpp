@@ -978,7 +978,7 @@ TEST(MakeCli, BatchEndsAtAFailedWriteWhileItsInputStaysOpen) {
 // printed, complete, and none after; the message names its line.
 TEST(MakeCli, BatchFailureDeepInTheInputKeepsEveryLineBefore) {
   const std::size_t n = under_emulator() ? 300 : 5000;
-  const std::size_t bad = n - 321;
+  const std::size_t bad = n - n / 16;  // a chunk or two before the end
   std::vector<std::string> pws = many_passwords(n);
   pws[bad] = std::string(65537, 'x');
   const Outcome want =

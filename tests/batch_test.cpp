@@ -24,13 +24,16 @@ using batch_fn = void (*)(const std::uint8_t* const*, const std::uint32_t*, std:
                           std::uint8_t*);
 
 // A digest module with its batch function, the kernel to force, and the
-// number of messages that kernel hashes side by side.
+// number of messages that kernel hashes side by side (`Lanes` under AVX2,
+// four on the SHA extensions, one for the portable kernel).
 template <class D, batch_fn Batch, batch_digest Id, batch_kernel K, std::uint32_t Lanes>
 struct Batched : D {
   static constexpr batch_fn batch = Batch;
   static constexpr batch_digest id = Id;
   static constexpr batch_kernel kernel = K;
-  static constexpr std::uint32_t lanes = K == batch_kernel::avx2 ? Lanes : 1;
+  static constexpr std::uint32_t lanes = K == batch_kernel::avx2    ? Lanes
+                                         : K == batch_kernel::shani ? 4
+                                                                    : 1;
 };
 
 template <batch_kernel K>

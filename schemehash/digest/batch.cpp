@@ -239,7 +239,8 @@ void sha1_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* l
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_SHANI)
 void sha1_batch_shani(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                       std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<8, 5, true, detail::sha1_compress_shani>>(messages, lengths, count, digests);
+  lanes_batch<lanes32<detail::shani_lanes, 5, true, detail::sha1_compress_shani>>(messages, lengths,
+                                                                                  count, digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_AVX2)
@@ -252,7 +253,7 @@ void sha256_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t*
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_SHANI)
 void sha256_batch_shani(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                         std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lane_shape<std::uint32_t, 8, 64, 8, true, sha256_initial_state,
+  lanes_batch<lane_shape<std::uint32_t, detail::shani_lanes, 64, 8, true, sha256_initial_state,
                          detail::sha256_compress_shani>>(messages, lengths, count, digests);
 }
 #endif

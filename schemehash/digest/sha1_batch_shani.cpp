@@ -1,13 +1,14 @@
-// SHA-1's compression on the x86 SHA extensions for eight messages at once,
+// SHA-1's compression on the x86 SHA extensions for four messages at once,
 // one per lane of the batch. This is the only file built with -msse4.1 -msha
 // for SHA-1's batches; batch.cpp calls into it only after CPUID has reported
 // SHA, SSSE3 and SSE4.1.
 //
 // Each lane runs the steps as sha1_shani.cpp does (SHA1RNDS4 for four steps
 // of FIPS 180-1, section 7, SHA1NEXTE for E, SHA1MSG1 and SHA1MSG2 for four
-// schedule words), and the eight lanes' steps are issued one after the
-// other: a lane's SHA1RNDS4 waits for the one before it, so eight
-// independent chains keep the unit busy where one would leave it idle.
+// schedule words), and the lanes' steps are issued one after the other: a
+// lane's SHA1RNDS4 waits for the one before it, so independent chains keep
+// the unit busy where one would leave it idle. The lanes are unrolled at
+// compile time, so that every lane's ABCD and E stay in registers.
 
 #include <immintrin.h>
 
@@ -19,7 +20,7 @@ namespace schemehash::detail {
 
 namespace {
 
-constexpr unsigned lanes = 8;
+constexpr unsigned lanes = shani_lanes;
 
 // Bytes 4i..4i+3 of the 16 at `p` as big-endian words, word 0 in the highest
 // lane: the 16 bytes in reverse order.
@@ -37,31 +38,36 @@ struct sha1_state {
   __m128i before[lanes];  // ABCD as it stood before the latest group of steps
 };
 
-// Steps 4G to 4G + 3 of every lane's block.
-template <int G>
-[[gnu::always_inline]] inline void sha1_group(sha1_state& s, __m128i* w,
-                                              const std::uint8_t* const* blocks) {
-  for (unsigned l = 0; l < lanes; ++l) {
-    __m128i* lw = w + 4 * l;
-    if constexpr (G < 4) {
-      lw[G % 4] = sha1_load_words(blocks[l] + 16 * G);
-    } else {
-      lw[G % 4] = _mm_sha1msg2_epu32(
-          _mm_xor_si128(_mm_sha1msg1_epu32(lw[G % 4], lw[(G + 1) % 4]), lw[(G + 2) % 4]),
-          lw[(G + 3) % 4]);
-    }
-    const __m128i e_and_w =
-        G == 0 ? _mm_add_epi32(s.e[l], lw[G % 4]) : _mm_sha1nexte_epu32(s.before[l], lw[G % 4]);
-    s.before[l] = s.abcd[l];
-    s.abcd[l] = _mm_sha1rnds4_epu32(s.abcd[l], e_and_w, G / 5);
+// Steps 4G to 4G + 3 of lane L's block.
+template <int G, unsigned L>
+[[gnu::always_inline]] inline void sha1_lane_group(sha1_state& s, __m128i* w,
+                                                   const std::uint8_t* const* blocks) {
+  __m128i* lw = w + 4 * L;
+  if constexpr (G < 4) {
+    lw[G % 4] = sha1_load_words(blocks[L] + 16 * G);
+  } else {
+    lw[G % 4] = _mm_sha1msg2_epu32(
+        _mm_xor_si128(_mm_sha1msg1_epu32(lw[G % 4], lw[(G + 1) % 4]), lw[(G + 2) % 4]),
+        lw[(G + 3) % 4]);
   }
+  const __m128i e_and_w =
+      G == 0 ? _mm_add_epi32(s.e[L], lw[G % 4]) : _mm_sha1nexte_epu32(s.before[L], lw[G % 4]);
+  s.before[L] = s.abcd[L];
+  s.abcd[L] = _mm_sha1rnds4_epu32(s.abcd[L], e_and_w, G / 5);
+}
+
+template <int G, unsigned... L>
+[[gnu::always_inline]] inline void sha1_group(sha1_state& s, __m128i* w,
+                                              const std::uint8_t* const* blocks,
+                                              std::integer_sequence<unsigned, L...>) {
+  (sha1_lane_group<G, L>(s, w, blocks), ...);
 }
 
 template <int... G>
 [[gnu::always_inline]] inline void sha1_groups(sha1_state& s, __m128i* w,
                                                const std::uint8_t* const* blocks,
                                                std::integer_sequence<int, G...>) {
-  (sha1_group<G>(s, w, blocks), ...);
+  (sha1_group<G>(s, w, blocks, std::make_integer_sequence<unsigned, lanes>{}), ...);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
-// SHA-256's compression on the x86 SHA extensions for eight messages at once,
+// SHA-256's compression on the x86 SHA extensions for four messages at once,
 // one per lane of the batch. This is the only file built with -msse4.1 -msha
 // for SHA-256's batches; batch.cpp calls into it only after CPUID has
 // reported SHA, SSSE3 and SSE4.1.
 //
 // Each lane runs the steps as sha256_shani.cpp does (ABEF and CDGH for
 // SHA256RNDS2, four schedule words a vector from SHA256MSG1 and SHA256MSG2;
-// FIPS 180-4, section 6.2.2), and the eight lanes' steps are issued one after
-// the other: a lane's SHA256RNDS2 waits for the one before it, so eight
-// independent chains keep the unit busy where one would leave it idle.
+// FIPS 180-4, section 6.2.2), and the lanes' steps are issued one after the
+// other: a lane's SHA256RNDS2 waits for the one before it, so independent
+// chains keep the unit busy where one would leave it idle. The lanes are
+// unrolled at compile time, so that every lane's ABEF and CDGH stay in
+// registers.
 
 #include <immintrin.h>
 
@@ -20,7 +22,7 @@ namespace schemehash::detail {
 
 namespace {
 
-constexpr unsigned lanes = 8;
+constexpr unsigned lanes = shani_lanes;
 
 // Bytes 4i..4i+3 of the 16 at `p` as big-endian words, word 0 in the lowest
 // lane: each group of four bytes reversed.
@@ -37,32 +39,37 @@ struct sha256_state {
   __m128i cdgh[lanes];  // C (highest lane), D, G, H
 };
 
-// Steps 4G to 4G + 3 of every lane's block.
-template <int G>
+// Steps 4G to 4G + 3 of lane L's block.
+template <int G, unsigned L>
+[[gnu::always_inline]] inline void sha256_lane_group(sha256_state& s, __m128i* w,
+                                                     const std::uint8_t* const* blocks, __m128i k) {
+  __m128i* lw = w + 4 * L;
+  if constexpr (G < 4) {
+    lw[G % 4] = sha256_load_words(blocks[L] + 16 * G);
+  } else {
+    const __m128i w7 = _mm_alignr_epi8(lw[(G + 3) % 4], lw[(G + 2) % 4], 4);
+    lw[G % 4] = _mm_sha256msg2_epu32(
+        _mm_add_epi32(_mm_sha256msg1_epu32(lw[G % 4], lw[(G + 1) % 4]), w7), lw[(G + 3) % 4]);
+  }
+  const __m128i wk = _mm_add_epi32(lw[G % 4], k);
+  s.cdgh[L] = _mm_sha256rnds2_epu32(s.cdgh[L], s.abef[L], wk);
+  s.abef[L] = _mm_sha256rnds2_epu32(s.abef[L], s.cdgh[L], _mm_shuffle_epi32(wk, 0x0e));
+}
+
+template <int G, unsigned... L>
 [[gnu::always_inline]] inline void sha256_group(sha256_state& s, __m128i* w,
-                                                const std::uint8_t* const* blocks) {
+                                                const std::uint8_t* const* blocks,
+                                                std::integer_sequence<unsigned, L...>) {
   __m128i k;
   __builtin_memcpy(&k, sha256_round_constants + 4 * G, sizeof k);
-  for (unsigned l = 0; l < lanes; ++l) {
-    __m128i* lw = w + 4 * l;
-    if constexpr (G < 4) {
-      lw[G % 4] = sha256_load_words(blocks[l] + 16 * G);
-    } else {
-      const __m128i w7 = _mm_alignr_epi8(lw[(G + 3) % 4], lw[(G + 2) % 4], 4);
-      lw[G % 4] = _mm_sha256msg2_epu32(
-          _mm_add_epi32(_mm_sha256msg1_epu32(lw[G % 4], lw[(G + 1) % 4]), w7), lw[(G + 3) % 4]);
-    }
-    const __m128i wk = _mm_add_epi32(lw[G % 4], k);
-    s.cdgh[l] = _mm_sha256rnds2_epu32(s.cdgh[l], s.abef[l], wk);
-    s.abef[l] = _mm_sha256rnds2_epu32(s.abef[l], s.cdgh[l], _mm_shuffle_epi32(wk, 0x0e));
-  }
+  (sha256_lane_group<G, L>(s, w, blocks, k), ...);
 }
 
 template <int... G>
 [[gnu::always_inline]] inline void sha256_groups(sha256_state& s, __m128i* w,
                                                  const std::uint8_t* const* blocks,
                                                  std::integer_sequence<int, G...>) {
-  (sha256_group<G>(s, w, blocks), ...);
+  (sha256_group<G>(s, w, blocks, std::make_integer_sequence<unsigned, lanes>{}), ...);
 }
 
 // Word i of lane l is state[lanes * i + l].

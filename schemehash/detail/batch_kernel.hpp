@@ -66,8 +66,12 @@ void sha256_compress_avx2(std::uint32_t* state, const std::uint8_t* const* block
 void sha512_compress_avx2(std::uint64_t* state, const std::uint8_t* const* blocks, void* work);
 
 // SHA-1 and SHA-256 on the x86 SHA extensions, shani_lanes lanes, with the
-// same contract; called only after CPUID has reported SHA, SSSE3 and SSE4.1.
-void sha1_compress_shani(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
-void sha256_compress_shani(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
+// same contract but for the state: lane l's chaining words are kept as its
+// digest is written, H0 first and each word big-endian (FIPS 180-4, sections
+// 6.1.2 and 6.2.2), at state + 20 * l (SHA-1) or state + 32 * l (SHA-256),
+// so that a lane starts from one copy and its digest is one copy. Called
+// only after CPUID has reported SHA, SSSE3 and SSE4.1.
+void sha1_compress_shani(std::uint8_t* state, const std::uint8_t* const* blocks, void* work);
+void sha256_compress_shani(std::uint8_t* state, const std::uint8_t* const* blocks, void* work);
 
 }  // namespace schemehash::detail

@@ -36,10 +36,40 @@ void oneshots(const std::uint8_t* const* messages, const std::uint32_t* lengths,
   }
 }
 
-// The lane driver of the vector kernels. `S` describes the digest: its word,
-// its lanes, its block and length field (bytes), the byte order of both the
-// length field and the digest words, its initial state and its lane
-// compression. Each lane runs one message at a time through its padded
+// Copies the `n` bytes at `from` (1 to 127) to `to`: two copies of the
+// largest fixed size (64, 32, 16, 8 or 4 bytes) that `n` holds, one from the
+// start and one ending at byte n, which overlap unless n is twice that size;
+// one to three bytes one by one. Fixed sizes compile to a few moves, and the
+// few cases cost fewer mispredicted branches at mixed lengths than a copy in
+// steps of 8, 4, 2 and 1.
+inline void copy_tail(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
+  if (n >= 64U) {
+    mem_copy(to, 64, from);
+    mem_copy(to + n - 64U, 64, from + n - 64U);
+  } else if (n >= 32U) {
+    mem_copy(to, 32, from);
+    mem_copy(to + n - 32U, 32, from + n - 32U);
+  } else if (n >= 16U) {
+    mem_copy(to, 16, from);
+    mem_copy(to + n - 16U, 16, from + n - 16U);
+  } else if (n >= 8U) {
+    mem_copy(to, 8, from);
+    mem_copy(to + n - 8U, 8, from + n - 8U);
+  } else if (n >= 4U) {
+    mem_copy(to, 4, from);
+    mem_copy(to + n - 4U, 4, from + n - 4U);
+  } else {
+    to[0] = from[0];
+    to[n / 2U] = from[n / 2U];
+    to[n - 1U] = from[n - 1U];
+  }
+}
+
+// The lane driver of the vector kernels. `S` describes the digest and its
+// kernel: its lanes, its block and length field (bytes), the byte order of
+// the length field, the state its lane compression carries (`state_type`,
+// `state_size` of them), how a lane's state starts and how it becomes the
+// lane's digest, and the lane compression. Each lane runs one message at a time through its padded
 // blocks (RFC 1320/1321 section 3.1-3.2, FIPS 180-4 section 5.1: the
 // message, 0x80, zeros, the bit length): a whole block is read in place, the
 // last bytes and the padding are built in the lane's own staging block. When
@@ -50,7 +80,6 @@ void oneshots(const std::uint8_t* const* messages, const std::uint32_t* lengths,
 template <class S>
 void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                  std::uint32_t count, std::uint8_t* digests) {
-  using word = typename S::word;
   constexpr std::uint32_t lanes = S::lanes;
   constexpr std::uint32_t block_length = S::block_length;
   static constexpr std::uint8_t idle_block[block_length] = {};
@@ -63,7 +92,7 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
     std::uint32_t index;   // the message's place in the batch; count when idle
   };
 
-  alignas(32) word state[S::state_words * lanes];
+  alignas(32) typename S::state_type state[S::state_size];
   alignas(32) std::uint8_t stage[lanes][block_length];
   alignas(32) std::uint8_t work[32 * 32];
   const std::uint8_t* blocks[lanes];
@@ -85,9 +114,7 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
         (static_cast<std::uint64_t>(ln.length) + 1U + S::length_field + block_length - 1U) /
         block_length);
     ln.index = next++;
-    for (std::uint32_t i = 0; i < S::state_words; ++i) {
-      state[i * lanes + l] = S::initial_state[i];
-    }
+    S::start_lane(state, l);
     return true;
   };
 
@@ -110,25 +137,7 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
     std::uint32_t rest = 0;
     if (offset < ln.length) {
       rest = ln.length - static_cast<std::uint32_t>(offset);
-      // Eight bytes at a time, then four, two and one: fixed counts, copied
-      // inline, where a copy of a variable count would be a library call
-      // that costs more than these short tails.
-      const std::uint8_t* from = ln.message + offset;
-      std::uint32_t i = 0;
-      for (; rest - i >= 8U; i += 8U) {
-        mem_copy(st + i, 8, from + i);
-      }
-      if (rest - i >= 4U) {
-        mem_copy(st + i, 4, from + i);
-        i += 4U;
-      }
-      if (rest - i >= 2U) {
-        mem_copy(st + i, 2, from + i);
-        i += 2U;
-      }
-      if (rest != i) {
-        st[i] = from[i];
-      }
+      copy_tail(st, ln.message + offset, rest);
     }
     if (offset <= ln.length) {
       st[rest] = 0x80;
@@ -157,17 +166,7 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
       if (ln.index == count || ++ln.block != ln.blocks) {
         continue;
       }
-      std::uint8_t* out = digests + std::size_t{ln.index} * S::digest_length;
-      for (std::uint32_t i = 0; i < S::digest_length / sizeof(word); ++i) {
-        const word w = state[i * lanes + l];
-        if constexpr (sizeof(word) == 8) {
-          detail::store64_be(out + 8U * i, w);
-        } else if constexpr (S::big_endian) {
-          detail::store32_be(out + 4U * i, w);
-        } else {
-          detail::store32_le(out + 4U * i, w);
-        }
-      }
+      S::finish_lane(state, l, digests + std::size_t{ln.index} * S::digest_length);
       if (!start(l)) {
         --busy;
       }
@@ -185,23 +184,77 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
 constexpr std::uint32_t md_initial_state[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476,
                                                0xc3d2e1f0};
 
-// What lanes_batch needs of a digest. The length field is 64 bits for
-// 64-byte blocks and 128 bits for 128-byte blocks; the digest is the whole
-// state. Vectors of 256 bits hold 8 words of 32 bits or 4 of 64; MD4 and MD5
-// run two vectors' worth of lanes at once.
+// What lanes_batch needs of a digest whose kernel keeps the state word by
+// word across the lanes (word i of lane l at state[i * lanes + l]), as the
+// AVX2 kernels do. The length field is 64 bits for 64-byte blocks and 128
+// bits for 128-byte blocks; the digest is the whole state. Vectors of 256
+// bits hold 8 words of 32 bits or 4 of 64; MD4 and MD5 run two vectors'
+// worth of lanes at once.
 template <class Word, std::uint32_t Lanes, std::uint32_t BlockLength, std::uint32_t StateWords,
           bool BigEndian, const Word* InitialState,
           void (*Compress)(Word*, const std::uint8_t* const*, void*)>
 struct lane_shape {
-  using word = Word;
+  using state_type = Word;
   static constexpr std::uint32_t lanes = Lanes;
   static constexpr std::uint32_t block_length = BlockLength;
   static constexpr std::uint32_t length_field = BlockLength / 8;
-  static constexpr std::uint32_t state_words = StateWords;
+  static constexpr std::uint32_t state_size = StateWords * Lanes;
   static constexpr std::uint32_t digest_length = sizeof(Word) * StateWords;
   static constexpr bool big_endian = BigEndian;
-  static constexpr const Word* initial_state = InitialState;
+  static void start_lane(Word* state, std::uint32_t l) {
+    for (std::uint32_t i = 0; i < StateWords; ++i) {
+      state[i * Lanes + l] = InitialState[i];
+    }
+  }
+  static void finish_lane(const Word* state, std::uint32_t l, std::uint8_t* out) {
+    for (std::uint32_t i = 0; i < StateWords; ++i) {
+      const Word w = state[i * Lanes + l];
+      if constexpr (sizeof(Word) == 8) {
+        detail::store64_be(out + 8U * i, w);
+      } else if constexpr (BigEndian) {
+        detail::store32_be(out + 4U * i, w);
+      } else {
+        detail::store32_le(out + 4U * i, w);
+      }
+    }
+  }
   static void compress(Word* state, const std::uint8_t* const* blocks, void* work) {
+    Compress(state, blocks, work);
+  }
+};
+
+// What lanes_batch needs of SHA-1 or SHA-256 on the SHA extensions, whose
+// kernels keep each lane's state as the lane's digest would be written
+// (lane l's at state + l * digest_length, FIPS 180-4's words big-endian):
+// a lane starts from a copy of the initial value's bytes and its digest is
+// a copy of its state.
+template <std::uint32_t StateWords, const std::uint32_t* InitialState,
+          void (*Compress)(std::uint8_t*, const std::uint8_t* const*, void*)>
+struct digest_shape {
+  using state_type = std::uint8_t;
+  static constexpr std::uint32_t lanes = detail::shani_lanes;
+  static constexpr std::uint32_t block_length = 64;
+  static constexpr std::uint32_t length_field = 8;
+  static constexpr std::uint32_t digest_length = 4 * StateWords;
+  static constexpr std::uint32_t state_size = digest_length * lanes;
+  static constexpr bool big_endian = true;
+  struct bytes {
+    std::uint8_t b[digest_length];
+  };
+  static constexpr bytes initial = [] {
+    bytes out{};
+    for (std::uint32_t i = 0; i < StateWords; ++i) {
+      detail::store32_be(out.b + 4U * i, InitialState[i]);
+    }
+    return out;
+  }();
+  static void start_lane(std::uint8_t* state, std::uint32_t l) {
+    mem_copy(state + l * digest_length, digest_length, initial.b);
+  }
+  static void finish_lane(const std::uint8_t* state, std::uint32_t l, std::uint8_t* out) {
+    mem_copy(out, digest_length, state + l * digest_length);
+  }
+  static void compress(std::uint8_t* state, const std::uint8_t* const* blocks, void* work) {
     Compress(state, blocks, work);
   }
 };
@@ -239,8 +292,8 @@ void sha1_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* l
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_SHANI)
 void sha1_batch_shani(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                       std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<detail::shani_lanes, 5, true, detail::sha1_compress_shani>>(messages, lengths,
-                                                                                  count, digests);
+  lanes_batch<digest_shape<5, md_initial_state, detail::sha1_compress_shani>>(messages, lengths,
+                                                                              count, digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_AVX2)
@@ -253,8 +306,8 @@ void sha256_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t*
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_SHANI)
 void sha256_batch_shani(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                         std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lane_shape<std::uint32_t, detail::shani_lanes, 64, 8, true, sha256_initial_state,
-                         detail::sha256_compress_shani>>(messages, lengths, count, digests);
+  lanes_batch<digest_shape<8, sha256_initial_state, detail::sha256_compress_shani>>(
+      messages, lengths, count, digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX2)

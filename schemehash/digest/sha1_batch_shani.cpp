@@ -22,12 +22,16 @@ namespace {
 
 constexpr unsigned lanes = shani_lanes;
 
-// Bytes 4i..4i+3 of the 16 at `p` as big-endian words, word 0 in the highest
-// lane: the 16 bytes in reverse order.
+// The 16 bytes of `v` in reverse order: bytes 4i..4i+3 as big-endian words,
+// word 0 in the highest lane, and back.
+[[gnu::always_inline]] inline __m128i sha1_load_words_of(__m128i v) {
+  return _mm_shuffle_epi8(v, _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL));
+}
+
 [[gnu::always_inline]] inline __m128i sha1_load_words(const std::uint8_t* p) {
   __m128i v;
   __builtin_memcpy(&v, p, sizeof v);
-  return _mm_shuffle_epi8(v, _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL));
+  return sha1_load_words_of(v);
 }
 
 // What every lane's steps carry from group to group; the schedule words live
@@ -72,30 +76,34 @@ template <int... G>
 
 }  // namespace
 
-void sha1_compress_shani(std::uint32_t* state, const std::uint8_t* const* blocks, void* work) {
+void sha1_compress_shani(std::uint8_t* state, const std::uint8_t* const* blocks, void* work) {
   __m128i* w = static_cast<__m128i*>(work);
   sha1_state s;
   __m128i abcd_in[lanes];
   __m128i e_in[lanes];
-  // Word i of lane l is state[lanes * i + l].
+  // Lane l's state is A to E big-endian at state + 20 * l: A to D as the
+  // schedule's words load, E from bytes 16 to 19 (bytes 12 to 15 of the 16
+  // from byte 4), reversed into the highest lane.
+  const __m128i e_from = _mm_set_epi8(12, 13, 14, 15, -128, -128, -128, -128, -128, -128, -128,
+                                      -128, -128, -128, -128, -128);
   for (unsigned l = 0; l < lanes; ++l) {
-    abcd_in[l] = _mm_set_epi32(static_cast<int>(state[l]), static_cast<int>(state[lanes + l]),
-                               static_cast<int>(state[2 * lanes + l]),
-                               static_cast<int>(state[3 * lanes + l]));
-    e_in[l] = _mm_set_epi32(static_cast<int>(state[4 * lanes + l]), 0, 0, 0);
+    abcd_in[l] = sha1_load_words(state + 20 * l);
+    __m128i v;
+    __builtin_memcpy(&v, state + 20 * l + 4, sizeof v);
+    e_in[l] = _mm_shuffle_epi8(v, e_from);
     s.abcd[l] = abcd_in[l];
     s.e[l] = e_in[l];
   }
   sha1_groups(s, w, blocks, std::make_integer_sequence<int, 20>{});
+  const __m128i e_to = _mm_set_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                                    -128, -128, 12, 13, 14, 15);
   for (unsigned l = 0; l < lanes; ++l) {
     // E after step 79 is A before step 76 rotated by 30 bits.
-    const __m128i e = _mm_sha1nexte_epu32(s.before[l], e_in[l]);
-    const __m128i abcd = _mm_add_epi32(s.abcd[l], abcd_in[l]);
-    state[l] = static_cast<std::uint32_t>(_mm_extract_epi32(abcd, 3));
-    state[lanes + l] = static_cast<std::uint32_t>(_mm_extract_epi32(abcd, 2));
-    state[2 * lanes + l] = static_cast<std::uint32_t>(_mm_extract_epi32(abcd, 1));
-    state[3 * lanes + l] = static_cast<std::uint32_t>(_mm_extract_epi32(abcd, 0));
-    state[4 * lanes + l] = static_cast<std::uint32_t>(_mm_extract_epi32(e, 3));
+    const __m128i e = _mm_shuffle_epi8(_mm_sha1nexte_epu32(s.before[l], e_in[l]), e_to);
+    const __m128i abcd = sha1_load_words_of(_mm_add_epi32(s.abcd[l], abcd_in[l]));
+    __builtin_memcpy(state + 20 * l, &abcd, sizeof abcd);
+    const int e_bytes = _mm_cvtsi128_si32(e);
+    __builtin_memcpy(state + 20 * l + 16, &e_bytes, 4);
   }
 }
 

@@ -72,40 +72,41 @@ template <int... G>
   (sha256_group<G>(s, w, blocks, std::make_integer_sequence<unsigned, lanes>{}), ...);
 }
 
-// Word i of lane l is state[lanes * i + l].
-[[gnu::always_inline]] inline __m128i gather(const std::uint32_t* state, unsigned l, unsigned i3,
-                                             unsigned i2, unsigned i1, unsigned i0) {
-  return _mm_set_epi32(
-      static_cast<int>(state[lanes * i3 + l]), static_cast<int>(state[lanes * i2 + l]),
-      static_cast<int>(state[lanes * i1 + l]), static_cast<int>(state[lanes * i0 + l]));
-}
-
-[[gnu::always_inline]] inline void scatter(std::uint32_t* state, unsigned l, __m128i v, unsigned i3,
-                                           unsigned i2, unsigned i1, unsigned i0) {
-  state[lanes * i0 + l] = static_cast<std::uint32_t>(_mm_extract_epi32(v, 0));
-  state[lanes * i1 + l] = static_cast<std::uint32_t>(_mm_extract_epi32(v, 1));
-  state[lanes * i2 + l] = static_cast<std::uint32_t>(_mm_extract_epi32(v, 2));
-  state[lanes * i3 + l] = static_cast<std::uint32_t>(_mm_extract_epi32(v, 3));
+// The 16 bytes of `v` in reverse order: four big-endian words as values,
+// the first in the highest lane, and back.
+[[gnu::always_inline]] inline __m128i reversed(__m128i v) {
+  return _mm_shuffle_epi8(v, _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL));
 }
 
 }  // namespace
 
-void sha256_compress_shani(std::uint32_t* state, const std::uint8_t* const* blocks, void* work) {
+void sha256_compress_shani(std::uint8_t* state, const std::uint8_t* const* blocks, void* work) {
   __m128i* w = static_cast<__m128i*>(work);
   sha256_state s;
   sha256_state in;
   for (unsigned l = 0; l < lanes; ++l) {
-    // Words 0..7 are A..H: ABEF holds F, E, B, A from the lowest lane up,
-    // CDGH holds H, G, D, C.
-    in.abef[l] = gather(state, l, 0, 1, 4, 5);
-    in.cdgh[l] = gather(state, l, 2, 3, 6, 7);
+    // Lane l's state is A to H big-endian at state + 32 * l. Reversed, its
+    // halves hold D, C, B, A and H, G, F, E from the lowest lane up; ABEF
+    // holds F, E, B, A and CDGH holds H, G, D, C.
+    __m128i abcd;
+    __m128i efgh;
+    __builtin_memcpy(&abcd, state + 32 * l, sizeof abcd);
+    __builtin_memcpy(&efgh, state + 32 * l + 16, sizeof efgh);
+    abcd = reversed(abcd);
+    efgh = reversed(efgh);
+    in.abef[l] = _mm_unpackhi_epi64(efgh, abcd);
+    in.cdgh[l] = _mm_unpacklo_epi64(efgh, abcd);
     s.abef[l] = in.abef[l];
     s.cdgh[l] = in.cdgh[l];
   }
   sha256_groups(s, w, blocks, std::make_integer_sequence<int, 16>{});
   for (unsigned l = 0; l < lanes; ++l) {
-    scatter(state, l, _mm_add_epi32(s.abef[l], in.abef[l]), 0, 1, 4, 5);
-    scatter(state, l, _mm_add_epi32(s.cdgh[l], in.cdgh[l]), 2, 3, 6, 7);
+    const __m128i abef = _mm_add_epi32(s.abef[l], in.abef[l]);
+    const __m128i cdgh = _mm_add_epi32(s.cdgh[l], in.cdgh[l]);
+    const __m128i abcd = reversed(_mm_unpackhi_epi64(cdgh, abef));
+    const __m128i efgh = reversed(_mm_unpacklo_epi64(cdgh, abef));
+    __builtin_memcpy(state + 32 * l, &abcd, sizeof abcd);
+    __builtin_memcpy(state + 32 * l + 16, &efgh, sizeof efgh);
   }
 }
 

@@ -373,13 +373,17 @@ constexpr batch_entry rmd160_batch_kernels[] = {
     {batch_kernel::avx2, rmd160_batch_avx2, cpu_has_avx2},
 #endif
 };
+// SHA-1 on the SHA extensions, four lanes, outruns eight AVX2 lanes
+// (measured on AMD EPYC, 1024 messages: 27.6 against 34.4 us at 16 bytes,
+// 51.8 against 67.2 at 64, 111 against 150 at 256), so a CPU with both takes
+// the first.
 constexpr batch_entry sha1_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::sha1_traits>, nullptr},
-#if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX2)
-    {batch_kernel::avx2, sha1_batch_avx2, cpu_has_avx2},
-#endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_SHANI)
     {batch_kernel::shani, sha1_batch_shani, cpu_has_sha_extensions},
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX2)
+    {batch_kernel::avx2, sha1_batch_avx2, cpu_has_avx2},
 #endif
 };
 

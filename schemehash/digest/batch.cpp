@@ -118,11 +118,21 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
     return true;
   };
 
+  // The message's bit length at the end of its last block `st`.
+  const auto put_length = [](std::uint8_t* st, std::uint32_t length) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(length) << 3;
+    if constexpr (S::big_endian) {
+      detail::store64_be(st + block_length - 8U, bits);
+    } else {
+      detail::store64_le(st + block_length - 8U, bits);
+    }
+  };
+
   // Lane l's next block: in place while a whole block of the message is
   // left, else built in `st` from the message's last bytes (none, once they
   // are all taken), the 0x80 byte in the block where the message ends, zeros,
   // and the bit length at the end of the last block.
-  const auto next_block = [](const lane& ln, std::uint8_t* st) -> const std::uint8_t* {
+  const auto next_block = [&put_length](const lane& ln, std::uint8_t* st) -> const std::uint8_t* {
     const std::uint64_t offset = static_cast<std::uint64_t>(ln.block) * block_length;
     if (offset + block_length <= ln.length) {
       return ln.message + offset;
@@ -143,15 +153,47 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
       st[rest] = 0x80;
     }
     if (ln.block + 1U == ln.blocks) {
-      const std::uint64_t bits = static_cast<std::uint64_t>(ln.length) << 3;
-      if constexpr (S::big_endian) {
-        detail::store64_be(st + block_length - 8U, bits);
-      } else {
-        detail::store64_le(st + block_length - 8U, bits);
-      }
+      put_length(st, ln.length);
     }
     return st;
   };
+
+  // While the next `lanes` messages each fit in one padded block (55 bytes
+  // for 64-byte blocks, 111 for 128), lane l takes the l-th of them whole:
+  // its one block built in its staging block, one compression, every digest
+  // written, with none of the per-block bookkeeping below. The first group
+  // with a longer message hands the rest of the batch to the loop after.
+  constexpr std::uint32_t one_block = block_length - 1U - S::length_field;
+  for (std::uint32_t l = 0; l < lanes; ++l) {
+    blocks[l] = stage[l];
+  }
+  while (count - next >= lanes) {
+    bool all_short = true;
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      all_short = all_short & (lengths[next + l] <= one_block);
+    }
+    if (!all_short) {
+      break;
+    }
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      std::uint8_t* st = stage[l];
+      const std::uint32_t length = lengths[next + l];
+      for (std::uint32_t i = 0; i < block_length; ++i) {
+        st[i] = 0;
+      }
+      if (length != 0U) {
+        copy_tail(st, messages[next + l], length);
+      }
+      st[length] = 0x80;
+      put_length(st, length);
+      S::start_lane(state, l);
+    }
+    S::compress(state, blocks, work);
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      S::finish_lane(state, l, digests + std::size_t{next + l} * S::digest_length);
+    }
+    next += lanes;
+  }
 
   for (std::uint32_t l = 0; l < lanes; ++l) {
     busy += start(l) ? 1U : 0U;

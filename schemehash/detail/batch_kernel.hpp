@@ -50,20 +50,29 @@ bool batch_force_kernel(batch_digest digest, batch_kernel kernel);
 batch_kernel batch_active_kernel(batch_digest digest);
 
 // Lane compressions: one block per lane through the digest's compression
-// function. `state` holds the chaining words lane by lane within each word
-// (word i of lane l at state[i * lanes + l]); `blocks[l]` points at lane l's
-// block (64 bytes, 128 for SHA-512) at any alignment; `work` is scratch room
-// for the message words of every lane (32 vectors of 32 bytes, aligned to
-// 32), which the caller wipes when the batch is done. Sixteen lanes for MD4
-// and MD5, eight for the other 32-bit digests, four of 64-bit words for
-// SHA-512. Defined only where the build
-// compiles them; called only after CPUID has reported AVX2.
-void md4_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
-void md5_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
-void rmd160_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
-void sha1_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
-void sha256_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work);
-void sha512_compress_avx2(std::uint64_t* state, const std::uint8_t* const* blocks, void* work);
+// function, from the chaining words at `from` to those at `state` (the same
+// array, or a constant one that holds every lane's initial value: every
+// word of `from` is read before any of `state` is written). Both hold the
+// chaining words lane by lane within each word (word i of lane l at
+// state[i * lanes + l]); `blocks[l]` points at lane l's block (64 bytes, 128
+// for SHA-512) at any alignment; `work` is scratch room for the message
+// words of every lane (32 vectors of 32 bytes, aligned to 32), which the
+// caller wipes when the batch is done. Sixteen lanes for MD4 and MD5, eight
+// for the other 32-bit digests, four of 64-bit words for SHA-512. Defined
+// only where the build compiles them; called only after CPUID has reported
+// AVX2.
+void md4_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
+                       const std::uint8_t* const* blocks, void* work);
+void md5_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
+                       const std::uint8_t* const* blocks, void* work);
+void rmd160_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
+                          const std::uint8_t* const* blocks, void* work);
+void sha1_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
+                        const std::uint8_t* const* blocks, void* work);
+void sha256_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
+                          const std::uint8_t* const* blocks, void* work);
+void sha512_compress_avx2(const std::uint64_t* from, std::uint64_t* state,
+                          const std::uint8_t* const* blocks, void* work);
 
 // SHA-1 and SHA-256 on the x86 SHA extensions, shani_lanes lanes, with the
 // same contract but for the state: lane l's chaining words are kept as its
@@ -71,7 +80,9 @@ void sha512_compress_avx2(std::uint64_t* state, const std::uint8_t* const* block
 // 6.1.2 and 6.2.2), at state + 20 * l (SHA-1) or state + 32 * l (SHA-256),
 // so that a lane starts from one copy and its digest is one copy. Called
 // only after CPUID has reported SHA, SSSE3 and SSE4.1.
-void sha1_compress_shani(std::uint8_t* state, const std::uint8_t* const* blocks, void* work);
-void sha256_compress_shani(std::uint8_t* state, const std::uint8_t* const* blocks, void* work);
+void sha1_compress_shani(const std::uint8_t* from, std::uint8_t* state,
+                         const std::uint8_t* const* blocks, void* work);
+void sha256_compress_shani(const std::uint8_t* from, std::uint8_t* state,
+                           const std::uint8_t* const* blocks, void* work);
 
 }  // namespace schemehash::detail

@@ -68,8 +68,9 @@ inline void copy_tail(std::uint8_t* to, const std::uint8_t* from, std::uint32_t 
 // The lane driver of the vector kernels. `S` describes the digest and its
 // kernel: its lanes, its block and length field (bytes), the byte order of
 // the length field, the state its lane compression carries (`state_type`,
-// `state_size` of them), how a lane's state starts and how it becomes the
-// lane's digest, and the lane compression. Each lane runs one message at a time through its padded
+// `state_size` of them), that state with every lane at the initial value
+// (`fresh_state`), how a lane's state starts and how it becomes the lane's
+// digest, and the lane compression. Each lane runs one message at a time through its padded
 // blocks (RFC 1320/1321 section 3.1-3.2, FIPS 180-4 section 5.1: the
 // message, 0x80, zeros, the bit length): a whole block is read in place, the
 // last bytes and the padding are built in the lane's own staging block. When
@@ -160,8 +161,10 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
 
   // While the next `lanes` messages each fit in one padded block (55 bytes
   // for 64-byte blocks, 111 for 128), lane l takes the l-th of them whole:
-  // its one block built in its staging block, one compression, every digest
-  // written, with none of the per-block bookkeeping below. The first group
+  // its one block built in its staging block, one compression from the
+  // constant initial state of every lane (no store for the kernel's loads
+  // to wait on), every digest written, with none of the per-block
+  // bookkeeping below. The first group
   // with a longer message hands the rest of the batch to the loop after.
   constexpr std::uint32_t one_block = block_length - 1U - S::length_field;
   for (std::uint32_t l = 0; l < lanes; ++l) {
@@ -186,9 +189,8 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
       }
       st[length] = 0x80;
       put_length(st, length);
-      S::start_lane(state, l);
     }
-    S::compress(state, blocks, work);
+    S::compress(S::fresh_state, state, blocks, work);
     for (std::uint32_t l = 0; l < lanes; ++l) {
       S::finish_lane(state, l, digests + std::size_t{next + l} * S::digest_length);
     }
@@ -202,7 +204,7 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
     for (std::uint32_t l = 0; l < lanes; ++l) {
       blocks[l] = lane_of[l].index == count ? idle_block : next_block(lane_of[l], stage[l]);
     }
-    S::compress(state, blocks, work);
+    S::compress(state, state, blocks, work);
     for (std::uint32_t l = 0; l < lanes; ++l) {
       lane& ln = lane_of[l];
       if (ln.index == count || ++ln.block != ln.blocks) {
@@ -234,7 +236,7 @@ constexpr std::uint32_t md_initial_state[5] = {0x67452301, 0xefcdab89, 0x98badcf
 // worth of lanes at once.
 template <class Word, std::uint32_t Lanes, std::uint32_t BlockLength, std::uint32_t StateWords,
           bool BigEndian, const Word* InitialState,
-          void (*Compress)(Word*, const std::uint8_t* const*, void*)>
+          void (*Compress)(const Word*, Word*, const std::uint8_t* const*, void*)>
 struct lane_shape {
   using state_type = Word;
   static constexpr std::uint32_t lanes = Lanes;
@@ -243,6 +245,18 @@ struct lane_shape {
   static constexpr std::uint32_t state_size = StateWords * Lanes;
   static constexpr std::uint32_t digest_length = sizeof(Word) * StateWords;
   static constexpr bool big_endian = BigEndian;
+  struct words {
+    Word w[StateWords * Lanes];
+  };
+  // Every lane at the initial value.
+  static constexpr words fresh = [] {
+    words out{};
+    for (std::uint32_t i = 0; i < StateWords * Lanes; ++i) {
+      out.w[i] = InitialState[i / Lanes];
+    }
+    return out;
+  }();
+  static constexpr const Word* fresh_state = fresh.w;
   static void start_lane(Word* state, std::uint32_t l) {
     for (std::uint32_t i = 0; i < StateWords; ++i) {
       state[i * Lanes + l] = InitialState[i];
@@ -260,8 +274,9 @@ struct lane_shape {
       }
     }
   }
-  static void compress(Word* state, const std::uint8_t* const* blocks, void* work) {
-    Compress(state, blocks, work);
+  static void compress(const Word* from, Word* state, const std::uint8_t* const* blocks,
+                       void* work) {
+    Compress(from, state, blocks, work);
   }
 };
 
@@ -271,7 +286,7 @@ struct lane_shape {
 // a lane starts from a copy of the initial value's bytes and its digest is
 // a copy of its state.
 template <std::uint32_t StateWords, const std::uint32_t* InitialState,
-          void (*Compress)(std::uint8_t*, const std::uint8_t* const*, void*)>
+          void (*Compress)(const std::uint8_t*, std::uint8_t*, const std::uint8_t* const*, void*)>
 struct digest_shape {
   using state_type = std::uint8_t;
   static constexpr std::uint32_t lanes = detail::shani_lanes;
@@ -281,28 +296,31 @@ struct digest_shape {
   static constexpr std::uint32_t state_size = digest_length * lanes;
   static constexpr bool big_endian = true;
   struct bytes {
-    std::uint8_t b[digest_length];
+    std::uint8_t b[state_size];
   };
-  static constexpr bytes initial = [] {
+  // Every lane at the initial value.
+  static constexpr bytes fresh = [] {
     bytes out{};
-    for (std::uint32_t i = 0; i < StateWords; ++i) {
-      detail::store32_be(out.b + 4U * i, InitialState[i]);
+    for (std::uint32_t i = 0; i < StateWords * lanes; ++i) {
+      detail::store32_be(out.b + 4U * i, InitialState[i % StateWords]);
     }
     return out;
   }();
+  static constexpr const std::uint8_t* fresh_state = fresh.b;
   static void start_lane(std::uint8_t* state, std::uint32_t l) {
-    mem_copy(state + l * digest_length, digest_length, initial.b);
+    mem_copy(state + l * digest_length, digest_length, fresh.b);
   }
   static void finish_lane(const std::uint8_t* state, std::uint32_t l, std::uint8_t* out) {
     mem_copy(out, digest_length, state + l * digest_length);
   }
-  static void compress(std::uint8_t* state, const std::uint8_t* const* blocks, void* work) {
-    Compress(state, blocks, work);
+  static void compress(const std::uint8_t* from, std::uint8_t* state,
+                       const std::uint8_t* const* blocks, void* work) {
+    Compress(from, state, blocks, work);
   }
 };
 
 template <std::uint32_t Lanes, std::uint32_t StateWords, bool BigEndian,
-          void (*Compress)(std::uint32_t*, const std::uint8_t* const*, void*)>
+          void (*Compress)(const std::uint32_t*, std::uint32_t*, const std::uint8_t* const*, void*)>
 using lanes32 =
     lane_shape<std::uint32_t, Lanes, 64, StateWords, BigEndian, md_initial_state, Compress>;
 

@@ -50,7 +50,8 @@ template <unsigned... T>
 
 }  // namespace
 
-void md5_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work) {
+void md5_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
+                       const std::uint8_t* const* blocks, void* work) {
   // RFC 1321, section 3.4: X[j] is bytes 4j..4j+3 of the block, little-endian,
   // as x86 loads them.
   vec* x = static_cast<vec*>(work);
@@ -59,8 +60,8 @@ void md5_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, 
   load_transposed32(blocks + 8, 0, x + 16);
   load_transposed32(blocks + 8, 1, x + 24);
   // Word i of lanes 0-7 at state + 16i, of lanes 8-15 at state + 16i + 8.
-  const md5_vecs h0 = {load(state), load(state + 16), load(state + 32), load(state + 48)};
-  const md5_vecs h1 = {load(state + 8), load(state + 24), load(state + 40), load(state + 56)};
+  const md5_vecs h0 = {load(from), load(from + 16), load(from + 32), load(from + 48)};
+  const md5_vecs h1 = {load(from + 8), load(from + 24), load(from + 40), load(from + 56)};
   md5_vecs v0 = h0;
   md5_vecs v1 = h1;
   md5_steps(v0, v1, x, x + 16, std::make_integer_sequence<unsigned, 64>{});

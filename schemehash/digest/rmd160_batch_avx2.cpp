@@ -66,14 +66,15 @@ template <unsigned... J>
 
 }  // namespace
 
-void rmd160_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work) {
+void rmd160_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
+                          const std::uint8_t* const* blocks, void* work) {
   // Word i of a block is its bytes 4i..4i+3, least significant first, as x86
   // loads them.
   vec* x = static_cast<vec*>(work);
   load_transposed32(blocks, 0, x);
   load_transposed32(blocks, 1, x + 8);
-  const rmd160_vecs h = {load(state), load(state + 8), load(state + 16), load(state + 24),
-                         load(state + 32)};
+  const rmd160_vecs h = {load(from), load(from + 8), load(from + 16), load(from + 24),
+                         load(from + 32)};
   rmd160_vecs left = h;
   rmd160_vecs right = h;
   rmd160_steps(left, right, x, std::make_integer_sequence<unsigned, 80>{});

@@ -52,7 +52,8 @@ template <unsigned... T>
 
 }  // namespace
 
-void sha1_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work) {
+void sha1_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
+                        const std::uint8_t* const* blocks, void* work) {
   // FIPS 180-1, section 7: W(0)..W(15) are the block's big-endian words.
   vec* w = static_cast<vec*>(work);
   load_transposed32(blocks, 0, w);
@@ -60,8 +61,8 @@ void sha1_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks,
   for (unsigned j = 0; j < 16; ++j) {
     w[j] = byte_swap32(w[j]);
   }
-  const sha1_vecs h = {load(state), load(state + 8), load(state + 16), load(state + 24),
-                       load(state + 32)};
+  const sha1_vecs h = {load(from), load(from + 8), load(from + 16), load(from + 24),
+                       load(from + 32)};
   sha1_vecs v = h;
   sha1_steps(v, w, std::make_integer_sequence<unsigned, 80>{});
   store(state, add32(h.a, v.a));

@@ -76,7 +76,8 @@ template <int... G>
 
 }  // namespace
 
-void sha1_compress_shani(std::uint8_t* state, const std::uint8_t* const* blocks, void* work) {
+void sha1_compress_shani(const std::uint8_t* from, std::uint8_t* state,
+                         const std::uint8_t* const* blocks, void* work) {
   __m128i* w = static_cast<__m128i*>(work);
   sha1_state s;
   __m128i abcd_in[lanes];
@@ -87,9 +88,9 @@ void sha1_compress_shani(std::uint8_t* state, const std::uint8_t* const* blocks,
   const __m128i e_from = _mm_set_epi8(12, 13, 14, 15, -128, -128, -128, -128, -128, -128, -128,
                                       -128, -128, -128, -128, -128);
   for (unsigned l = 0; l < lanes; ++l) {
-    abcd_in[l] = sha1_load_words(state + 20 * l);
+    abcd_in[l] = sha1_load_words(from + 20 * l);
     __m128i v;
-    __builtin_memcpy(&v, state + 20 * l + 4, sizeof v);
+    __builtin_memcpy(&v, from + 20 * l + 4, sizeof v);
     e_in[l] = _mm_shuffle_epi8(v, e_from);
     s.abcd[l] = abcd_in[l];
     s.e[l] = e_in[l];

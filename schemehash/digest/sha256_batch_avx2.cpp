@@ -60,7 +60,8 @@ template <unsigned... T>
 
 }  // namespace
 
-void sha256_compress_avx2(std::uint32_t* state, const std::uint8_t* const* blocks, void* work) {
+void sha256_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
+                          const std::uint8_t* const* blocks, void* work) {
   // FIPS 180-4, section 6.2.2: W(0)..W(15) are the block's big-endian words.
   vec* w = static_cast<vec*>(work);
   load_transposed32(blocks, 0, w);
@@ -68,8 +69,8 @@ void sha256_compress_avx2(std::uint32_t* state, const std::uint8_t* const* block
   for (unsigned j = 0; j < 16; ++j) {
     w[j] = byte_swap32(w[j]);
   }
-  const sha256_vecs h = {load(state),      load(state + 8),  load(state + 16), load(state + 24),
-                         load(state + 32), load(state + 40), load(state + 48), load(state + 56)};
+  const sha256_vecs h = {load(from),      load(from + 8),  load(from + 16), load(from + 24),
+                         load(from + 32), load(from + 40), load(from + 48), load(from + 56)};
   sha256_vecs v = h;
   sha256_steps(v, w, std::make_integer_sequence<unsigned, 64>{});
   store(state, add32(h.a, v.a));

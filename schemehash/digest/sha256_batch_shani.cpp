@@ -80,7 +80,8 @@ template <int... G>
 
 }  // namespace
 
-void sha256_compress_shani(std::uint8_t* state, const std::uint8_t* const* blocks, void* work) {
+void sha256_compress_shani(const std::uint8_t* from, std::uint8_t* state,
+                           const std::uint8_t* const* blocks, void* work) {
   __m128i* w = static_cast<__m128i*>(work);
   sha256_state s;
   sha256_state in;
@@ -90,8 +91,8 @@ void sha256_compress_shani(std::uint8_t* state, const std::uint8_t* const* block
     // holds F, E, B, A and CDGH holds H, G, D, C.
     __m128i abcd;
     __m128i efgh;
-    __builtin_memcpy(&abcd, state + 32 * l, sizeof abcd);
-    __builtin_memcpy(&efgh, state + 32 * l + 16, sizeof efgh);
+    __builtin_memcpy(&abcd, from + 32 * l, sizeof abcd);
+    __builtin_memcpy(&efgh, from + 32 * l + 16, sizeof efgh);
     abcd = reversed(abcd);
     efgh = reversed(efgh);
     in.abef[l] = _mm_unpackhi_epi64(efgh, abcd);

@@ -60,7 +60,8 @@ template <unsigned... T>
 
 }  // namespace
 
-void sha512_compress_avx2(std::uint64_t* state, const std::uint8_t* const* blocks, void* work) {
+void sha512_compress_avx2(const std::uint64_t* from, std::uint64_t* state,
+                          const std::uint8_t* const* blocks, void* work) {
   // FIPS 180-4, section 6.4.2: W(0)..W(15) are the block's big-endian words.
   vec* w = static_cast<vec*>(work);
   for (unsigned part = 0; part < 4; ++part) {
@@ -69,8 +70,8 @@ void sha512_compress_avx2(std::uint64_t* state, const std::uint8_t* const* block
   for (unsigned j = 0; j < 16; ++j) {
     w[j] = byte_swap64(w[j]);
   }
-  const sha512_vecs h = {load(state),      load(state + 4),  load(state + 8),  load(state + 12),
-                         load(state + 16), load(state + 20), load(state + 24), load(state + 28)};
+  const sha512_vecs h = {load(from),      load(from + 4),  load(from + 8),  load(from + 12),
+                         load(from + 16), load(from + 20), load(from + 24), load(from + 28)};
   sha512_vecs v = h;
   sha512_steps(v, w, std::make_integer_sequence<unsigned, 80>{});
   store(state, add64(h.a, v.a));

@@ -170,31 +170,49 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
   for (std::uint32_t l = 0; l < lanes; ++l) {
     blocks[l] = stage[l];
   }
-  while (count - next >= lanes) {
+  // Whether the `lanes` messages from `first` are there and each fits.
+  const auto short_group = [&](std::uint32_t first) {
+    if (count - first < lanes) {
+      return false;
+    }
     bool all_short = true;
     for (std::uint32_t l = 0; l < lanes; ++l) {
-      all_short = all_short & (lengths[next + l] <= one_block);
+      all_short = all_short & (lengths[first + l] <= one_block);
     }
-    if (!all_short) {
-      break;
-    }
+    return all_short;
+  };
+  // Lane l's one block of message first + l.
+  const auto stage_group = [&](std::uint32_t first) {
     for (std::uint32_t l = 0; l < lanes; ++l) {
       std::uint8_t* st = stage[l];
-      const std::uint32_t length = lengths[next + l];
+      const std::uint32_t length = lengths[first + l];
       for (std::uint32_t i = 0; i < block_length; ++i) {
         st[i] = 0;
       }
       if (length != 0U) {
-        copy_tail(st, messages[next + l], length);
+        copy_tail(st, messages[first + l], length);
       }
       st[length] = 0x80;
       put_length(st, length);
     }
+  };
+  // The next group is staged before this one's digests are read, so that
+  // the kernel's stores of the state have landed by then.
+  bool staged = short_group(next);
+  if (staged) {
+    stage_group(next);
+  }
+  while (staged) {
     S::compress(S::fresh_state, state, blocks, work);
-    for (std::uint32_t l = 0; l < lanes; ++l) {
-      S::finish_lane(state, l, digests + std::size_t{next + l} * S::digest_length);
-    }
+    const std::uint32_t done = next;
     next += lanes;
+    staged = short_group(next);
+    if (staged) {
+      stage_group(next);
+    }
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      S::finish_lane(state, l, digests + std::size_t{done + l} * S::digest_length);
+    }
   }
 
   for (std::uint32_t l = 0; l < lanes; ++l) {

@@ -26,6 +26,7 @@ using vec = __m256i;
 
 [[gnu::always_inline]] inline vec add32(vec a, vec b) { return _mm256_add_epi32(a, b); }
 [[gnu::always_inline]] inline vec add64(vec a, vec b) { return _mm256_add_epi64(a, b); }
+[[gnu::always_inline]] inline vec sub32(vec a, vec b) { return _mm256_sub_epi32(a, b); }
 [[gnu::always_inline]] inline vec bxor(vec a, vec b) { return _mm256_xor_si256(a, b); }
 [[gnu::always_inline]] inline vec band(vec a, vec b) { return _mm256_and_si256(a, b); }
 [[gnu::always_inline]] inline vec bor(vec a, vec b) { return _mm256_or_si256(a, b); }
@@ -39,9 +40,21 @@ using vec = __m256i;
   return _mm256_set1_epi64x(static_cast<long long>(w));
 }
 
+// A rotation by whole bytes moves bytes within each word: one byte shuffle
+// where shifts take two shifts and an OR.
 template <int N>
 [[gnu::always_inline]] inline vec rotl32(vec x) {
-  return _mm256_or_si256(_mm256_slli_epi32(x, N), _mm256_srli_epi32(x, 32 - N));
+  if constexpr (N == 8) {
+    return _mm256_shuffle_epi8(
+        x, _mm256_setr_epi8(3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14, 3, 0, 1, 2, 7, 4,
+                            5, 6, 11, 8, 9, 10, 15, 12, 13, 14));
+  } else if constexpr (N == 16) {
+    return _mm256_shuffle_epi8(
+        x, _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7,
+                            4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  } else {
+    return _mm256_or_si256(_mm256_slli_epi32(x, N), _mm256_srli_epi32(x, 32 - N));
+  }
 }
 
 template <int N>

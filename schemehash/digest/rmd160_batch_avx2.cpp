@@ -26,22 +26,28 @@ struct rmd160_vecs {
 //   C = B; B = T,
 // with f0 = B ^ C ^ D, f1 = D ^ (B & (C ^ D)), f2 = (B | ~C) ^ D,
 // f3 = (B & D) + (C & ~D) (the halves share no bit), f4 = B ^ (C | ~D).
+//
+// f2 and f4 are complements, f2 = ~((C & ~B) ^ D) and f4 = ~(B ^ (D & ~C)),
+// and adding ~y is subtracting y + 1: the 1 joins the constant, and no NOT
+// is left.
 template <unsigned F, unsigned S, std::uint32_t K>
 [[gnu::always_inline]] inline void rmd160_step(rmd160_vecs& v, vec x) {
+  constexpr bool complement = F == 2 || F == 4;
+  constexpr std::uint32_t k = complement ? K - 1U : K;
   vec t = add32(v.a, x);
-  if constexpr (K != 0) {
-    t = add32(t, word32(K));
+  if constexpr (k != 0) {
+    t = add32(t, word32(k));
   }
   if constexpr (F == 0) {
     t = add32(t, bxor(v.b, bxor(v.c, v.d)));
   } else if constexpr (F == 1) {
     t = add32(t, bxor(v.d, band(v.b, bxor(v.c, v.d))));
   } else if constexpr (F == 2) {
-    t = add32(t, bxor(bor(v.b, bnot(v.c)), v.d));
+    t = sub32(t, bxor(band_not(v.c, v.b), v.d));
   } else if constexpr (F == 3) {
     t = add32(add32(t, band_not(v.c, v.d)), band(v.b, v.d));
   } else {
-    t = add32(t, bxor(v.b, bor(v.c, bnot(v.d))));
+    t = sub32(t, bxor(v.b, band_not(v.d, v.c)));
   }
   t = add32(rotl32<S>(t), v.e);
   v = {v.e, t, v.b, rotl32<10>(v.c), v.d};

@@ -452,8 +452,8 @@ constexpr batch_entry rmd160_batch_kernels[] = {
 #endif
 };
 // SHA-1 on the SHA extensions, four lanes, outruns eight AVX2 lanes
-// (measured on AMD EPYC, 1024 messages: 27.6 against 34.4 us at 16 bytes,
-// 51.8 against 67.2 at 64, 111 against 150 at 256), so a CPU with both takes
+// (measured on AMD EPYC, 1024 messages: 23.4 against 29.7 us at 16 bytes,
+// 46.8 against 63.3 at 64, 113 against 143 at 256), so a CPU with both takes
 // the first.
 constexpr batch_entry sha1_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::sha1_traits>, nullptr},
@@ -465,10 +465,11 @@ constexpr batch_entry sha1_batch_kernels[] = {
 #endif
 };
 
-// SHA-256 on the SHA extensions one message at a time outruns eight AVX2
-// lanes (measured at 16 to 256 bytes: the lanes' rotations are three vector
-// operations each, SHA256RNDS2 does two steps at once), so a CPU with both
-// takes the first.
+// SHA-256 on the SHA extensions, four lanes, outruns eight AVX2 lanes
+// (measured on AMD EPYC, 1024 messages: 29.1 against 66.9 us at 16 bytes,
+// 56.5 against 126 at 64, 139 against 304 at 256: the lanes' rotations are
+// three vector operations each, SHA256RNDS2 does two steps at once), so a
+// CPU with both takes the first.
 constexpr batch_entry sha256_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::sha256_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_SHANI)

@@ -70,14 +70,14 @@ inline void copy_tail(std::uint8_t* to, const std::uint8_t* from, std::uint32_t 
 // the length field, the state its lane compression carries (`state_type`,
 // `state_size` of them), that state with every lane at the initial value
 // (`fresh_state`), how a lane's state starts and how it becomes the lane's
-// digest, and the lane compression. Each lane runs one message at a time through its padded
-// blocks (RFC 1320/1321 section 3.1-3.2, FIPS 180-4 section 5.1: the
-// message, 0x80, zeros, the bit length): a whole block is read in place, the
-// last bytes and the padding are built in the lane's own staging block. When
-// a lane's message ends, its digest is written and the lane takes the next
-// message from its initial state; once no message is left, the lane
-// compresses a zero block whose result nobody reads. Lane l reads only its
-// own message and its own staging block.
+// digest, and the lane compression. Each lane runs one message at a time
+// through its padded blocks (RFC 1320/1321 section 3.1-3.2, FIPS 180-4
+// section 5.1: the message, 0x80, zeros, the bit length): a whole block is
+// read in place, the last bytes and the padding are built in the lane's own
+// staging block. When a lane's message ends, its digest is written and the
+// lane takes the next message from its initial state; once no message is
+// left, the lane compresses a zero block whose result nobody reads. Lane l
+// reads only its own message and its own staging block.
 template <class S>
 void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                  std::uint32_t count, std::uint8_t* digests) {
@@ -164,8 +164,8 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
   // its one block built in its staging block, one compression from the
   // constant initial state of every lane (no store for the kernel's loads
   // to wait on), every digest written, with none of the per-block
-  // bookkeeping below. The first group
-  // with a longer message hands the rest of the batch to the loop after.
+  // bookkeeping below. The first group with a longer message (or the last,
+  // short of `lanes` messages) hands the rest of the batch to the loop after.
   constexpr std::uint32_t one_block = block_length - 1U - S::length_field;
   for (std::uint32_t l = 0; l < lanes; ++l) {
     blocks[l] = stage[l];

@@ -82,9 +82,11 @@ void sha1_compress_shani(const std::uint8_t* from, std::uint8_t* state,
   sha1_state s;
   __m128i abcd_in[lanes];
   __m128i e_in[lanes];
-  // Lane l's state is A to E big-endian at state + 20 * l: A to D as the
-  // schedule's words load, E from bytes 16 to 19 (bytes 12 to 15 of the 16
-  // from byte 4), reversed into the highest lane.
+  // Lane l's chaining words are A to E big-endian at from + 20 * l: A to D
+  // as the schedule's words load, E from bytes 16 to 19 (bytes 12 to 15 of
+  // the 16 from byte 4), reversed into the highest lane. The results go to
+  // state + 20 * l the same way back: E's bytes reversed into the lowest
+  // four.
   const __m128i e_from = _mm_set_epi8(12, 13, 14, 15, -128, -128, -128, -128, -128, -128, -128,
                                       -128, -128, -128, -128, -128);
   for (unsigned l = 0; l < lanes; ++l) {

@@ -86,9 +86,10 @@ void sha256_compress_shani(const std::uint8_t* from, std::uint8_t* state,
   sha256_state s;
   sha256_state in;
   for (unsigned l = 0; l < lanes; ++l) {
-    // Lane l's state is A to H big-endian at state + 32 * l. Reversed, its
-    // halves hold D, C, B, A and H, G, F, E from the lowest lane up; ABEF
-    // holds F, E, B, A and CDGH holds H, G, D, C.
+    // Lane l's chaining words are A to H big-endian at from + 32 * l (and
+    // the results go to state + 32 * l). Reversed, its halves hold D, C, B,
+    // A and H, G, F, E from the lowest lane up; ABEF holds F, E, B, A and
+    // CDGH holds H, G, D, C.
     __m128i abcd;
     __m128i efgh;
     __builtin_memcpy(&abcd, from + 32 * l, sizeof abcd);

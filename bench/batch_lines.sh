@@ -4,7 +4,7 @@
 # and, when its path is given, by schemehash-make, whose output must be
 # byte-identical.
 #
-#   bench/batch_lines.sh [-n LINES] [-r RUNS] [-o REFERENCE] [path/to/schemehash-make [ARGS...]]
+#   bench/batch_lines.sh [-n LINES] [-r RUNS] [-o REFERENCE] [-z] [path/to/schemehash-make [ARGS...]]
 #
 # Makes LINES (default 1000000) passwords of 1 to 32 printable ASCII
 # characters (0x20-0x7e; no line feed), one per line, from a fixed seed; runs
@@ -14,19 +14,25 @@
 # schemehash-make to the reference. schemehash-make runs as
 #   schemehash-make --batch -s MD4 -s MD5 -s RMD160 -s SHA [ARGS...]
 # (ARGS, for instance --jobs 1). REFERENCE defaults to the bench preset's
-# build/bench/bench/schemehash_openssl_lines. Needs bash, awk, cmp and GNU
-# time (Debian package `time`).
+# build/bench/bench/schemehash_openssl_lines. The timed runs write to a file
+# in a fresh directory, as a migration would; with -z they write to
+# /dev/null instead (what the programs compute, without the kernel's cost of
+# taking 131 MB into the page cache), and one more run of each writes the
+# file that is compared. Needs bash, awk, cmp and GNU time (Debian package
+# `time`).
 set -euo pipefail
 
 lines=1000000
 runs=3
 reference=build/bench/bench/schemehash_openssl_lines
-while getopts 'n:r:o:h' opt; do
+to_null=0
+while getopts 'n:r:o:zh' opt; do
   case "$opt" in
     n) lines=$OPTARG ;;
     r) runs=$OPTARG ;;
     o) reference=$OPTARG ;;
-    *) sed -n '2,19p' "$0" >&2; exit 2 ;;
+    z) to_null=1 ;;
+    *) sed -n '2,24p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -59,8 +65,10 @@ measure() {
   for ((r = 0; r < runs; r++)); do
     # The wall time to the microsecond from the shell's clock (GNU time
     # gives hundredths), the peak RSS from GNU time.
+    local out="$work/out.$label"
+    [ "$to_null" -eq 0 ] || out=/dev/null
     local start=$EPOCHREALTIME
-    /usr/bin/time -v -o "$work/time" "$@" < "$work/passwords" > "$work/out.$label"
+    /usr/bin/time -v -o "$work/time" "$@" < "$work/passwords" > "$out"
     local end=$EPOCHREALTIME
     local wall rss
     wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
@@ -70,6 +78,9 @@ measure() {
       best_rss=$rss
     fi
   done
+  if [ "$to_null" -ne 0 ]; then
+    "$@" < "$work/passwords" > "$work/out.$label"
+  fi
 }
 
 report() {
@@ -77,7 +88,7 @@ report() {
     printf "| %s | %.3f s | %.0f lines/s | %.1f MiB |\n", name, s, (s > 0 ? n / s : 0), rss / 1024 }'
 }
 
-echo "$lines passwords of 1 to 32 bytes, fastest of $runs runs each"
+echo "$lines passwords of 1 to 32 bytes, fastest of $runs runs each, written to $([ "$to_null" -eq 0 ] && echo "a file" || echo /dev/null)"
 echo
 echo "| Program | Wall time | Throughput | Peak RSS |"
 echo "|---|---:|---:|---:|"

@@ -595,11 +595,12 @@ constexpr std::uint32_t chunk_lines = 1024;
 constexpr std::uint32_t slow_chunk_lines = 4;
 constexpr std::uint32_t chunk_output = 1U << 18;
 constexpr std::uint32_t chunk_input = 1U << 17;
-// A chunk's room for passwords: a line begun just below chunk_input fits.
-constexpr std::uint32_t chunk_input_room = chunk_input + schemehash::cli::password_max + 1U;
-// Short lines are found and copied in blocks of sixteen bytes, up to this
-// many bytes: the input buffer and every chunk's room have that much more
-// behind them, which such a copy may read or write.
+// A chunk's room for passwords: a line begun just below chunk_input fits,
+// with its line feed.
+constexpr std::uint32_t chunk_input_room = chunk_input + schemehash::cli::password_max + 2U;
+// Line feeds are found sixteen bytes at a time, which may read up to
+// fifteen bytes past the input: the input buffer has this much more behind
+// it. (Every chunk's room has it too, and its wipes cover it.)
 constexpr std::uint32_t short_line = 64;
 // The most chunks in flight.
 constexpr std::uint32_t max_chunks = 64;
@@ -664,6 +665,7 @@ struct chunk {
   std::uint32_t lines = 0;
   std::uint32_t in_used = 0;  // the bytes of `in` that hold whole lines
   std::uint32_t partial = 0;  // the bytes of a line begun after them
+  bool last_bare = false;     // the last line had no line feed in the input
   std::uint32_t out_used = 0;
   unsigned long long first_line = 0;  // the number of its first line
   // A failure at line `failed_at`: the lines before it are made and
@@ -683,9 +685,12 @@ void fail_at(chunk* c, std::uint32_t line, const failure& why) {
   }
 }
 
+void split_lines(chunk* c);
+
 // The values of the lines of `c` before any failure, into c->out; then the
 // passwords and salts are wiped.
 void make_chunk(const options& o, const batch_plan& b, chunk* c, salt_pool* salts) {
+  split_lines(c);
   const std::uint32_t n = c->failed ? c->failed_at : c->lines;
   c->out_used = 0;
   if (b.digests_only) {
@@ -798,8 +803,10 @@ void fail_too_long(chunk* c) {
   fail_at(c, c->lines, why);
 }
 
-// Ends the line begun in `c`, without its carriage return when a line feed
-// ended it; false when it is too long.
+// Ends the line begun in `c` (false when it is too long): its bytes stay
+// as they came, carriage return and all, and a line feed follows them in the
+// chunk also where the input had none (the last line), as the workers split
+// the chunk at its line feeds.
 bool end_line(chunk* c, bool line_feed) {
   std::uint32_t n = c->partial;
   const std::uint8_t* line = c->in.get() + c->in_used;
@@ -810,33 +817,134 @@ bool end_line(chunk* c, bool line_feed) {
     fail_too_long(c);
     return false;
   }
-  c->start[c->lines] = c->in_used;
-  c->length[c->lines] = n;
+  c->in[c->in_used + c->partial] = '\n';
+  c->last_bare = !line_feed;
   ++c->lines;
-  c->in_used += c->partial;
+  c->in_used += c->partial + 1U;
   c->partial = 0;
   return true;
 }
 
-// The length of the line at `from` when a line feed ends it within its
-// first short_line bytes and before `avail`, having copied it (and up to
-// short_line bytes in all) to `to`; else a length of `avail` or more.
-std::uint32_t short_line_length(const std::uint8_t* from, std::uint32_t avail, std::uint8_t* to) {
+// The bits set in a 16-bit mask (x86-64's baseline has no POPCNT, and the
+// library call costs more than this).
+std::uint32_t bits_set(std::uint32_t x) {
+  x -= (x >> 1) & 0x5555U;
+  x = (x & 0x3333U) + ((x >> 2) & 0x3333U);
+  x = (x + (x >> 4)) & 0x0f0fU;
+  return (x + (x >> 8)) & 0x1fU;
+}
+
+// Takes the whole lines at the start of the buffer into `c` at once, as
+// many as the chunk has room for, with one copy: their line feeds are only
+// counted here, sixteen bytes at a time (which may read up to fifteen bytes
+// past the buffer's end, into its slack); the workers split the chunk.
+// Stops before a line that may be too long, that would pass chunk_input or
+// that the buffer does not hold whole; returns the number of lines taken.
+std::uint32_t sweep_lines(const batch_plan& b, chunk* c) {
+  const std::uint8_t* const base = in.data + in.start;
+  const std::uint32_t avail = in.end - in.start;
+  const std::uint32_t room_lines = b.lines - c->lines;
+  const std::uint32_t room_bytes = chunk_input - c->in_used;
+  const std::uint32_t scan = avail < room_bytes ? avail : room_bytes;
+  // Longer than this before its line feed, a line may be too long: it is
+  // left to the line-at-a-time path, which tells.
+  constexpr std::uint32_t longest = schemehash::cli::password_max + 1U;
+  std::uint32_t n = 0;
+  std::uint32_t end = 0;  // past the last line feed taken
 #if defined(__SSE2__)
   const __m128i feed = _mm_set1_epi8('\n');
-  for (std::uint32_t i = 0; i < short_line && i < avail; i += 16U) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), block);
-    const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed)));
-    if (found != 0U) {
-      return i + static_cast<std::uint32_t>(__builtin_ctz(found));
+  for (std::uint32_t i = 0; i < scan; i += 16U) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed)));
+    if (scan - i < 16U) {
+      found &= (1U << (scan - i)) - 1U;
+    }
+    if (found == 0U) {
+      if (i + 16U - end > longest) {
+        break;
+      }
+      continue;
+    }
+    if (i + static_cast<std::uint32_t>(__builtin_ctz(found)) - end > longest) {
+      break;
+    }
+    const std::uint32_t count = bits_set(found);
+    if (count >= room_lines - n) {
+      // The chunk fills in this block: up to its last line's line feed.
+      for (std::uint32_t k = room_lines - n; k > 1U; --k) {
+        found &= found - 1U;
+      }
+      end = i + static_cast<std::uint32_t>(__builtin_ctz(found)) + 1U;
+      n = room_lines;
+      break;
+    }
+    n += count;
+    end = i + 32U - static_cast<std::uint32_t>(__builtin_clz(found));
+  }
+#else
+  while (n < room_lines) {
+    const void* nl = std::memchr(base + end, '\n', scan - end);
+    if (nl == nullptr) {
+      break;
+    }
+    const auto at = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(nl) - base);
+    if (at - end > longest) {
+      break;
+    }
+    end = at + 1U;
+    ++n;
+  }
+#endif
+  schemehash::mem_copy(c->in.get() + c->in_used, end, base);
+  c->in_used += end;
+  c->lines += n;
+  in.start += end;
+  return n;
+}
+
+// Splits the chunk's bytes into its lines at their line feeds: each line's
+// start and length, without the carriage return before its line feed (but
+// for a last line that had no line feed); a line found too long by that
+// rule is the chunk's failure.
+void split_lines(chunk* c) {
+  const std::uint8_t* const base = c->in.get();
+  std::uint32_t* const starts = c->start.get();
+  std::uint32_t* const lengths = c->length.get();
+  std::uint32_t n = 0;
+  std::uint32_t line_start = 0;
+  const auto line_ends = [&](std::uint32_t at) {
+    std::uint32_t len = at - line_start;
+    const bool bare = c->last_bare && n + 1U == c->lines;
+    len -= (len > 0U && base[at - 1U] == '\r' && !bare) ? 1U : 0U;
+    starts[n] = line_start;
+    lengths[n] = len;
+    if (len > schemehash::cli::password_max) {
+      failure why{};
+      std::snprintf(why.text, sizeof why.text, "line %llu: the password is longer than 65536 bytes",
+                    c->first_line + n);
+      fail_at(c, n, why);
+    }
+    ++n;
+    line_start = at + 1U;
+  };
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  for (std::uint32_t i = 0; i < c->in_used && n < c->lines; i += 16U) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed)));
+    if (c->in_used - i < 16U) {
+      found &= (1U << (c->in_used - i)) - 1U;
+    }
+    for (; found != 0U && n < c->lines; found &= found - 1U) {
+      line_ends(i + static_cast<std::uint32_t>(__builtin_ctz(found)));
     }
   }
 #else
-  static_cast<void>(from);
-  static_cast<void>(to);
+  while (n < c->lines) {
+    const void* nl = std::memchr(base + line_start, '\n', c->in_used - line_start);
+    line_ends(static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(nl) - base));
+  }
 #endif
-  return avail;
 }
 
 enum class take_status { more, full, failed };
@@ -852,19 +960,13 @@ take_status take_lines(const batch_plan& b, chunk* c) {
     if (c->partial == 0U && (c->lines == b.lines || c->in_used >= chunk_input)) {
       return take_status::full;
     }
+    if (c->partial == 0U && sweep_lines(b, c) != 0U) {
+      continue;
+    }
+    // A line begun in a buffer before, one that this buffer does not hold
+    // whole, or one too long: a line at a time.
     const std::uint8_t* from = in.data + in.start;
     const std::uint32_t avail = in.end - in.start;
-    if (c->partial == 0U) {
-      const std::uint32_t n = short_line_length(from, avail, c->in.get() + c->in_used);
-      if (n < avail) {
-        c->partial = n;
-        in.start += n + 1U;
-        if (!end_line(c, true)) {
-          return take_status::failed;
-        }
-        continue;
-      }
-    }
     const void* nl = std::memchr(from, '\n', avail);
     const std::uint32_t take =
         nl != nullptr ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(nl) - from)
@@ -1000,6 +1102,7 @@ void fill(chunk* c, unsigned long long first_line, bool* over) {
   c->lines = 0;
   c->in_used = 0;
   c->partial = 0;
+  c->last_bare = false;
   c->failed = false;
   c->first_line = first_line;
   for (;;) {

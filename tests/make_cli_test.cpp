@@ -854,6 +854,53 @@ TEST(MakeCli, BatchOfManyLinesIsTheIndependentValuesAtAnyJobs) {
   }
 }
 
+// Lines cut by the program's reads of a file (65536 bytes each): a
+// carriage return as the last byte of one read and its line feed the first
+// of the next, a line feed as the last byte of a read, a line that runs
+// across two reads, and a last line without a line feed that keeps its
+// carriage return.
+TEST(MakeCli, BatchLinesAcrossTheReadsOfAFile) {
+  std::vector<std::string> pws = {std::string(65535, 'a')};  // its "\r" ends the first read
+  std::string text = pws[0] + "\r\n";
+  while (text.size() < 2 * 65536 - 1 - 10) {
+    pws.push_back(std::to_string(text.size()));
+    text += pws.back() + "\n";
+  }
+  // A line whose line feed is the last byte of the second read.
+  pws.push_back(std::string(2 * 65536 - 1 - text.size(), 'b'));
+  text += pws.back() + "\n";
+  while (text.size() < 3 * 65536 - 1000) {
+    pws.push_back(std::to_string(text.size()));
+    text += pws.back() + "\n";
+  }
+  pws.push_back(std::string(5000, 'c'));  // across the third and fourth reads
+  text += pws.back() + "\r\n";
+  pws.push_back("last\r");
+  text += "last\r";
+  char dir[] = "/tmp/schemehash-make-reads-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/passwords";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+  std::fclose(f);
+  std::string want;
+  for (const std::string& pw : pws) {
+    want += expected_value(schemes[4], pw, "") + "\t" + expected_value(schemes[1], pw, "") + "\n";
+  }
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const Outcome r = schemehash_test::run_program(
+        SCHEMEHASH_MAKE_PATH,
+        {"schemehash-make", "--batch", "--jobs", jobs, "-s", "SHA", "-s", "MD5"}, Stdout::pipe,
+        Stdin{std::nullopt, path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == want) << "the lines differ from their independent values";
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+
 // Fresh salts in batch mode, drawn a chunk at a time and handed out a few
 // dozen lines at a time: every value of every line has its own salt, and
 // every value is its password's.

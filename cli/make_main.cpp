@@ -825,6 +825,7 @@ bool end_line(chunk* c, bool line_feed) {
   return true;
 }
 
+#if defined(__SSE2__)
 // The bits set in a 16-bit mask (x86-64's baseline has no POPCNT, and the
 // library call costs more than this).
 std::uint32_t bits_set(std::uint32_t x) {
@@ -833,6 +834,7 @@ std::uint32_t bits_set(std::uint32_t x) {
   x = (x + (x >> 4)) & 0x0f0fU;
   return (x + (x >> 8)) & 0x1fU;
 }
+#endif
 
 // Takes the whole lines at the start of the buffer into `c` at once, as
 // many as the chunk has room for, with one copy: their line feeds are only

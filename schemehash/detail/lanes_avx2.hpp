@@ -144,4 +144,39 @@ template <int N>
   out[3] = _mm256_permute2x128_si256(t1, t3, 0x31);
 }
 
+// The four chaining words of a group of eight lanes of MD4 or MD5.
+struct four_words {
+  vec a, b, c, d;
+};
+
+// One compression of sixteen lanes of MD4 or MD5 as two groups of eight:
+// the blocks' words loaded (X[j] is bytes 4j..4j+3, little-endian, as x86
+// loads them), `steps(v0, v1, x0, x1)` running both groups' steps side by
+// side, and the result added to the chaining words. Word i of lanes 0-7 is
+// at from + 16i (state + 16i), of lanes 8-15 at from + 16i + 8.
+template <class Steps>
+[[gnu::always_inline]] inline void compress_two_groups(const std::uint32_t* from,
+                                                       std::uint32_t* state,
+                                                       const std::uint8_t* const* blocks,
+                                                       void* work, Steps steps) {
+  vec* x = static_cast<vec*>(work);
+  load_transposed32(blocks, 0, x);
+  load_transposed32(blocks, 1, x + 8);
+  load_transposed32(blocks + 8, 0, x + 16);
+  load_transposed32(blocks + 8, 1, x + 24);
+  const four_words h0 = {load(from), load(from + 16), load(from + 32), load(from + 48)};
+  const four_words h1 = {load(from + 8), load(from + 24), load(from + 40), load(from + 56)};
+  four_words v0 = h0;
+  four_words v1 = h1;
+  steps(v0, v1, x, x + 16);
+  store(state, add32(h0.a, v0.a));
+  store(state + 16, add32(h0.b, v0.b));
+  store(state + 32, add32(h0.c, v0.c));
+  store(state + 48, add32(h0.d, v0.d));
+  store(state + 8, add32(h1.a, v1.a));
+  store(state + 24, add32(h1.b, v1.b));
+  store(state + 40, add32(h1.c, v1.c));
+  store(state + 56, add32(h1.d, v1.d));
+}
+
 }  // namespace schemehash::detail::lanes

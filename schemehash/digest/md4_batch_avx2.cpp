@@ -16,15 +16,11 @@ namespace {
 
 using namespace lanes;
 
-struct md4_vecs {
-  vec a, b, c, d;
-};
-
 // RFC 1320, section 3.4: step T, a = (a + FUN(b, c, d) + X[k] + constant) <<< s,
 // then (a, b, c, d) = (d, a, b, c); F = d ^ (b & (c ^ d)), G the majority
 // (c & d) + (b & (c ^ d)) (the halves share no bit), H = b ^ c ^ d.
 template <unsigned T>
-[[gnu::always_inline]] inline void md4_step(md4_vecs& v, const vec* x) {
+[[gnu::always_inline]] inline void md4_step(four_words& v, const vec* x) {
   vec a = add32(v.a, x[md4_words[T]]);
   if constexpr (T >= 16) {
     a = add32(a, word32(md4_round_constants[T / 16]));
@@ -44,7 +40,7 @@ template <unsigned T>
 // other, so the one's step runs while the other's waits for its previous
 // step (a step's operations form one chain).
 template <unsigned... T>
-[[gnu::always_inline]] inline void md4_steps(md4_vecs& v0, md4_vecs& v1, const vec* x0,
+[[gnu::always_inline]] inline void md4_steps(four_words& v0, four_words& v1, const vec* x0,
                                              const vec* x1, std::integer_sequence<unsigned, T...>) {
   ((md4_step<T>(v0, x0), md4_step<T>(v1, x1)), ...);
 }
@@ -53,27 +49,10 @@ template <unsigned... T>
 
 void md4_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
                        const std::uint8_t* const* blocks, void* work) {
-  // RFC 1320, section 3.4: X[j] is bytes 4j..4j+3 of the block, little-endian,
-  // as x86 loads them.
-  vec* x = static_cast<vec*>(work);
-  load_transposed32(blocks, 0, x);
-  load_transposed32(blocks, 1, x + 8);
-  load_transposed32(blocks + 8, 0, x + 16);
-  load_transposed32(blocks + 8, 1, x + 24);
-  // Word i of lanes 0-7 at state + 16i, of lanes 8-15 at state + 16i + 8.
-  const md4_vecs h0 = {load(from), load(from + 16), load(from + 32), load(from + 48)};
-  const md4_vecs h1 = {load(from + 8), load(from + 24), load(from + 40), load(from + 56)};
-  md4_vecs v0 = h0;
-  md4_vecs v1 = h1;
-  md4_steps(v0, v1, x, x + 16, std::make_integer_sequence<unsigned, 48>{});
-  store(state, add32(h0.a, v0.a));
-  store(state + 16, add32(h0.b, v0.b));
-  store(state + 32, add32(h0.c, v0.c));
-  store(state + 48, add32(h0.d, v0.d));
-  store(state + 8, add32(h1.a, v1.a));
-  store(state + 24, add32(h1.b, v1.b));
-  store(state + 40, add32(h1.c, v1.c));
-  store(state + 56, add32(h1.d, v1.d));
+  compress_two_groups(from, state, blocks, work,
+                      [](four_words& v0, four_words& v1, const vec* x0, const vec* x1) {
+                        md4_steps(v0, v1, x0, x1, std::make_integer_sequence<unsigned, 48>{});
+                      });
 }
 
 }  // namespace schemehash::detail

@@ -36,6 +36,13 @@ void oneshots(const std::uint8_t* const* messages, const std::uint32_t* lengths,
   }
 }
 
+// The first `Size` of the `n` bytes at `from` and the last `Size` (n >= Size).
+template <std::uint32_t Size>
+inline void copy_ends(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
+  mem_copy(to, Size, from);
+  mem_copy(to + n - Size, Size, from + n - Size);
+}
+
 // Copies the `n` bytes at `from` (1 to 127) to `to`: two copies of the
 // largest fixed size (64, 32, 16, 8 or 4 bytes) that `n` holds, one from the
 // start and one ending at byte n, which overlap unless n is twice that size;
@@ -44,20 +51,15 @@ void oneshots(const std::uint8_t* const* messages, const std::uint32_t* lengths,
 // steps of 8, 4, 2 and 1.
 inline void copy_tail(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
   if (n >= 64U) {
-    mem_copy(to, 64, from);
-    mem_copy(to + n - 64U, 64, from + n - 64U);
+    copy_ends<64>(to, from, n);
   } else if (n >= 32U) {
-    mem_copy(to, 32, from);
-    mem_copy(to + n - 32U, 32, from + n - 32U);
+    copy_ends<32>(to, from, n);
   } else if (n >= 16U) {
-    mem_copy(to, 16, from);
-    mem_copy(to + n - 16U, 16, from + n - 16U);
+    copy_ends<16>(to, from, n);
   } else if (n >= 8U) {
-    mem_copy(to, 8, from);
-    mem_copy(to + n - 8U, 8, from + n - 8U);
+    copy_ends<8>(to, from, n);
   } else if (n >= 4U) {
-    mem_copy(to, 4, from);
-    mem_copy(to + n - 4U, 4, from + n - 4U);
+    copy_ends<4>(to, from, n);
   } else {
     to[0] = from[0];
     to[n / 2U] = from[n / 2U];

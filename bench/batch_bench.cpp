@@ -177,7 +177,8 @@ void register_digest() {
     batch_kernel kernel;
   } kernels[] = {{"portable", batch_kernel::portable},
                  {"avx2", batch_kernel::avx2},
-                 {"shani", batch_kernel::shani}};
+                 {"shani", batch_kernel::shani},
+                 {"avx512", batch_kernel::avx512}};
   for (const auto& k : kernels) {
     if (!schemehash::detail::batch_kernel_available(D::id, k.kernel)) continue;
     benchmark::RegisterBenchmark((name + "/batch-" + k.label).c_str(), bm_batch<D>, k.kernel)

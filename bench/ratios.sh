@@ -183,7 +183,7 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
     # The batch functions: batch/<digest>/batch-<kernel>/<bytes> beside
     # batch/<digest>/oneshots/<bytes>, in messages per second.
     n_batch = split("md4 md5 rmd160 sha1 sha256 sha512", batch_digests, " ")
-    n_kernels = split("portable avx2 shani", batch_kernels, " ")
+    n_kernels = split("portable avx2 shani avx512", batch_kernels, " ")
     n_bsizes = split("16 64 256", batch_sizes, " ")
     if (("batch/md4/oneshots/16" in per_second)) {
       print "\nBatches of 1024 messages against a loop of the same module'\''s one-shots and of"

@@ -25,15 +25,17 @@ using batch_fn = void (*)(const std::uint8_t* const*, const std::uint32_t*, std:
 
 // A digest module with its batch function, the kernel to force, and the
 // number of messages that kernel hashes side by side (`Lanes` under AVX2,
-// four on the SHA extensions, one for the portable kernel).
+// four on the SHA extensions, twice `Lanes` on AVX-512, one for the
+// portable kernel).
 template <class D, batch_fn Batch, batch_digest Id, batch_kernel K, std::uint32_t Lanes>
 struct Batched : D {
   static constexpr batch_fn batch = Batch;
   static constexpr batch_digest id = Id;
   static constexpr batch_kernel kernel = K;
-  static constexpr std::uint32_t lanes = K == batch_kernel::avx2    ? Lanes
-                                         : K == batch_kernel::shani ? 4
-                                                                    : 1;
+  static constexpr std::uint32_t lanes = K == batch_kernel::avx2     ? Lanes
+                                         : K == batch_kernel::shani  ? 4
+                                         : K == batch_kernel::avx512 ? 2 * Lanes
+                                                                     : 1;
 };
 
 template <batch_kernel K>
@@ -55,16 +57,18 @@ using Sha512On =
 using BatchTypes = ::testing::Types<
     Md4On<batch_kernel::portable>, Md4On<batch_kernel::avx2>, Md5On<batch_kernel::portable>,
     Md5On<batch_kernel::avx2>, Rmd160On<batch_kernel::portable>, Rmd160On<batch_kernel::avx2>,
-    Sha1On<batch_kernel::portable>, Sha1On<batch_kernel::avx2>, Sha1On<batch_kernel::shani>,
-    Sha256On<batch_kernel::portable>, Sha256On<batch_kernel::avx2>, Sha256On<batch_kernel::shani>,
-    Sha512On<batch_kernel::portable>, Sha512On<batch_kernel::avx2>>;
+    Rmd160On<batch_kernel::avx512>, Sha1On<batch_kernel::portable>, Sha1On<batch_kernel::avx2>,
+    Sha1On<batch_kernel::shani>, Sha256On<batch_kernel::portable>, Sha256On<batch_kernel::avx2>,
+    Sha256On<batch_kernel::shani>, Sha512On<batch_kernel::portable>, Sha512On<batch_kernel::avx2>,
+    Sha512On<batch_kernel::avx512>>;
 
 struct BatchNames {
   template <class T>
   static std::string GetName(int) {
-    const char* kernel = T::kernel == batch_kernel::avx2    ? "Avx2"
-                         : T::kernel == batch_kernel::shani ? "ShaNi"
-                                                            : "Portable";
+    const char* kernel = T::kernel == batch_kernel::avx2     ? "Avx2"
+                         : T::kernel == batch_kernel::shani  ? "ShaNi"
+                         : T::kernel == batch_kernel::avx512 ? "Avx512"
+                                                             : "Portable";
     return std::string(T::name) + kernel;
   }
 };

@@ -332,6 +332,10 @@ TEST(Differential, Rmd160BatchAvx2MatchesOpenssl) {
   batches_match_openssl<Rmd160>("RIPEMD-160 batches, AVX2", schemehash::rmd160_batch,
                                 batch_digest::rmd160, batch_kernel::avx2);
 }
+TEST(Differential, Rmd160BatchAvx512MatchesOpenssl) {
+  batches_match_openssl<Rmd160>("RIPEMD-160 batches, AVX-512", schemehash::rmd160_batch,
+                                batch_digest::rmd160, batch_kernel::avx512);
+}
 TEST(Differential, Sha1BatchPortableMatchesOpenssl) {
   batches_match_openssl<Sha1>("SHA-1 batches, portable", schemehash::sha1_batch, batch_digest::sha1,
                               batch_kernel::portable);
@@ -363,6 +367,10 @@ TEST(Differential, Sha512BatchPortableMatchesOpenssl) {
 TEST(Differential, Sha512BatchAvx2MatchesOpenssl) {
   batches_match_openssl<Sha512>("SHA-512 batches, AVX2", schemehash::sha512_batch,
                                 batch_digest::sha512, batch_kernel::avx2);
+}
+TEST(Differential, Sha512BatchAvx512MatchesOpenssl) {
+  batches_match_openssl<Sha512>("SHA-512 batches, AVX-512", schemehash::sha512_batch,
+                                batch_digest::sha512, batch_kernel::avx512);
 }
 
 TEST(Differential, Blake2bMatchesOpenssl) {

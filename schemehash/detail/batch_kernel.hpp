@@ -14,6 +14,9 @@
 // SHA-1 and SHA-256 have a third, on the x86 SHA extensions, built where the
 // build defines SCHEMEHASH_HAVE_<DIGEST>_BATCH_SHANI: four messages at a
 // time, each lane's SHA1RNDS4 or SHA256RNDS2 chain issued beside the others'.
+// RIPEMD-160 and SHA-512 have one on AVX-512
+// (SCHEMEHASH_HAVE_<DIGEST>_BATCH_AVX512): sixteen and eight lanes, each
+// rotation and each function of three words one instruction.
 // The choice follows dispatch.hpp, with one dispatch per digest; the tables
 // list the kernels in the order of preference that measurement gave.
 
@@ -28,6 +31,7 @@ enum class batch_kernel : std::uint32_t {
   portable,   // the module's one-shot per message, every target
   avx2,       // one message per lane of 256-bit vectors
   shani,      // SHA-1 and SHA-256: four messages at a time on the SHA extensions
+  avx512,     // RIPEMD-160, SHA-512: one message per lane of 512-bit vectors
 };
 
 // The lanes of the SHA-extension kernels. Four chains of SHA1RNDS4 (or
@@ -56,7 +60,7 @@ batch_kernel batch_active_kernel(batch_digest digest);
 // chaining words lane by lane within each word (word i of lane l at
 // state[i * lanes + l]); `blocks[l]` points at lane l's block (64 bytes, 128
 // for SHA-512) at any alignment; `work` is scratch room for the message
-// words of every lane (32 vectors of 32 bytes, aligned to 32), which the
+// words of every lane (1024 bytes, aligned to 64), which the
 // caller wipes when the batch is done. Sixteen lanes for MD4 and MD5, eight
 // for the other 32-bit digests, four of 64-bit words for SHA-512. Defined
 // only where the build compiles them; called only after CPUID has reported
@@ -73,6 +77,15 @@ void sha256_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
                           const std::uint8_t* const* blocks, void* work);
 void sha512_compress_avx2(const std::uint64_t* from, std::uint64_t* state,
                           const std::uint8_t* const* blocks, void* work);
+
+// RIPEMD-160 in sixteen lanes and SHA-512 in eight lanes of 512-bit
+// vectors, with the same contract (word i of lane l at state[i * 16 + l],
+// state[i * 8 + l]); called only after CPUID has reported AVX2 and AVX-512F
+// and XGETBV that the OS saves their registers.
+void rmd160_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
+                            const std::uint8_t* const* blocks, void* work);
+void sha512_compress_avx512(const std::uint64_t* from, std::uint64_t* state,
+                            const std::uint8_t* const* blocks, void* work);
 
 // SHA-1 and SHA-256 on the x86 SHA extensions, shani_lanes lanes, with the
 // same contract but for the state: lane l's chaining words are kept as its

@@ -14,6 +14,7 @@ struct cpu_words {
   unsigned leaf1_ecx = 0;
   unsigned leaf7_ebx = 0;
   bool ymm_saved = false;  // the OS saves and restores the AVX registers
+  bool zmm_saved = false;  // and the AVX-512 ones
 };
 
 cpu_words read_cpu() {
@@ -27,12 +28,14 @@ cpu_words read_cpu() {
   }
   w.leaf1_ecx = ecx;
   // XGETBV is there when the OS has turned on OSXSAVE (leaf 1 ECX bit 27);
-  // XCR0 bits 1 and 2 say that it saves the SSE and the AVX state.
+  // XCR0 bits 1 and 2 say that it saves the SSE and the AVX state, bits 5
+  // to 7 the AVX-512 mask registers, upper halves and upper sixteen vectors.
   if ((ecx & bit_OSXSAVE) != 0U) {
     unsigned lo = 0;
     unsigned hi = 0;
     __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
     w.ymm_saved = (lo & 6U) == 6U;
+    w.zmm_saved = (lo & 0xe6U) == 0xe6U;
   }
   // __get_cpuid_count fails when the CPU has no leaf 7.
   if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
@@ -55,6 +58,8 @@ bool has(const cpu_words& w, cpu_feature f) {
       return (w.leaf7_ebx & bit_BMI2) != 0U;
     case cpu_feature::bmi1:
       return (w.leaf7_ebx & bit_BMI) != 0U;
+    case cpu_feature::avx512f:
+      return w.zmm_saved && (w.leaf7_ebx & bit_AVX512F) != 0U;
   }
   return false;
 }

@@ -97,7 +97,7 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
 
   alignas(32) typename S::state_type state[S::state_size];
   alignas(32) std::uint8_t stage[lanes][block_length];
-  alignas(32) std::uint8_t work[32 * 32];
+  alignas(64) std::uint8_t work[32 * 32];
   const std::uint8_t* blocks[lanes];
   lane lane_of[lanes];
   std::uint32_t next = 0;
@@ -363,6 +363,13 @@ void rmd160_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t*
                                                                   digests);
 }
 #endif
+#if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX512)
+void rmd160_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                         std::uint32_t count, std::uint8_t* digests) {
+  lanes_batch<lanes32<16, 5, false, detail::rmd160_compress_avx512>>(messages, lengths, count,
+                                                                     digests);
+}
+#endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX2)
 void sha1_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                      std::uint32_t count, std::uint8_t* digests) {
@@ -397,8 +404,19 @@ void sha512_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t*
                          detail::sha512_compress_avx2>>(messages, lengths, count, digests);
 }
 #endif
+#if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX512)
+void sha512_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                         std::uint32_t count, std::uint8_t* digests) {
+  lanes_batch<lane_shape<std::uint64_t, 8, 128, 8, true, sha512_initial_state,
+                         detail::sha512_compress_avx512>>(messages, lengths, count, digests);
+}
+#endif
 
 [[maybe_unused]] bool cpu_has_avx2() { return detail::cpu_has({detail::cpu_feature::avx2}); }
+
+[[maybe_unused]] bool cpu_has_avx512() {
+  return detail::cpu_has({detail::cpu_feature::avx2, detail::cpu_feature::avx512f});
+}
 
 [[maybe_unused]] bool cpu_has_sha_extensions() {
   using detail::cpu_feature;
@@ -447,8 +465,15 @@ constexpr batch_entry md5_batch_kernels[] = {
     {batch_kernel::avx2, md5_batch_avx2, cpu_has_avx2},
 #endif
 };
+// RIPEMD-160 in sixteen AVX-512 lanes outruns eight AVX2 lanes (measured on
+// AMD EPYC, millions of messages a second: 68.2 against 32.3 at 16 bytes,
+// 34.2 against 16.0 at 64, 14.6 against 6.8 at 256): a step is seven
+// operations on sixteen lanes against thirteen on eight.
 constexpr batch_entry rmd160_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::rmd160_traits>, nullptr},
+#if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX512)
+    {batch_kernel::avx512, rmd160_batch_avx512, cpu_has_avx512},
+#endif
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX2)
     {batch_kernel::avx2, rmd160_batch_avx2, cpu_has_avx2},
 #endif
@@ -481,8 +506,14 @@ constexpr batch_entry sha256_batch_kernels[] = {
     {batch_kernel::avx2, sha256_batch_avx2, cpu_has_avx2},
 #endif
 };
+// SHA-512 in eight AVX-512 lanes outruns four AVX2 lanes (measured on AMD
+// EPYC, millions of messages a second: 27.3 against 9.7 at 16 and 64 bytes,
+// 9.6 against 3.3 at 256): each rotation is one operation, not three.
 constexpr batch_entry sha512_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::sha512_traits>, nullptr},
+#if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX512)
+    {batch_kernel::avx512, sha512_batch_avx512, cpu_has_avx512},
+#endif
 #if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX2)
     {batch_kernel::avx2, sha512_batch_avx2, cpu_has_avx2},
 #endif

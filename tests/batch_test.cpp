@@ -25,17 +25,18 @@ using batch_fn = void (*)(const std::uint8_t* const*, const std::uint32_t*, std:
 
 // A digest module with its batch function, the kernel to force, and the
 // number of messages that kernel hashes side by side (`Lanes` under AVX2,
-// four on the SHA extensions, twice `Lanes` on AVX-512, one for the
-// portable kernel).
+// four on the SHA extensions, sixteen on AVX-512 (eight for SHA-512), one
+// for the portable kernel).
 template <class D, batch_fn Batch, batch_digest Id, batch_kernel K, std::uint32_t Lanes>
 struct Batched : D {
   static constexpr batch_fn batch = Batch;
   static constexpr batch_digest id = Id;
   static constexpr batch_kernel kernel = K;
-  static constexpr std::uint32_t lanes = K == batch_kernel::avx2     ? Lanes
-                                         : K == batch_kernel::shani  ? 4
-                                         : K == batch_kernel::avx512 ? 2 * Lanes
-                                                                     : 1;
+  static constexpr std::uint32_t lanes = K == batch_kernel::avx2    ? Lanes
+                                         : K == batch_kernel::shani ? 4
+                                         : K == batch_kernel::avx512
+                                             ? (Id == batch_digest::sha512 ? 8 : 16)
+                                             : 1;
 };
 
 template <batch_kernel K>
@@ -55,12 +56,12 @@ using Sha512On =
     Batched<schemehash_test::Sha512, schemehash::sha512_batch, batch_digest::sha512, K, 4>;
 
 using BatchTypes = ::testing::Types<
-    Md4On<batch_kernel::portable>, Md4On<batch_kernel::avx2>, Md5On<batch_kernel::portable>,
-    Md5On<batch_kernel::avx2>, Rmd160On<batch_kernel::portable>, Rmd160On<batch_kernel::avx2>,
-    Rmd160On<batch_kernel::avx512>, Sha1On<batch_kernel::portable>, Sha1On<batch_kernel::avx2>,
-    Sha1On<batch_kernel::shani>, Sha256On<batch_kernel::portable>, Sha256On<batch_kernel::avx2>,
-    Sha256On<batch_kernel::shani>, Sha512On<batch_kernel::portable>, Sha512On<batch_kernel::avx2>,
-    Sha512On<batch_kernel::avx512>>;
+    Md4On<batch_kernel::portable>, Md4On<batch_kernel::avx2>, Md4On<batch_kernel::avx512>,
+    Md5On<batch_kernel::portable>, Md5On<batch_kernel::avx2>, Md5On<batch_kernel::avx512>,
+    Rmd160On<batch_kernel::portable>, Rmd160On<batch_kernel::avx2>, Rmd160On<batch_kernel::avx512>,
+    Sha1On<batch_kernel::portable>, Sha1On<batch_kernel::avx2>, Sha1On<batch_kernel::shani>,
+    Sha256On<batch_kernel::portable>, Sha256On<batch_kernel::avx2>, Sha256On<batch_kernel::shani>,
+    Sha512On<batch_kernel::portable>, Sha512On<batch_kernel::avx2>, Sha512On<batch_kernel::avx512>>;
 
 struct BatchNames {
   template <class T>

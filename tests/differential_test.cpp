@@ -316,6 +316,10 @@ TEST(Differential, Md4BatchAvx2MatchesOpenssl) {
   batches_match_openssl<Md4>("MD4 batches, AVX2", schemehash::md4_batch, batch_digest::md4,
                              batch_kernel::avx2);
 }
+TEST(Differential, Md4BatchAvx512MatchesOpenssl) {
+  batches_match_openssl<Md4>("MD4 batches, AVX-512", schemehash::md4_batch, batch_digest::md4,
+                             batch_kernel::avx512);
+}
 TEST(Differential, Md5BatchPortableMatchesOpenssl) {
   batches_match_openssl<Md5>("MD5 batches, portable", schemehash::md5_batch, batch_digest::md5,
                              batch_kernel::portable);
@@ -323,6 +327,10 @@ TEST(Differential, Md5BatchPortableMatchesOpenssl) {
 TEST(Differential, Md5BatchAvx2MatchesOpenssl) {
   batches_match_openssl<Md5>("MD5 batches, AVX2", schemehash::md5_batch, batch_digest::md5,
                              batch_kernel::avx2);
+}
+TEST(Differential, Md5BatchAvx512MatchesOpenssl) {
+  batches_match_openssl<Md5>("MD5 batches, AVX-512", schemehash::md5_batch, batch_digest::md5,
+                             batch_kernel::avx512);
 }
 TEST(Differential, Rmd160BatchPortableMatchesOpenssl) {
   batches_match_openssl<Rmd160>("RIPEMD-160 batches, portable", schemehash::rmd160_batch,

@@ -7,76 +7,38 @@
 // each rotation and two on each three-way XOR, VPRORQ rotates in one and
 // VPTERNLOGQ computes any function of three words in one.
 
-#include <immintrin.h>
-
 #include <utility>
 
 #include "schemehash/detail/batch_kernel.hpp"
 #include "schemehash/detail/digest_constants.hpp"
-#include "schemehash/detail/lanes_avx2.hpp"
+#include "schemehash/detail/lanes_avx512.hpp"
 
 namespace schemehash::detail {
 
 namespace {
 
-using wide = __m512i;
+using namespace lanes;
 
 struct sha512_wide {
   wide a, b, c, d, e, f, g, h;
 };
 
-[[gnu::always_inline]] inline wide load_wide(const void* p) {
-  wide v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-
-[[gnu::always_inline]] inline void store_wide(void* p, wide v) {
-  __builtin_memcpy(p, &v, sizeof v);
-}
-
-[[gnu::always_inline]] inline wide add(wide a, wide b) { return _mm512_add_epi64(a, b); }
-
-// Every lane: the zero-masking forms of VPRORQ and VPSRLQ, whose plain
-// intrinsics start from an undefined vector, which g++ 12 warns about.
-constexpr __mmask8 all = 0xff;
-
-template <int N>
-[[gnu::always_inline]] inline wide rotr(wide x) {
-  return _mm512_maskz_ror_epi64(all, x, N);
-}
-
-template <unsigned N>
-[[gnu::always_inline]] inline wide shr(wide x) {
-  return _mm512_maskz_srli_epi64(all, x, N);
-}
-
-// VPTERNLOGQ's table for f(x, y, z): bit 4x + 2y + z of the immediate is f
-// of those bits, which is f applied to the columns of these three bytes.
-constexpr unsigned tx = 0xf0;
-constexpr unsigned ty = 0xcc;
-constexpr unsigned tz = 0xaa;
-constexpr int xor3 = (tx ^ ty ^ tz) & 0xff;
-constexpr int choose = ((tx & ty) | (~tx & tz)) & 0xff;               // Ch(x, y, z)
-constexpr int majority = ((tx & ty) | (tx & tz) | (ty & tz)) & 0xff;  // Maj(x, y, z)
-
-template <int Table>
-[[gnu::always_inline]] inline wide logic(wide x, wide y, wide z) {
-  return _mm512_ternarylogic_epi64(x, y, z, Table);
-}
+constexpr int xor3 = logic_table(tx ^ ty ^ tz);
+constexpr int choose = logic_table((tx & ty) | (~tx & tz));               // Ch(x, y, z)
+constexpr int majority = logic_table((tx & ty) | (tx & tz) | (ty & tz));  // Maj(x, y, z)
 
 // FIPS 180-4, section 4.1.3: the four functions of rotations and shifts.
 [[gnu::always_inline]] inline wide big_sigma0(wide x) {
-  return logic<xor3>(rotr<28>(x), rotr<34>(x), rotr<39>(x));
+  return logic64<xor3>(rotr64<28>(x), rotr64<34>(x), rotr64<39>(x));
 }
 [[gnu::always_inline]] inline wide big_sigma1(wide x) {
-  return logic<xor3>(rotr<14>(x), rotr<18>(x), rotr<41>(x));
+  return logic64<xor3>(rotr64<14>(x), rotr64<18>(x), rotr64<41>(x));
 }
 [[gnu::always_inline]] inline wide small_sigma0(wide x) {
-  return logic<xor3>(rotr<1>(x), rotr<8>(x), shr<7>(x));
+  return logic64<xor3>(rotr64<1>(x), rotr64<8>(x), shr64<7>(x));
 }
 [[gnu::always_inline]] inline wide small_sigma1(wide x) {
-  return logic<xor3>(rotr<19>(x), rotr<61>(x), shr<6>(x));
+  return logic64<xor3>(rotr64<19>(x), rotr64<61>(x), shr64<6>(x));
 }
 
 // FIPS 180-4, section 6.4.2: step T with W(t) in slot t mod 16,
@@ -86,15 +48,14 @@ template <int Table>
 template <unsigned T>
 [[gnu::always_inline]] inline void sha512_step(sha512_wide& v, wide* w) {
   if constexpr (T >= 16) {
-    w[T % 16] = add(add(small_sigma1(w[(T - 2) % 16]), w[(T - 7) % 16]),
-                    add(small_sigma0(w[(T - 15) % 16]), w[T % 16]));
+    w[T % 16] = add64(add64(small_sigma1(w[(T - 2) % 16]), w[(T - 7) % 16]),
+                      add64(small_sigma0(w[(T - 15) % 16]), w[T % 16]));
   }
-  wide t1 = add(add(v.h, w[T % 16]),
-                _mm512_set1_epi64(static_cast<long long>(sha512_round_constants[T])));
-  t1 = add(t1, logic<choose>(v.e, v.f, v.g));
-  t1 = add(t1, big_sigma1(v.e));
-  const wide t2 = add(big_sigma0(v.a), logic<majority>(v.a, v.b, v.c));
-  v = {add(t1, t2), v.a, v.b, v.c, add(v.d, t1), v.e, v.f, v.g};
+  wide t1 = add64(add64(v.h, w[T % 16]), wide64(sha512_round_constants[T]));
+  t1 = add64(t1, logic64<choose>(v.e, v.f, v.g));
+  t1 = add64(t1, big_sigma1(v.e));
+  const wide t2 = add64(big_sigma0(v.a), logic64<majority>(v.a, v.b, v.c));
+  v = {add64(t1, t2), v.a, v.b, v.c, add64(v.d, t1), v.e, v.f, v.g};
 }
 
 template <unsigned... T>
@@ -130,14 +91,14 @@ void sha512_compress_avx512(const std::uint64_t* from, std::uint64_t* state,
                          load_wide(from + 48), load_wide(from + 56)};
   sha512_wide v = h;
   sha512_steps(v, w, std::make_integer_sequence<unsigned, 80>{});
-  store_wide(state, add(h.a, v.a));
-  store_wide(state + 8, add(h.b, v.b));
-  store_wide(state + 16, add(h.c, v.c));
-  store_wide(state + 24, add(h.d, v.d));
-  store_wide(state + 32, add(h.e, v.e));
-  store_wide(state + 40, add(h.f, v.f));
-  store_wide(state + 48, add(h.g, v.g));
-  store_wide(state + 56, add(h.h, v.h));
+  store_wide(state, add64(h.a, v.a));
+  store_wide(state + 8, add64(h.b, v.b));
+  store_wide(state + 16, add64(h.c, v.c));
+  store_wide(state + 24, add64(h.d, v.d));
+  store_wide(state + 32, add64(h.e, v.e));
+  store_wide(state + 40, add64(h.f, v.f));
+  store_wide(state + 48, add64(h.g, v.g));
+  store_wide(state + 56, add64(h.h, v.h));
 }
 
 }  // namespace schemehash::detail

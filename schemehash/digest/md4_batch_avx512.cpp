@@ -1,0 +1,56 @@
+// MD4's compression in sixteen lanes of AVX-512 vectors, one message per
+// lane. This is the only file built with -mavx512f for MD4; batch.cpp calls
+// into it only after CPUID has reported AVX2 and AVX-512F and XGETBV that
+// the OS saves the 512-bit registers. The steps are RFC 1320's (section
+// 3.4), as in md4.cpp; each round function and each rotation is one
+// instruction, so a step's chain is four operations long.
+
+#include <utility>
+
+#include "schemehash/detail/batch_kernel.hpp"
+#include "schemehash/detail/digest_constants.hpp"
+#include "schemehash/detail/lanes_avx512.hpp"
+
+namespace schemehash::detail {
+
+namespace {
+
+using namespace lanes;
+
+// RFC 1320, section 3.4: F(x, y, z) = (x & y) | (~x & z), G the majority,
+// H = x ^ y ^ z.
+constexpr int round_tables[3] = {
+    logic_table((tx & ty) | (~tx & tz)),
+    logic_table((tx & ty) | (tx & tz) | (ty & tz)),
+    logic_table(tx ^ ty ^ tz),
+};
+
+// Step T: a = (a + FUN(b, c, d) + X[k] + constant) <<< s, then
+// (a, b, c, d) = (d, a, b, c).
+template <unsigned T>
+[[gnu::always_inline]] inline void md4_step(four_wide& v, const wide* x) {
+  wide a = add32(v.a, load_wide(x + md4_words[T]));
+  if constexpr (T >= 16) {
+    a = add32(a, wide32(md4_round_constants[T / 16]));
+  }
+  a = add32(a, logic32<round_tables[T / 16]>(v.b, v.c, v.d));
+  a = rotl32<md4_rotations[T]>(a);
+  v = {v.d, a, v.b, v.c};
+}
+
+template <unsigned... T>
+[[gnu::always_inline]] inline void md4_steps(four_wide& v, const wide* x,
+                                             std::integer_sequence<unsigned, T...>) {
+  (md4_step<T>(v, x), ...);
+}
+
+}  // namespace
+
+void md4_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
+                         const std::uint8_t* const* blocks, void* work) {
+  compress_four_wide(from, state, blocks, work, [](four_wide& v, const wide* x) {
+    md4_steps(v, x, std::make_integer_sequence<unsigned, 48>{});
+  });
+}
+
+}  // namespace schemehash::detail

@@ -1,0 +1,54 @@
+// MD5's compression in sixteen lanes of AVX-512 vectors, one message per
+// lane. This is the only file built with -mavx512f for MD5; batch.cpp calls
+// into it only after CPUID has reported AVX2 and AVX-512F and XGETBV that
+// the OS saves the 512-bit registers. The steps are RFC 1321's (section
+// 3.4), as in md5.cpp; each round function and each rotation is one
+// instruction, so a step's chain is four operations long.
+
+#include <utility>
+
+#include "schemehash/detail/batch_kernel.hpp"
+#include "schemehash/detail/digest_constants.hpp"
+#include "schemehash/detail/lanes_avx512.hpp"
+
+namespace schemehash::detail {
+
+namespace {
+
+using namespace lanes;
+
+// RFC 1321, section 3.4: F(x, y, z) = (x & y) | (~x & z),
+// G(x, y, z) = (x & z) | (y & ~z), H = x ^ y ^ z, I = y ^ (x | ~z).
+constexpr int round_tables[4] = {
+    logic_table((tx & ty) | (~tx & tz)),
+    logic_table((tx & tz) | (ty & ~tz)),
+    logic_table(tx ^ ty ^ tz),
+    logic_table(ty ^ (tx | ~tz)),
+};
+
+// Step T: a = b + ((a + FUN(b, c, d) + X[k] + T[i]) <<< s), then
+// (a, b, c, d) = (d, a, b, c).
+template <unsigned T>
+[[gnu::always_inline]] inline void md5_step(four_wide& v, const wide* x) {
+  wide a = add32(add32(v.a, load_wide(x + md5_words[T])), wide32(md5_sines[T]));
+  a = add32(a, logic32<round_tables[T / 16]>(v.b, v.c, v.d));
+  a = add32(rotl32<md5_rotations[T]>(a), v.b);
+  v = {v.d, a, v.b, v.c};
+}
+
+template <unsigned... T>
+[[gnu::always_inline]] inline void md5_steps(four_wide& v, const wide* x,
+                                             std::integer_sequence<unsigned, T...>) {
+  (md5_step<T>(v, x), ...);
+}
+
+}  // namespace
+
+void md5_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
+                         const std::uint8_t* const* blocks, void* work) {
+  compress_four_wide(from, state, blocks, work, [](four_wide& v, const wide* x) {
+    md5_steps(v, x, std::make_integer_sequence<unsigned, 64>{});
+  });
+}
+
+}  // namespace schemehash::detail

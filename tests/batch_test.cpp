@@ -60,8 +60,9 @@ using BatchTypes = ::testing::Types<
     Md5On<batch_kernel::portable>, Md5On<batch_kernel::avx2>, Md5On<batch_kernel::avx512>,
     Rmd160On<batch_kernel::portable>, Rmd160On<batch_kernel::avx2>, Rmd160On<batch_kernel::avx512>,
     Sha1On<batch_kernel::portable>, Sha1On<batch_kernel::avx2>, Sha1On<batch_kernel::shani>,
-    Sha256On<batch_kernel::portable>, Sha256On<batch_kernel::avx2>, Sha256On<batch_kernel::shani>,
-    Sha512On<batch_kernel::portable>, Sha512On<batch_kernel::avx2>, Sha512On<batch_kernel::avx512>>;
+    Sha1On<batch_kernel::avx512>, Sha256On<batch_kernel::portable>, Sha256On<batch_kernel::avx2>,
+    Sha256On<batch_kernel::shani>, Sha512On<batch_kernel::portable>, Sha512On<batch_kernel::avx2>,
+    Sha512On<batch_kernel::avx512>>;
 
 struct BatchNames {
   template <class T>

@@ -352,6 +352,10 @@ TEST(Differential, Sha1BatchAvx2MatchesOpenssl) {
   batches_match_openssl<Sha1>("SHA-1 batches, AVX2", schemehash::sha1_batch, batch_digest::sha1,
                               batch_kernel::avx2);
 }
+TEST(Differential, Sha1BatchAvx512MatchesOpenssl) {
+  batches_match_openssl<Sha1>("SHA-1 batches, AVX-512", schemehash::sha1_batch, batch_digest::sha1,
+                              batch_kernel::avx512);
+}
 TEST(Differential, Sha1BatchShaExtensionsMatchesOpenssl) {
   batches_match_openssl<Sha1>("SHA-1 batches, SHA extensions", schemehash::sha1_batch,
                               batch_digest::sha1, batch_kernel::shani);

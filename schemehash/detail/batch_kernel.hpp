@@ -87,6 +87,8 @@ void md4_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
                          const std::uint8_t* const* blocks, void* work);
 void md5_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
                          const std::uint8_t* const* blocks, void* work);
+void sha1_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
+                          const std::uint8_t* const* blocks, void* work);
 void rmd160_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
                             const std::uint8_t* const* blocks, void* work);
 void sha512_compress_avx512(const std::uint64_t* from, std::uint64_t* state,

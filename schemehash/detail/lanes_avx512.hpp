@@ -75,10 +75,13 @@ template <int Table>
   return _mm512_ternarylogic_epi64(x, y, z, Table);
 }
 
-// The sixteen little-endian 32-bit words of the blocks of sixteen lanes into
-// `out` (1024 bytes): word j of every lane as the vector at out + 64j,
-// transposed eight lanes at a time on 256-bit vectors, lanes 0-7 stored as
-// its low half and lanes 8-15 as its high half.
+// The sixteen 32-bit words of the blocks of sixteen lanes into `out` (1024
+// bytes): word j of every lane as the vector at out + 64j, transposed eight
+// lanes at a time on 256-bit vectors, lanes 0-7 stored as its low half and
+// lanes 8-15 as its high half. The words are little-endian, or big-endian
+// with `BigEndian` (byte-swapped on the 256-bit halves: a byte shuffle of
+// 512-bit vectors needs AVX-512BW).
+template <bool BigEndian = false>
 [[gnu::always_inline]] inline void load_transposed32x16(const std::uint8_t* const* blocks,
                                                         void* out) {
   auto* halves = static_cast<vec*>(out);
@@ -88,6 +91,10 @@ template <int Table>
     load_transposed32(blocks, h, low);
     load_transposed32(blocks + 8, h, high);
     for (unsigned j = 0; j < 8; ++j) {
+      if constexpr (BigEndian) {
+        low[j] = byte_swap32(low[j]);
+        high[j] = byte_swap32(high[j]);
+      }
       store(halves + 2 * (8 * h + j), low[j]);
       store(halves + 2 * (8 * h + j) + 1, high[j]);
     }

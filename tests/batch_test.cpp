@@ -25,35 +25,35 @@ using batch_fn = void (*)(const std::uint8_t* const*, const std::uint32_t*, std:
 
 // A digest module with its batch function, the kernel to force, and the
 // number of messages that kernel hashes side by side (`Lanes` under AVX2,
-// four on the SHA extensions, sixteen on AVX-512 (eight for SHA-512), one
-// for the portable kernel).
-template <class D, batch_fn Batch, batch_digest Id, batch_kernel K, std::uint32_t Lanes>
+// four on the SHA extensions, `WideLanes` on AVX-512, one for the portable
+// kernel).
+template <class D, batch_fn Batch, batch_digest Id, batch_kernel K, std::uint32_t Lanes,
+          std::uint32_t WideLanes>
 struct Batched : D {
   static constexpr batch_fn batch = Batch;
   static constexpr batch_digest id = Id;
   static constexpr batch_kernel kernel = K;
-  static constexpr std::uint32_t lanes = K == batch_kernel::avx2    ? Lanes
-                                         : K == batch_kernel::shani ? 4
-                                         : K == batch_kernel::avx512
-                                             ? (Id == batch_digest::sha512 ? 8 : 16)
-                                             : 1;
+  static constexpr std::uint32_t lanes = K == batch_kernel::avx2     ? Lanes
+                                         : K == batch_kernel::shani  ? 4
+                                         : K == batch_kernel::avx512 ? WideLanes
+                                                                     : 1;
 };
 
 template <batch_kernel K>
-using Md4On = Batched<schemehash_test::Md4, schemehash::md4_batch, batch_digest::md4, K, 16>;
+using Md4On = Batched<schemehash_test::Md4, schemehash::md4_batch, batch_digest::md4, K, 16, 32>;
 template <batch_kernel K>
-using Md5On = Batched<schemehash_test::Md5, schemehash::md5_batch, batch_digest::md5, K, 16>;
+using Md5On = Batched<schemehash_test::Md5, schemehash::md5_batch, batch_digest::md5, K, 16, 32>;
 template <batch_kernel K>
 using Rmd160On =
-    Batched<schemehash_test::Rmd160, schemehash::rmd160_batch, batch_digest::rmd160, K, 8>;
+    Batched<schemehash_test::Rmd160, schemehash::rmd160_batch, batch_digest::rmd160, K, 8, 16>;
 template <batch_kernel K>
-using Sha1On = Batched<schemehash_test::Sha1, schemehash::sha1_batch, batch_digest::sha1, K, 8>;
+using Sha1On = Batched<schemehash_test::Sha1, schemehash::sha1_batch, batch_digest::sha1, K, 8, 32>;
 template <batch_kernel K>
 using Sha256On =
-    Batched<schemehash_test::Sha256, schemehash::sha256_batch, batch_digest::sha256, K, 8>;
+    Batched<schemehash_test::Sha256, schemehash::sha256_batch, batch_digest::sha256, K, 8, 1>;
 template <batch_kernel K>
 using Sha512On =
-    Batched<schemehash_test::Sha512, schemehash::sha512_batch, batch_digest::sha512, K, 4>;
+    Batched<schemehash_test::Sha512, schemehash::sha512_batch, batch_digest::sha512, K, 4, 8>;
 
 using BatchTypes = ::testing::Types<
     Md4On<batch_kernel::portable>, Md4On<batch_kernel::avx2>, Md4On<batch_kernel::avx512>,

@@ -14,10 +14,11 @@
 // SHA-1 and SHA-256 have a third, on the x86 SHA extensions, built where the
 // build defines SCHEMEHASH_HAVE_<DIGEST>_BATCH_SHANI: four messages at a
 // time, each lane's SHA1RNDS4 or SHA256RNDS2 chain issued beside the others'.
-// MD4, MD5, RIPEMD-160 and SHA-512 have one on AVX-512
-// (SCHEMEHASH_HAVE_<DIGEST>_BATCH_AVX512): sixteen lanes (eight of 64-bit
-// words for SHA-512), each rotation and each function of three words one
-// instruction.
+// MD4, MD5, SHA-1, RIPEMD-160 and SHA-512 have one on AVX-512
+// (SCHEMEHASH_HAVE_<DIGEST>_BATCH_AVX512): thirty-two lanes in two groups
+// of sixteen for the digests of one chain a step, sixteen for RIPEMD-160
+// with its two lines, eight of 64-bit words for SHA-512; each rotation and
+// each function of three words one instruction.
 // The choice follows dispatch.hpp, with one dispatch per digest; the tables
 // list the kernels in the order of preference that measurement gave.
 
@@ -32,7 +33,7 @@ enum class batch_kernel : std::uint32_t {
   portable,   // the module's one-shot per message, every target
   avx2,       // one message per lane of 256-bit vectors
   shani,      // SHA-1 and SHA-256: four messages at a time on the SHA extensions
-  avx512,     // one message per lane of 512-bit vectors (not SHA-1, SHA-256)
+  avx512,     // one message per lane of 512-bit vectors (not SHA-256)
 };
 
 // The lanes of the SHA-extension kernels. Four chains of SHA1RNDS4 (or
@@ -61,7 +62,8 @@ batch_kernel batch_active_kernel(batch_digest digest);
 // chaining words lane by lane within each word (word i of lane l at
 // state[i * lanes + l]); `blocks[l]` points at lane l's block (64 bytes, 128
 // for SHA-512) at any alignment; `work` is scratch room for the message
-// words of every lane (1024 bytes, aligned to 64), which the
+// words of every lane (1024 bytes, or a block per lane where that is
+// more, aligned to 64), which the
 // caller wipes when the batch is done. Sixteen lanes for MD4 and MD5, eight
 // for the other 32-bit digests, four of 64-bit words for SHA-512. Defined
 // only where the build compiles them; called only after CPUID has reported
@@ -79,10 +81,11 @@ void sha256_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
 void sha512_compress_avx2(const std::uint64_t* from, std::uint64_t* state,
                           const std::uint8_t* const* blocks, void* work);
 
-// MD4, MD5 and RIPEMD-160 in sixteen lanes and SHA-512 in eight lanes of
-// 512-bit vectors, with the same contract (word i of lane l at
-// state[i * 16 + l], state[i * 8 + l]); called only after CPUID has reported
-// AVX2 and AVX-512F and XGETBV that the OS saves their registers.
+// MD4, MD5 and SHA-1 in thirty-two lanes (two groups of sixteen, step by
+// step together), RIPEMD-160 in sixteen and SHA-512 in eight of 512-bit
+// vectors, with the same contract (word i of lane l at state[i * lanes + l]);
+// called only after CPUID has reported AVX2 and AVX-512F and XGETBV that the
+// OS saves their registers.
 void md4_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
                          const std::uint8_t* const* blocks, void* work);
 void md5_compress_avx512(const std::uint32_t* from, std::uint32_t* state,

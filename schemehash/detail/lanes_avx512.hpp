@@ -106,24 +106,36 @@ struct four_wide {
   wide a, b, c, d;
 };
 
-// One compression of sixteen lanes of MD4 or MD5: the blocks' words loaded
-// (X[j] is bytes 4j..4j+3, little-endian, as x86 loads them), `steps(v, x)`
-// running the steps and the result added to the chaining words, word i of
-// every lane at from + 16i (state + 16i).
+// One compression of thirty-two lanes of MD4 or MD5 as two groups of
+// sixteen: the blocks' words loaded (X[j] is bytes 4j..4j+3, little-endian,
+// as x86 loads them; group g's at x + 16g), `steps(v0, v1, x0, x1)` running
+// both groups' steps side by side (each step is one chain, so the one
+// group's step runs while the other's waits), and the result added to the
+// chaining words: word i of lanes 0-15 at from + 32i (state + 32i), of lanes
+// 16-31 at from + 32i + 16.
 template <class Steps>
-[[gnu::always_inline]] inline void compress_four_wide(const std::uint32_t* from,
-                                                      std::uint32_t* state,
-                                                      const std::uint8_t* const* blocks, void* work,
-                                                      Steps steps) {
-  load_transposed32x16(blocks, work);
-  const four_wide h = {load_wide(from), load_wide(from + 16), load_wide(from + 32),
-                       load_wide(from + 48)};
-  four_wide v = h;
-  steps(v, static_cast<const wide*>(work));
-  store_wide(state, add32(h.a, v.a));
-  store_wide(state + 16, add32(h.b, v.b));
-  store_wide(state + 32, add32(h.c, v.c));
-  store_wide(state + 48, add32(h.d, v.d));
+[[gnu::always_inline]] inline void compress_two_wide_groups(const std::uint32_t* from,
+                                                            std::uint32_t* state,
+                                                            const std::uint8_t* const* blocks,
+                                                            void* work, Steps steps) {
+  wide* x = static_cast<wide*>(work);
+  load_transposed32x16(blocks, x);
+  load_transposed32x16(blocks + 16, x + 16);
+  const four_wide h0 = {load_wide(from), load_wide(from + 32), load_wide(from + 64),
+                        load_wide(from + 96)};
+  const four_wide h1 = {load_wide(from + 16), load_wide(from + 48), load_wide(from + 80),
+                        load_wide(from + 112)};
+  four_wide v0 = h0;
+  four_wide v1 = h1;
+  steps(v0, v1, x, x + 16);
+  store_wide(state, add32(h0.a, v0.a));
+  store_wide(state + 32, add32(h0.b, v0.b));
+  store_wide(state + 64, add32(h0.c, v0.c));
+  store_wide(state + 96, add32(h0.d, v0.d));
+  store_wide(state + 16, add32(h1.a, v1.a));
+  store_wide(state + 48, add32(h1.b, v1.b));
+  store_wide(state + 80, add32(h1.c, v1.c));
+  store_wide(state + 112, add32(h1.d, v1.d));
 }
 
 }  // namespace schemehash::detail::lanes

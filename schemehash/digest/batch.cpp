@@ -97,7 +97,7 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
 
   alignas(32) typename S::state_type state[S::state_size];
   alignas(32) std::uint8_t stage[lanes][block_length];
-  alignas(64) std::uint8_t work[32 * 32];
+  alignas(64) std::uint8_t work[S::work_size];
   const std::uint8_t* blocks[lanes];
   lane lane_of[lanes];
   std::uint32_t next = 0;
@@ -264,6 +264,7 @@ struct lane_shape {
   static constexpr std::uint32_t length_field = BlockLength / 8;
   static constexpr std::uint32_t state_size = StateWords * Lanes;
   static constexpr std::uint32_t digest_length = sizeof(Word) * StateWords;
+  static constexpr std::uint32_t work_size = Lanes * BlockLength > 1024 ? Lanes* BlockLength : 1024;
   static constexpr bool big_endian = BigEndian;
   struct words {
     Word w[StateWords * Lanes];
@@ -314,6 +315,7 @@ struct digest_shape {
   static constexpr std::uint32_t length_field = 8;
   static constexpr std::uint32_t digest_length = 4 * StateWords;
   static constexpr std::uint32_t state_size = digest_length * lanes;
+  static constexpr std::uint32_t work_size = 1024;
   static constexpr bool big_endian = true;
   struct bytes {
     std::uint8_t b[state_size];
@@ -353,7 +355,7 @@ void md4_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* le
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX512)
 void md4_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                       std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<16, 4, false, detail::md4_compress_avx512>>(messages, lengths, count,
+  lanes_batch<lanes32<32, 4, false, detail::md4_compress_avx512>>(messages, lengths, count,
                                                                   digests);
 }
 #endif
@@ -366,7 +368,7 @@ void md5_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* le
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX512)
 void md5_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                       std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<16, 4, false, detail::md5_compress_avx512>>(messages, lengths, count,
+  lanes_batch<lanes32<32, 4, false, detail::md5_compress_avx512>>(messages, lengths, count,
                                                                   digests);
 }
 #endif
@@ -387,7 +389,7 @@ void rmd160_batch_avx512(const std::uint8_t* const* messages, const std::uint32_
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX512)
 void sha1_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                        std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<16, 5, true, detail::sha1_compress_avx512>>(messages, lengths, count,
+  lanes_batch<lanes32<32, 5, true, detail::sha1_compress_avx512>>(messages, lengths, count,
                                                                   digests);
 }
 #endif
@@ -474,9 +476,10 @@ bool batch_known_answer(batch_fn kernel) {
 
 using batch_entry = detail::kernel_entry<batch_kernel, batch_fn>;
 
-// MD4 in sixteen AVX-512 lanes outruns sixteen AVX2 lanes (measured on AMD
-// EPYC, millions of messages a second: 122 against 103 at 16 bytes, 28.3
-// against 23.5 at 256): a step's chain is four operations, not six.
+// MD4 in thirty-two AVX-512 lanes outruns sixteen AVX2 lanes (measured on
+// AMD EPYC, millions of messages a second: 166 against 103 at 16 bytes, 40.0
+// against 23.5 at 256): a step's chain is four operations, not six, and
+// sixteen AVX-512 lanes in one group gave 122 and 28.6.
 constexpr batch_entry md4_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::md4_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX512)
@@ -486,9 +489,10 @@ constexpr batch_entry md4_batch_kernels[] = {
     {batch_kernel::avx2, md4_batch_avx2, cpu_has_avx2},
 #endif
 };
-// MD5 in sixteen AVX-512 lanes outruns sixteen AVX2 lanes (measured on AMD
-// EPYC, millions of messages a second: 82 against 68 at 16 bytes, 18.4
-// against 14.7 at 256): a step's chain is four operations, not six.
+// MD5 in thirty-two AVX-512 lanes outruns sixteen AVX2 lanes (measured on
+// AMD EPYC, millions of messages a second: 126 against 68 at 16 bytes, 29.9
+// against 14.7 at 256): a step's chain is four operations, not six, and
+// sixteen AVX-512 lanes in one group gave 84 and 18.3.
 constexpr batch_entry md5_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::md5_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX512)
@@ -511,9 +515,10 @@ constexpr batch_entry rmd160_batch_kernels[] = {
     {batch_kernel::avx2, rmd160_batch_avx2, cpu_has_avx2},
 #endif
 };
-// SHA-1 in sixteen AVX-512 lanes outruns four lanes on the SHA extensions
-// (measured on AMD EPYC, millions of messages a second: 83.9 against 74.1 at
-// 16 bytes, 42.4 against 36.2 at 64, 18.7 against 15.0 at 256), which
+// SHA-1 in thirty-two AVX-512 lanes outruns four lanes on the SHA extensions
+// (measured on AMD EPYC, millions of messages a second: 115 against 74.1 at
+// 16 bytes, 58.6 against 36.2 at 64, 27.0 against 15.0 at 256; sixteen
+// AVX-512 lanes in one group gave 82.1, 42.5 and 18.8), which
 // outrun eight AVX2 lanes (1024 messages: 23.4 against 29.7 us at 16 bytes,
 // 46.8 against 63.3 at 64, 113 against 143 at 256); a CPU takes the first of
 // them that it has.

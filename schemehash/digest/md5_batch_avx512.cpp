@@ -1,9 +1,11 @@
-// MD5's compression in sixteen lanes of AVX-512 vectors, one message per
-// lane. This is the only file built with -mavx512f for MD5; batch.cpp calls
-// into it only after CPUID has reported AVX2 and AVX-512F and XGETBV that
-// the OS saves the 512-bit registers. The steps are RFC 1321's (section
-// 3.4), as in md5.cpp; each round function and each rotation is one
-// instruction, so a step's chain is four operations long.
+// MD5's compression in thirty-two lanes of AVX-512 vectors, two groups of
+// sixteen run step by step together, one message per lane. This is the only
+// file built with -mavx512f for MD5; batch.cpp calls into it only after
+// CPUID has reported AVX2 and AVX-512F and XGETBV that the OS saves the
+// 512-bit registers. The steps are RFC 1321's (section 3.4), as in
+// md5.cpp; each round function and each rotation is one instruction, so a
+// step's chain is four operations long, and the other group's step runs
+// while one group's waits.
 
 #include <utility>
 
@@ -36,19 +38,22 @@ template <unsigned T>
   v = {v.d, a, v.b, v.c};
 }
 
+// Each step of the two groups side by side.
 template <unsigned... T>
-[[gnu::always_inline]] inline void md5_steps(four_wide& v, const wide* x,
+[[gnu::always_inline]] inline void md5_steps(four_wide& v0, four_wide& v1, const wide* x0,
+                                             const wide* x1,
                                              std::integer_sequence<unsigned, T...>) {
-  (md5_step<T>(v, x), ...);
+  ((md5_step<T>(v0, x0), md5_step<T>(v1, x1)), ...);
 }
 
 }  // namespace
 
 void md5_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
                          const std::uint8_t* const* blocks, void* work) {
-  compress_four_wide(from, state, blocks, work, [](four_wide& v, const wide* x) {
-    md5_steps(v, x, std::make_integer_sequence<unsigned, 64>{});
-  });
+  compress_two_wide_groups(from, state, blocks, work,
+                           [](four_wide& v0, four_wide& v1, const wide* x0, const wide* x1) {
+                             md5_steps(v0, v1, x0, x1, std::make_integer_sequence<unsigned, 64>{});
+                           });
 }
 
 }  // namespace schemehash::detail

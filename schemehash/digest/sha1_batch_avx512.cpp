@@ -1,10 +1,9 @@
-// SHA-1's compression in sixteen lanes of AVX-512 vectors, one message per
-// lane. This is the only file built with -mavx512f for SHA-1; batch.cpp
-// calls into it only after CPUID has reported AVX2 and AVX-512F and XGETBV
-// that the OS saves the 512-bit registers. The steps are FIPS 180-1's
-// (sections 5 to 7), the schedule kept in 16 words as its alternate method
-// (section 8) prescribes; each rotation and each function of three words is
-// one instruction.
+// SHA-1's compression in thirty-two lanes of AVX-512 vectors, two groups of
+// sixteen run step by step together, one message per lane. This is the only file built with
+// -mavx512f for SHA-1; batch.cpp calls into it only after CPUID has reported AVX2 and AVX-512F and
+// XGETBV that the OS saves the 512-bit registers. The steps are FIPS 180-1's (sections 5 to 7), the
+// schedule kept in 16 words as its alternate method (section 8) prescribes; each rotation and each
+// function of three words is one instruction.
 
 #include <utility>
 
@@ -48,30 +47,42 @@ template <unsigned T>
   v = {t, v.a, rotl32<30>(v.b), v.c, v.d};
 }
 
+// Each step of the two groups side by side: a step's chain through A is
+// short, so the one group's step runs while the other's waits.
 template <unsigned... T>
-[[gnu::always_inline]] inline void sha1_steps(sha1_wide& v, wide* w,
+[[gnu::always_inline]] inline void sha1_steps(sha1_wide& v0, sha1_wide& v1, wide* w0, wide* w1,
                                               std::integer_sequence<unsigned, T...>) {
-  (sha1_step<T>(v, w), ...);
+  ((sha1_step<T>(v0, w0), sha1_step<T>(v1, w1)), ...);
 }
 
 }  // namespace
 
 void sha1_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
                           const std::uint8_t* const* blocks, void* work) {
-  // FIPS 180-1, section 7: W(0)..W(15) are the block's big-endian words; the
-  // schedule runs in the work area, which the caller wipes.
-  load_transposed32x16<true>(blocks, work);
+  // FIPS 180-1, section 7: W(0)..W(15) are the block's big-endian words;
+  // each group's schedule runs in the work area (group g's at w + 16g),
+  // which the caller wipes.
   wide* w = static_cast<wide*>(work);
-  // Word i of every lane at from + 16i.
-  const sha1_wide h = {load_wide(from), load_wide(from + 16), load_wide(from + 32),
-                       load_wide(from + 48), load_wide(from + 64)};
-  sha1_wide v = h;
-  sha1_steps(v, w, std::make_integer_sequence<unsigned, 80>{});
-  store_wide(state, add32(h.a, v.a));
-  store_wide(state + 16, add32(h.b, v.b));
-  store_wide(state + 32, add32(h.c, v.c));
-  store_wide(state + 48, add32(h.d, v.d));
-  store_wide(state + 64, add32(h.e, v.e));
+  load_transposed32x16<true>(blocks, w);
+  load_transposed32x16<true>(blocks + 16, w + 16);
+  // Word i of lanes 0-15 at from + 32i, of lanes 16-31 at from + 32i + 16.
+  const sha1_wide h0 = {load_wide(from), load_wide(from + 32), load_wide(from + 64),
+                        load_wide(from + 96), load_wide(from + 128)};
+  const sha1_wide h1 = {load_wide(from + 16), load_wide(from + 48), load_wide(from + 80),
+                        load_wide(from + 112), load_wide(from + 144)};
+  sha1_wide v0 = h0;
+  sha1_wide v1 = h1;
+  sha1_steps(v0, v1, w, w + 16, std::make_integer_sequence<unsigned, 80>{});
+  store_wide(state, add32(h0.a, v0.a));
+  store_wide(state + 32, add32(h0.b, v0.b));
+  store_wide(state + 64, add32(h0.c, v0.c));
+  store_wide(state + 96, add32(h0.d, v0.d));
+  store_wide(state + 128, add32(h0.e, v0.e));
+  store_wide(state + 16, add32(h1.a, v1.a));
+  store_wide(state + 48, add32(h1.b, v1.b));
+  store_wide(state + 80, add32(h1.c, v1.c));
+  store_wide(state + 112, add32(h1.d, v1.d));
+  store_wide(state + 144, add32(h1.e, v1.e));
 }
 
 }  // namespace schemehash::detail

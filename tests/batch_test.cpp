@@ -5,7 +5,10 @@
 #include "schemehash/digest/batch.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -222,6 +225,33 @@ TYPED_TEST(Batch, RepeatedAndNullPointersMatchOneShots) {
   expect_batch_matches_one_shots<TypeParam>(same, lengths);
   std::vector<const std::uint8_t*> null(n, nullptr);
   expect_batch_matches_one_shots<TypeParam>(null, std::vector<std::uint32_t>(n, 0));
+}
+
+// Every message ends at the last byte of a page whose next page is
+// unreadable, so that a read of one byte past any message faults: short
+// lengths of every size (groups of one-block messages, 55 bytes at most for
+// 64-byte blocks and 111 for 128-byte ones) and longer ones.
+TYPED_TEST(Batch, MessagesEndingBeforeAnUnreadablePageMatchOneShots) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* area = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  auto* bytes = static_cast<std::uint8_t*>(area);
+  const std::vector<std::uint8_t> text = random_text(page);
+  std::copy(text.begin(), text.end(), bytes);
+  ASSERT_EQ(mprotect(bytes + page, page, PROT_NONE), 0);
+  const std::uint8_t* end = bytes + page;
+  for (const std::uint32_t longest : {55U, 111U, 300U}) {
+    SCOPED_TRACE("lengths up to " + std::to_string(longest));
+    std::vector<const std::uint8_t*> messages;
+    std::vector<std::uint32_t> lengths;
+    for (std::uint32_t i = 0; i < 3 * TypeParam::lanes + 1; ++i) {
+      const std::uint32_t length = i * 5U % (longest + 1U);
+      lengths.push_back(length);
+      messages.push_back(end - length);
+    }
+    expect_batch_matches_one_shots<TypeParam>(messages, lengths);
+  }
+  munmap(area, 2 * page);
 }
 
 // A batch of none reads nothing (null arrays) and writes nothing.

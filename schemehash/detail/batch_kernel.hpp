@@ -86,6 +86,16 @@ void sha512_compress_avx2(const std::uint64_t* from, std::uint64_t* state,
 // vectors, with the same contract (word i of lane l at state[i * lanes + l]);
 // called only after CPUID has reported AVX2 and AVX-512F and XGETBV that the
 // OS saves their registers.
+// Stages `count` messages that each fit in one padded block, message m in
+// the `block_length` bytes (64 or 128) at stage + m * block_length: its
+// bytes, 0x80, zeros, and no length field (the caller writes it). A null
+// message pointer is allowed for length 0. Called only after CPUID has
+// reported AVX-512F, AVX-512BW and BMI2 and XGETBV that the OS saves the
+// 512-bit registers.
+void stage_short_avx512(std::uint8_t* stage, std::uint32_t block_length,
+                        const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                        std::uint32_t count);
+
 void md4_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
                          const std::uint8_t* const* blocks, void* work);
 void md5_compress_avx512(const std::uint32_t* from, std::uint32_t* state,

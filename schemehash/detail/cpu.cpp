@@ -60,6 +60,8 @@ bool has(const cpu_words& w, cpu_feature f) {
       return (w.leaf7_ebx & bit_BMI) != 0U;
     case cpu_feature::avx512f:
       return w.zmm_saved && (w.leaf7_ebx & bit_AVX512F) != 0U;
+    case cpu_feature::avx512bw:
+      return w.zmm_saved && (w.leaf7_ebx & bit_AVX512BW) != 0U;
   }
   return false;
 }

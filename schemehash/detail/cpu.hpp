@@ -10,13 +10,14 @@
 namespace schemehash::detail {
 
 enum class cpu_feature : std::uint32_t {
-  ssse3,    // PSHUFB and friends
-  sse41,    // PEXTRD, PINSRD, PBLENDW
-  sha,      // the SHA-1 and SHA-256 extensions
-  avx2,     // 256-bit integer vectors, with the OS saving their registers
-  bmi2,     // RORX, SHLX
-  bmi1,     // BEXTR, ANDN
-  avx512f,  // 512-bit integer vectors and mask registers, with the OS saving them
+  ssse3,     // PSHUFB and friends
+  sse41,     // PEXTRD, PINSRD, PBLENDW
+  sha,       // the SHA-1 and SHA-256 extensions
+  avx2,      // 256-bit integer vectors, with the OS saving their registers
+  bmi2,      // RORX, SHLX
+  bmi1,      // BEXTR, ANDN
+  avx512f,   // 512-bit integer vectors and mask registers, with the OS saving them
+  avx512bw,  // byte and word operations on them
 };
 
 // True when every feature in `features` is there; always false on targets

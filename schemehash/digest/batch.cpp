@@ -185,6 +185,13 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
   };
   // Lane l's one block of message first + l.
   const auto stage_group = [&](std::uint32_t first) {
+    if constexpr (S::wide_stage) {
+      detail::stage_short_avx512(stage[0], block_length, messages + first, lengths + first, lanes);
+      for (std::uint32_t l = 0; l < lanes; ++l) {
+        put_length(stage[l], lengths[first + l]);
+      }
+      return;
+    }
     for (std::uint32_t l = 0; l < lanes; ++l) {
       std::uint8_t* st = stage[l];
       const std::uint32_t length = lengths[first + l];
@@ -256,7 +263,8 @@ constexpr std::uint32_t md_initial_state[5] = {0x67452301, 0xefcdab89, 0x98badcf
 // worth of lanes at once.
 template <class Word, std::uint32_t Lanes, std::uint32_t BlockLength, std::uint32_t StateWords,
           bool BigEndian, const Word* InitialState,
-          void (*Compress)(const Word*, Word*, const std::uint8_t* const*, void*)>
+          void (*Compress)(const Word*, Word*, const std::uint8_t* const*, void*),
+          bool WideStage = false>
 struct lane_shape {
   using state_type = Word;
   static constexpr std::uint32_t lanes = Lanes;
@@ -266,6 +274,8 @@ struct lane_shape {
   static constexpr std::uint32_t digest_length = sizeof(Word) * StateWords;
   static constexpr std::uint32_t work_size = Lanes * BlockLength > 1024 ? Lanes* BlockLength : 1024;
   static constexpr bool big_endian = BigEndian;
+  // Whether groups of one-block messages are staged by stage_short_avx512.
+  static constexpr bool wide_stage = WideStage;
   struct words {
     Word w[StateWords * Lanes];
   };
@@ -317,6 +327,7 @@ struct digest_shape {
   static constexpr std::uint32_t state_size = digest_length * lanes;
   static constexpr std::uint32_t work_size = 1024;
   static constexpr bool big_endian = true;
+  static constexpr bool wide_stage = false;
   struct bytes {
     std::uint8_t b[state_size];
   };
@@ -342,9 +353,18 @@ struct digest_shape {
 };
 
 template <std::uint32_t Lanes, std::uint32_t StateWords, bool BigEndian,
-          void (*Compress)(const std::uint32_t*, std::uint32_t*, const std::uint8_t* const*, void*)>
-using lanes32 =
-    lane_shape<std::uint32_t, Lanes, 64, StateWords, BigEndian, md_initial_state, Compress>;
+          void (*Compress)(const std::uint32_t*, std::uint32_t*, const std::uint8_t* const*, void*),
+          bool WideStage = false>
+using lanes32 = lane_shape<std::uint32_t, Lanes, 64, StateWords, BigEndian, md_initial_state,
+                           Compress, WideStage>;
+
+// Whether the AVX-512 kernels stage their messages with stage_short_avx512;
+// every build that has them has it.
+#if defined(SCHEMEHASH_HAVE_BATCH_STAGE_AVX512)
+[[maybe_unused]] constexpr bool wide_stage = true;
+#else
+[[maybe_unused]] constexpr bool wide_stage = false;
+#endif
 
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX2)
 void md4_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
@@ -355,8 +375,8 @@ void md4_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* le
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX512)
 void md4_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                       std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<32, 4, false, detail::md4_compress_avx512>>(messages, lengths, count,
-                                                                  digests);
+  lanes_batch<lanes32<32, 4, false, detail::md4_compress_avx512, wide_stage>>(messages, lengths,
+                                                                              count, digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX2)
@@ -368,8 +388,8 @@ void md5_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* le
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX512)
 void md5_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                       std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<32, 4, false, detail::md5_compress_avx512>>(messages, lengths, count,
-                                                                  digests);
+  lanes_batch<lanes32<32, 4, false, detail::md5_compress_avx512, wide_stage>>(messages, lengths,
+                                                                              count, digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX2)
@@ -382,15 +402,15 @@ void rmd160_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t*
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX512)
 void rmd160_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                          std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<16, 5, false, detail::rmd160_compress_avx512>>(messages, lengths, count,
-                                                                     digests);
+  lanes_batch<lanes32<16, 5, false, detail::rmd160_compress_avx512, wide_stage>>(messages, lengths,
+                                                                                 count, digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX512)
 void sha1_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                        std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<32, 5, true, detail::sha1_compress_avx512>>(messages, lengths, count,
-                                                                  digests);
+  lanes_batch<lanes32<32, 5, true, detail::sha1_compress_avx512, wide_stage>>(messages, lengths,
+                                                                              count, digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX2)
@@ -431,14 +451,19 @@ void sha512_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t*
 void sha512_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                          std::uint32_t count, std::uint8_t* digests) {
   lanes_batch<lane_shape<std::uint64_t, 8, 128, 8, true, sha512_initial_state,
-                         detail::sha512_compress_avx512>>(messages, lengths, count, digests);
+                         detail::sha512_compress_avx512, wide_stage>>(messages, lengths, count,
+                                                                      digests);
 }
 #endif
 
 [[maybe_unused]] bool cpu_has_avx2() { return detail::cpu_has({detail::cpu_feature::avx2}); }
 
+// The AVX-512 kernels use AVX2 for their loads, AVX-512BW and BMI2 for their
+// staging.
 [[maybe_unused]] bool cpu_has_avx512() {
-  return detail::cpu_has({detail::cpu_feature::avx2, detail::cpu_feature::avx512f});
+  using detail::cpu_feature;
+  return detail::cpu_has(
+      {cpu_feature::avx2, cpu_feature::avx512f, cpu_feature::avx512bw, cpu_feature::bmi2});
 }
 
 [[maybe_unused]] bool cpu_has_sha_extensions() {

@@ -18,6 +18,16 @@ namespace schemehash::detail {
 
 namespace {
 
+// The mask of bytes 0..n-1 of a 64-byte part, all of them from n = 64 up:
+// one BZHI on x86-64; 32-bit x86 has no 64-bit BZHI.
+inline __mmask64 first_bytes(std::uint64_t n) {
+#if defined(__x86_64__)
+  return _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
+#else
+  return n >= 64U ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1U;
+#endif
+}
+
 template <std::uint32_t BlockLength>
 void stage_blocks(std::uint8_t* stage, const std::uint8_t* const* messages,
                   const std::uint32_t* lengths, std::uint32_t count) {
@@ -27,10 +37,10 @@ void stage_blocks(std::uint8_t* stage, const std::uint8_t* const* messages,
     const std::uint64_t length = lengths[m];
     std::uint8_t* st = stage + std::size_t{m} * BlockLength;
     for (std::uint32_t part = 0; part < BlockLength; part += 64U) {
-      // This part's share of the message (BZHI keeps every bit from an
-      // index of 64 up), and the 0x80 byte if it falls in this part.
+      // This part's share of the message, and the 0x80 byte if it falls in
+      // this part.
       const std::uint64_t in = length > part ? length - part : 0U;
-      const __mmask64 take = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(in));
+      const __mmask64 take = first_bytes(in);
       const __mmask64 mark = static_cast<std::uint64_t>(in < 64U && length >= part) << (in & 63U);
       __m512i v = _mm512_maskz_loadu_epi8(take, message + part);
       v = _mm512_mask_mov_epi8(v, mark, pad);

@@ -591,9 +591,12 @@ std::int32_t make_values(const options& o, const std::uint8_t* password, std::ui
 // How big a chunk may grow: at most `chunk_lines` lines (fewer where their
 // values would pass `chunk_output` bytes, and `slow_chunk_lines` for the
 // slow schemes), and no line is begun past `chunk_input` bytes of passwords.
-constexpr std::uint32_t chunk_lines = 1024;
+// Each chunk costs a few hand-offs between threads, a wake-up and a switch
+// when one waits: chunks of 4096 lines keep that below a hundredth of the
+// work, where 1024 made the writer's wake-ups the limit at fifteen workers.
+constexpr std::uint32_t chunk_lines = 4096;
 constexpr std::uint32_t slow_chunk_lines = 4;
-constexpr std::uint32_t chunk_output = 1U << 18;
+constexpr std::uint32_t chunk_output = 1U << 19;
 constexpr std::uint32_t chunk_input = 1U << 17;
 // A chunk's room for passwords: a line begun just below chunk_input fits,
 // with its line feed.
@@ -603,7 +606,7 @@ constexpr std::uint32_t chunk_input_room = chunk_input + schemehash::cli::passwo
 // it. (Every chunk's room has it too, and its wipes cover it.)
 constexpr std::uint32_t short_line = 64;
 // The most chunks in flight.
-constexpr std::uint32_t max_chunks = 64;
+constexpr std::uint32_t max_chunks = 48;
 
 // The layout that every chunk follows, fixed before the first line is read.
 struct batch_plan {
@@ -674,6 +677,7 @@ struct chunk {
   std::uint32_t failed_at = 0;
   failure why{};
   bool done = false;  // made, waiting to be written (under the run's lock)
+  bool used = false;  // ever filled: its buffers may have held passwords
 };
 
 // Records a failure at line `line` of `c` unless one comes before it.
@@ -707,7 +711,7 @@ void make_chunk(const options& o, const batch_plan& b, chunk* c, salt_pool* salt
       std::snprintf(why.text, sizeof why.text, "cannot read the kernel's random source: %s",
                     std::strerror(errno));
       fail_at(c, 0, why);
-      schemehash::mem_zero(c->in.get(), c->in_used + c->partial);
+      schemehash::mem_zero(c->in.get(), c->in_used + c->partial + short_line);
       return;
     }
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -764,7 +768,7 @@ void make_chunk(const options& o, const batch_plan& b, chunk* c, salt_pool* salt
 // a last line without a line feed is a password, and no line may be longer
 // than password_max bytes.
 struct input {
-  static constexpr std::uint32_t size = 1U << 16;
+  static constexpr std::uint32_t size = 1U << 18;
   std::uint8_t data[size + short_line];
   std::uint32_t start = 0;
   std::uint32_t end = 0;
@@ -1033,11 +1037,17 @@ void worker(batch_run* r) {
       --r->queue_size;
     }
     make_chunk(*r->o, r->plan, c, &salts);
+    bool next_to_write = false;
     {
       const std::lock_guard<std::mutex> hold(r->lock);
       c->done = true;
+      next_to_write = c == &r->chunks[static_cast<std::size_t>(r->written % r->slots)];
     }
-    r->made.notify_all();
+    // The main thread waits only for the chunk it writes next: waking it for
+    // any other costs a system call and a switch for nothing.
+    if (next_to_write) {
+      r->made.notify_one();
+    }
   }
   schemehash::mem_zero(&salts, sizeof salts);
 }
@@ -1054,12 +1064,18 @@ void end_run(batch_run* r) {
     t.join();
   }
   r->workers.clear();
+  // A chunk never filled never held a password; its pages are never touched.
   for (std::uint32_t i = 0; i < r->slots; ++i) {
     chunk& c = r->chunks[i];
-    schemehash::mem_zero(c.in.get(), chunk_input_room + short_line);
-    schemehash::mem_zero(c.salts.get(), r->plan.lines * r->plan.salt_bytes);
+    if (c.used) {
+      schemehash::mem_zero(c.in.get(), chunk_input_room + short_line);
+      schemehash::mem_zero(c.salts.get(), r->plan.lines * r->plan.salt_bytes);
+    }
   }
-  schemehash::mem_zero(&in, sizeof in);
+  // Each read wipes the buffer's bytes before it; these are the last read's.
+  schemehash::mem_zero(in.data, in.end);
+  in.start = 0;
+  in.end = 0;
 }
 
 // Writes `n` bytes to standard output; the errno value of a failure, else 0.
@@ -1101,6 +1117,7 @@ chunk& slot(std::uint64_t s) { return run.chunks[static_cast<std::size_t>(s % ru
 // three), or the buffer is empty with lines taken, which go to be made
 // before a read that may wait.
 void fill(chunk* c, unsigned long long first_line, bool* over) {
+  c->used = true;
   c->lines = 0;
   c->in_used = 0;
   c->partial = 0;
@@ -1221,7 +1238,10 @@ void reader() {
       run.input_over = over;
     }
     run.work.notify_one();
-    run.made.notify_all();
+    // The main thread waits on the workers for every chunk but the end.
+    if (over) {
+      run.made.notify_one();
+    }
   }
 }
 
@@ -1232,9 +1252,12 @@ void reader() {
   jobs = jobs > max_jobs ? max_jobs : jobs;
   // With one job the main thread reads, makes and writes each chunk in
   // turn. With more, a reader thread fills the chunks, the workers make
-  // them and the main thread writes them out, twice as many chunks in
-  // flight as workers, so that reading, making and writing overlap.
-  run.slots = jobs == 1U ? 1U : 2U * jobs > max_chunks ? max_chunks : 2U * jobs;
+  // them and the main thread writes them out: a chunk for each worker, one
+  // being filled and one being written, so that reading, making and writing
+  // overlap. (More chunks in flight measured slower: every chunk's pages
+  // are faulted in on first use, and a million lines use each only a few
+  // times.)
+  run.slots = jobs == 1U ? 1U : jobs + 2U > max_chunks ? max_chunks : jobs + 2U;
   run.chunks = std::make_unique<chunk[]>(run.slots);
   run.queue = std::make_unique<chunk*[]>(run.slots);
   for (std::uint32_t i = 0; i < run.slots; ++i) {
@@ -1264,10 +1287,12 @@ void reader() {
     finish(0);
   }
 
+  // The reader first, so that the input is being read while the workers
+  // start.
+  run.reader = std::thread(reader);
   for (std::uint32_t i = 0; i < jobs; ++i) {
     run.workers.emplace_back(worker, &run);
   }
-  run.reader = std::thread(reader);
   for (;;) {
     const chunk* c = nullptr;
     {

@@ -601,9 +601,10 @@ constexpr std::uint32_t chunk_input = 1U << 17;
 // A chunk's room for passwords: a line begun just below chunk_input fits,
 // with its line feed.
 constexpr std::uint32_t chunk_input_room = chunk_input + schemehash::cli::password_max + 2U;
-// Line feeds are found sixteen bytes at a time, which may read up to
-// fifteen bytes past the input: the input buffer has this much more behind
-// it. (Every chunk's room has it too, and its wipes cover it.)
+// Line feeds are found sixty-four bytes at a time in the input buffer and
+// sixteen at a time in a chunk, which may read up to 63 bytes past the
+// input: the input buffer has this much more behind it. (Every chunk's room
+// has it too, and its wipes cover it.)
 constexpr std::uint32_t short_line = 64;
 // The most chunks in flight.
 constexpr std::uint32_t max_chunks = 48;
@@ -830,19 +831,19 @@ bool end_line(chunk* c, bool line_feed) {
 }
 
 #if defined(__SSE2__)
-// The bits set in a 16-bit mask (x86-64's baseline has no POPCNT, and the
+// The bits set in a 64-bit mask (x86-64's baseline has no POPCNT, and the
 // library call costs more than this).
-std::uint32_t bits_set(std::uint32_t x) {
-  x -= (x >> 1) & 0x5555U;
-  x = (x & 0x3333U) + ((x >> 2) & 0x3333U);
-  x = (x + (x >> 4)) & 0x0f0fU;
-  return (x + (x >> 8)) & 0x1fU;
+std::uint32_t bits_set(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555U;
+  x = (x & 0x3333333333333333U) + ((x >> 2) & 0x3333333333333333U);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fU;
+  return static_cast<std::uint32_t>((x * 0x0101010101010101U) >> 56);
 }
 #endif
 
 // Takes the whole lines at the start of the buffer into `c` at once, as
 // many as the chunk has room for, with one copy: their line feeds are only
-// counted here, sixteen bytes at a time (which may read up to fifteen bytes
+// counted here, sixty-four bytes at a time (which may read up to 63 bytes
 // past the buffer's end, into its slack); the workers split the chunk.
 // Stops before a line that may be too long, that would pass chunk_input or
 // that the buffer does not hold whole; returns the number of lines taken.
@@ -859,19 +860,26 @@ std::uint32_t sweep_lines(const batch_plan& b, chunk* c) {
   std::uint32_t end = 0;  // past the last line feed taken
 #if defined(__SSE2__)
   const __m128i feed = _mm_set1_epi8('\n');
-  for (std::uint32_t i = 0; i < scan; i += 16U) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-    auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed)));
-    if (scan - i < 16U) {
-      found &= (1U << (scan - i)) - 1U;
+  for (std::uint32_t i = 0; i < scan; i += 64U) {
+    // The line feeds of 64 bytes as the bits of one mask: a block this long
+    // nearly always holds one, so the branches below go the same way.
+    std::uint64_t found = 0;
+    for (std::uint32_t k = 0; k < 64U; k += 16U) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + k));
+      found |= static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed))))
+               << k;
+    }
+    if (scan - i < 64U) {
+      found &= (std::uint64_t{1} << (scan - i)) - 1U;
     }
     if (found == 0U) {
-      if (i + 16U - end > longest) {
+      if (i + 64U - end > longest) {
         break;
       }
       continue;
     }
-    if (i + static_cast<std::uint32_t>(__builtin_ctz(found)) - end > longest) {
+    if (i + static_cast<std::uint32_t>(__builtin_ctzll(found)) - end > longest) {
       break;
     }
     const std::uint32_t count = bits_set(found);
@@ -880,12 +888,12 @@ std::uint32_t sweep_lines(const batch_plan& b, chunk* c) {
       for (std::uint32_t k = room_lines - n; k > 1U; --k) {
         found &= found - 1U;
       }
-      end = i + static_cast<std::uint32_t>(__builtin_ctz(found)) + 1U;
+      end = i + static_cast<std::uint32_t>(__builtin_ctzll(found)) + 1U;
       n = room_lines;
       break;
     }
     n += count;
-    end = i + 32U - static_cast<std::uint32_t>(__builtin_clz(found));
+    end = i + 64U - static_cast<std::uint32_t>(__builtin_clzll(found));
   }
 #else
   while (n < room_lines) {

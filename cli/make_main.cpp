@@ -677,8 +677,8 @@ struct chunk {
   bool failed = false;
   std::uint32_t failed_at = 0;
   failure why{};
-  bool done = false;  // made, waiting to be written (under the run's lock)
-  bool used = false;  // ever filled: its buffers may have held passwords
+  bool done = false;     // made, waiting to be written (under the run's lock)
+  bool unwiped = false;  // filled since make_chunk last wiped its passwords
 };
 
 // Records a failure at line `line` of `c` unless one comes before it.
@@ -762,6 +762,7 @@ void make_chunk(const options& o, const batch_plan& b, chunk* c, salt_pool* salt
   }
   // With what a block copy of a short line may have put past them.
   schemehash::mem_zero(c->in.get(), c->in_used + c->partial + short_line);
+  c->unwiped = false;
 }
 
 // Standard input through a buffer of our own, by the reader's rules: the
@@ -1036,8 +1037,10 @@ void worker(batch_run* r) {
     chunk* c = nullptr;
     {
       std::unique_lock<std::mutex> hold(r->lock);
-      r->work.wait(hold, [r] { return r->stop || r->queue_size != 0U; });
-      if (r->stop) {
+      // Once the input is over and every chunk taken, the worker ends, so
+      // that the run does not wait at its end for idle workers to wake.
+      r->work.wait(hold, [r] { return r->stop || r->queue_size != 0U || r->input_over; });
+      if (r->stop || r->queue_size == 0U) {
         break;
       }
       c = r->queue[r->queue_head];
@@ -1072,10 +1075,11 @@ void end_run(batch_run* r) {
     t.join();
   }
   r->workers.clear();
-  // A chunk never filled never held a password; its pages are never touched.
+  // Every chunk made has wiped its passwords; the others (a failed run's)
+  // are wiped here. Untouched pages stay untouched.
   for (std::uint32_t i = 0; i < r->slots; ++i) {
     chunk& c = r->chunks[i];
-    if (c.used) {
+    if (c.unwiped) {
       schemehash::mem_zero(c.in.get(), chunk_input_room + short_line);
       schemehash::mem_zero(c.salts.get(), r->plan.lines * r->plan.salt_bytes);
     }
@@ -1125,7 +1129,7 @@ chunk& slot(std::uint64_t s) { return run.chunks[static_cast<std::size_t>(s % ru
 // three), or the buffer is empty with lines taken, which go to be made
 // before a read that may wait.
 void fill(chunk* c, unsigned long long first_line, bool* over) {
-  c->used = true;
+  c->unwiped = true;
   c->lines = 0;
   c->in_used = 0;
   c->partial = 0;
@@ -1245,10 +1249,13 @@ void reader() {
       }
       run.input_over = over;
     }
-    run.work.notify_one();
-    // The main thread waits on the workers for every chunk but the end.
+    // The main thread waits on the workers for every chunk but the end; at
+    // the end every idle worker is told to stop.
     if (over) {
+      run.work.notify_all();
       run.made.notify_one();
+    } else {
+      run.work.notify_one();
     }
   }
 }
@@ -1260,12 +1267,12 @@ void reader() {
   jobs = jobs > max_jobs ? max_jobs : jobs;
   // With one job the main thread reads, makes and writes each chunk in
   // turn. With more, a reader thread fills the chunks, the workers make
-  // them and the main thread writes them out: a chunk for each worker, one
-  // being filled and one being written, so that reading, making and writing
-  // overlap. (More chunks in flight measured slower: every chunk's pages
-  // are faulted in on first use, and a million lines use each only a few
-  // times.)
-  run.slots = jobs == 1U ? 1U : jobs + 2U > max_chunks ? max_chunks : jobs + 2U;
+  // them and the main thread writes them out, twice as many chunks in
+  // flight as workers, so that reading, making and writing overlap and a
+  // chunk made late does not hold up the reader. (A chunk for each worker
+  // and two more measured as fast for a million lines, whose chunks' pages
+  // are faulted in on first use, and 15 % slower for ten million.)
+  run.slots = jobs == 1U ? 1U : 2U * jobs > max_chunks ? max_chunks : 2U * jobs;
   run.chunks = std::make_unique<chunk[]>(run.slots);
   run.queue = std::make_unique<chunk*[]>(run.slots);
   for (std::uint32_t i = 0; i < run.slots; ++i) {

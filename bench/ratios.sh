@@ -45,7 +45,7 @@ cpu=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null |
 flags=$(awk -F': *' '/^flags/ {
           n = split($2, f, " ")
           for (i = 1; i <= n; i++)
-            if (f[i] ~ /^(sha_ni|ssse3|sse4_1|avx2|avx512f|bmi2)$/) out = out " " f[i]
+            if (f[i] ~ /^(sha_ni|ssse3|sse4_1|avx2|avx512f|avx512bw|avx512vl|bmi2)$/) out = out " " f[i]
           print substr(out, 2); exit }' /proc/cpuinfo 2>/dev/null || true)
 
 awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions" '

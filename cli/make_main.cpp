@@ -1029,7 +1029,32 @@ struct batch_run {
   chunk* filling = nullptr;      // the chunk the reader fills
   bool input_over = false;
   bool stop = false;
+
+  // Chunk s in input order.
+  chunk& slot(std::uint64_t s) { return chunks[static_cast<std::size_t>(s % slots)]; }
 };
+
+// Wipes whatever passwords and salts `c` may still hold.
+void wipe_chunk(chunk& c, const batch_plan& b) {
+  schemehash::mem_zero(c.in.get(), chunk_input_room + short_line);
+  schemehash::mem_zero(c.salts.get(), b.lines * b.salt_bytes);
+  c.unwiped = false;
+}
+
+// Tells the workers to stop and joins them; each ends the chunk it is
+// making, which wipes its passwords.
+void stop_workers(batch_run* r) {
+  {
+    const std::lock_guard<std::mutex> hold(r->lock);
+    r->stop = true;
+  }
+  r->work.notify_all();
+  r->free.notify_all();
+  for (std::thread& t : r->workers) {
+    t.join();
+  }
+  r->workers.clear();
+}
 
 void worker(batch_run* r) {
   salt_pool salts;
@@ -1052,7 +1077,7 @@ void worker(batch_run* r) {
     {
       const std::lock_guard<std::mutex> hold(r->lock);
       c->done = true;
-      next_to_write = c == &r->chunks[static_cast<std::size_t>(r->written % r->slots)];
+      next_to_write = c == &r->slot(r->written);
     }
     // The main thread waits only for the chunk it writes next: waking it for
     // any other costs a system call and a switch for nothing.
@@ -1066,22 +1091,12 @@ void worker(batch_run* r) {
 // Stops the workers (each ends the chunk it is making) and wipes every
 // chunk's passwords and salts and the input buffer.
 void end_run(batch_run* r) {
-  {
-    const std::lock_guard<std::mutex> hold(r->lock);
-    r->stop = true;
-  }
-  r->work.notify_all();
-  for (std::thread& t : r->workers) {
-    t.join();
-  }
-  r->workers.clear();
+  stop_workers(r);
   // Every chunk made has wiped its passwords; the others (a failed run's)
   // are wiped here. Untouched pages stay untouched.
   for (std::uint32_t i = 0; i < r->slots; ++i) {
-    chunk& c = r->chunks[i];
-    if (c.unwiped) {
-      schemehash::mem_zero(c.in.get(), chunk_input_room + short_line);
-      schemehash::mem_zero(c.salts.get(), r->plan.lines * r->plan.salt_bytes);
+    if (r->chunks[i].unwiped) {
+      wipe_chunk(r->chunks[i], r->plan);
     }
   }
   // Each read wipes the buffer's bytes before it; these are the last read's.
@@ -1121,8 +1136,6 @@ std::uint32_t cpus_allowed() {
 }
 
 batch_run run;
-
-chunk& slot(std::uint64_t s) { return run.chunks[static_cast<std::size_t>(s % run.slots)]; }
 
 // Fills `c` from standard input: whole lines until the chunk is full, the
 // input ends or fails or a line is too long (`*over` set for the last
@@ -1185,15 +1198,7 @@ void write_chunk(const chunk& c, bool workers) {
   // wiped; the reader may be waiting on standard input, which may never
   // end, so the process ends without waiting for it (and without running
   // the destructors of what it still uses).
-  {
-    const std::lock_guard<std::mutex> hold(run.lock);
-    run.stop = true;
-  }
-  run.work.notify_all();
-  run.free.notify_all();
-  for (std::thread& t : run.workers) {
-    t.join();
-  }
+  stop_workers(&run);
   bool reader_ends = false;
   {
     const std::lock_guard<std::mutex> hold(run.lock);
@@ -1208,10 +1213,8 @@ void write_chunk(const chunk& c, bool workers) {
   {
     const std::lock_guard<std::mutex> hold(run.lock);
     for (std::uint32_t i = 0; i < run.slots; ++i) {
-      chunk& k = run.chunks[i];
-      if (&k != run.filling) {
-        schemehash::mem_zero(k.in.get(), chunk_input_room + short_line);
-        schemehash::mem_zero(k.salts.get(), run.plan.lines * run.plan.salt_bytes);
+      if (&run.chunks[i] != run.filling) {
+        wipe_chunk(run.chunks[i], run.plan);
       }
     }
   }
@@ -1233,7 +1236,7 @@ void reader() {
       if (run.stop) {
         return;
       }
-      c = &slot(run.filled);
+      c = &run.slot(run.filled);
       run.filling = c;
     }
     fill(c, next_line, &over);
@@ -1313,13 +1316,13 @@ void reader() {
     {
       std::unique_lock<std::mutex> hold(run.lock);
       run.made.wait(hold, [] {
-        return (run.written < run.filled && slot(run.written).done) ||
+        return (run.written < run.filled && run.slot(run.written).done) ||
                (run.input_over && run.written == run.filled);
       });
       if (run.written == run.filled) {
         break;
       }
-      c = &slot(run.written);
+      c = &run.slot(run.written);
     }
     write_chunk(*c, true);
     {

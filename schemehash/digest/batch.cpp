@@ -187,22 +187,21 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
   const auto stage_group = [&](std::uint32_t first) {
     if constexpr (S::wide_stage) {
       detail::stage_short_avx512(stage[0], block_length, messages + first, lengths + first, lanes);
+    } else {
       for (std::uint32_t l = 0; l < lanes; ++l) {
-        put_length(stage[l], lengths[first + l]);
+        std::uint8_t* st = stage[l];
+        const std::uint32_t length = lengths[first + l];
+        for (std::uint32_t i = 0; i < block_length; ++i) {
+          st[i] = 0;
+        }
+        if (length != 0U) {
+          copy_tail(st, messages[first + l], length);
+        }
+        st[length] = 0x80;
       }
-      return;
     }
     for (std::uint32_t l = 0; l < lanes; ++l) {
-      std::uint8_t* st = stage[l];
-      const std::uint32_t length = lengths[first + l];
-      for (std::uint32_t i = 0; i < block_length; ++i) {
-        st[i] = 0;
-      }
-      if (length != 0U) {
-        copy_tail(st, messages[first + l], length);
-      }
-      st[length] = 0x80;
-      put_length(st, length);
+      put_length(stage[l], lengths[first + l]);
     }
   };
   // The next group is staged before this one's digests are read, so that

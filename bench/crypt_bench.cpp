@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "bcrypt_text.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"
@@ -26,6 +27,14 @@
 #include "schemehash/detail/sha512_kernel.hpp"
 
 namespace {
+
+// The variant of SHA-crypt on the SHA-2 digest of `bits` bits.
+constexpr schemehash::sha_crypt_variant variant_of(std::uint32_t bits) {
+  return bits == 256U ? schemehash::sha_crypt_variant::sha256
+                      : schemehash::sha_crypt_variant::sha512;
+}
+
+using schemehash_test::bcrypt_make_text;
 
 using schemehash::detail::blowfish_kernel;
 
@@ -46,8 +55,8 @@ void bm_bcrypt_ours(benchmark::State& state, std::uint32_t cost, blowfish_kernel
   char out[61];
   for (auto _ : state) {
     const std::int32_t r =
-        schemehash::bcrypt_make_with_salt_text(out, sizeof out, password_bytes(), password_length(),
-                                               schemehash::bcrypt_variant::b, cost, bcrypt_salt);
+        bcrypt_make_text(password_bytes(), password_length(), schemehash::bcrypt_variant::b, cost,
+                         bcrypt_salt, out, sizeof out);
     benchmark::DoNotOptimize(r);
     benchmark::ClobberMemory();
   }
@@ -77,8 +86,8 @@ void bm_bcrypt_libxcrypt(benchmark::State& state, std::uint32_t cost) {
 void bm_md5_crypt_ours(benchmark::State& state, schemehash::md5_crypt_variant v) {
   char out[40];
   for (auto _ : state) {
-    const std::int32_t r = schemehash::md5_crypt_make(out, sizeof out, password_bytes(),
-                                                      password_length(), v, "saltsalt");
+    const std::int32_t r = schemehash::md5_crypt_make(password_bytes(), password_length(), v,
+                                                      "saltsalt", out, sizeof out);
     benchmark::DoNotOptimize(r);
     benchmark::ClobberMemory();
   }
@@ -103,8 +112,8 @@ void bm_sha_crypt_ours(benchmark::State& state, std::uint32_t bits, Kernel kerne
   }
   char out[schemehash::sha_crypt_max_length + 1];
   for (auto _ : state) {
-    const std::int32_t r = schemehash::sha_crypt(password_bytes(), password_length(),
-                                                 sha_crypt_salt, 0, bits, out, sizeof out);
+    const std::int32_t r = schemehash::sha_crypt_make(
+        password_bytes(), password_length(), variant_of(bits), sha_crypt_salt, 0, out, sizeof out);
     benchmark::DoNotOptimize(r);
     benchmark::ClobberMemory();
   }

@@ -15,11 +15,18 @@
 #include <cstring>
 #include <string>
 
+#include "bcrypt_text.hpp"
 #include "fuzz_input.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
+#include "test_bytes.hpp"
 
 namespace {
+
+using schemehash_test::bcrypt_make_text;
+
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
 using schemehash::bcrypt_variant;
 using schemehash::md5_crypt_variant;
@@ -28,11 +35,6 @@ void require(bool holds) {
   if (!holds) std::abort();
 }
 
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-std::uint32_t size(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
-
 // Runs `check` on a copy of `stored` in a heap block of exactly its size,
 // twice, and returns the result.
 template <class Check>
@@ -40,9 +42,9 @@ std::int32_t checked(Check check, const std::string& pw, const std::string& stor
   const std::size_t n = std::strlen(stored.c_str()) + 1;
   char* text = new char[n];
   std::memcpy(text, stored.c_str(), n);
-  const std::int32_t r = check(bytes(pw), size(pw), text);
+  const std::int32_t r = check(bytes(pw), size32(pw), text);
   require(r >= -1 && r <= 1);
-  require(check(bytes(pw), size(pw), text) == r);
+  require(check(bytes(pw), size32(pw), text) == r);
   delete[] text;
   return r;
 }
@@ -92,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The stored bytes as salt text for the makers.
   const auto bv = static_cast<bcrypt_variant>(flags % 3);
   char made[64];
-  if (schemehash::bcrypt_make_with_salt_text(made, 61, bytes(pw), size(pw), bv, 4,
-                                             stored.c_str()) == 60) {
+  if (bcrypt_make_text(bytes(pw), size32(pw), bv, 4, stored.c_str(), made, 61) == 60) {
     require(!has_nul && stored.size() == 22);
     require(checked(schemehash::bcrypt_check, pw, made) == 0);
     require(checked(schemehash::bcrypt_check, other_password(pw), made) ==
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto mv = static_cast<md5_crypt_variant>((flags >> 2) % 2);
   const std::int32_t n =
-      schemehash::md5_crypt_make(made, sizeof made, bytes(pw), size(pw), mv, stored.c_str());
+      schemehash::md5_crypt_make(bytes(pw), size32(pw), mv, stored.c_str(), made, sizeof made);
   if (mv == md5_crypt_variant::md5 && !has_nul) {
     bool takes = true;
     for (const char c : stored) takes = takes && crypt_setting_character(c);

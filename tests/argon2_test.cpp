@@ -19,8 +19,12 @@
 
 #include "hex_text.hpp"
 #include "schemehash/detail/argon2_kernel.hpp"
+#include "test_bytes.hpp"
 
 namespace {
+
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
 struct Heap {
   std::uint32_t allocations = 0;
@@ -68,12 +72,6 @@ using schemehash::argon2_params;
 using schemehash::argon2_type;
 using schemehash::detail::argon2_kernel;
 using schemehash_test::to_hex;
-
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-
-std::uint32_t size32(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
 
 // The salt is a string literal or outlives the record.
 argon2_params params_of(argon2_type type, std::uint32_t m, std::uint32_t t, std::uint32_t p,

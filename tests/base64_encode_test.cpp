@@ -8,12 +8,14 @@
 
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/detail/base64_put.hpp"
+#include "test_bytes.hpp"
 
 namespace {
 
-using schemehash::base64_encode;
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
-const std::uint8_t* bytes(const char* s) { return reinterpret_cast<const std::uint8_t*>(s); }
+using schemehash::base64_encode;
 
 TEST(Base64Alphabet, IsTheStandardAlphabetWithItsTerminator) {
   EXPECT_STREQ(schemehash::base64_alphabet,

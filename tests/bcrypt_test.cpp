@@ -12,16 +12,18 @@
 #include <random>
 #include <string>
 
+#include "bcrypt_text.hpp"
 #include "schemehash/detail/blowfish_kernel.hpp"
+#include "test_bytes.hpp"
 
 namespace {
 
-using schemehash::bcrypt_variant;
+using schemehash_test::bcrypt_make_text;
 
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-std::uint32_t size(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
+using schemehash_test::bytes;
+using schemehash_test::size32;
+
+using schemehash::bcrypt_variant;
 
 bcrypt_variant variant_of(const std::string& stored) {
   return stored[2] == 'a'   ? bcrypt_variant::a
@@ -34,8 +36,8 @@ std::string remake(const std::string& password, const std::string& stored) {
   const auto cost = static_cast<std::uint32_t>(std::stoul(stored.substr(4, 2)));
   const std::string salt = stored.substr(7, 22);
   char out[61];
-  const std::int32_t n = schemehash::bcrypt_make_with_salt_text(
-      out, sizeof out, bytes(password), size(password), variant_of(stored), cost, salt.c_str());
+  const std::int32_t n = bcrypt_make_text(bytes(password), size32(password), variant_of(stored),
+                                          cost, salt.c_str(), out, sizeof out);
   return n == 60 ? std::string(out) : "(refused)";
 }
 
@@ -121,21 +123,21 @@ TEST(Bcrypt, PublishedVectorsCheckAndRemake) {
 void check_and_remake_published_vectors() {
   for (const auto& v : bcrypt_vectors) {
     SCOPED_TRACE(std::string(v.source) + ": " + v.stored);
-    EXPECT_EQ(schemehash::bcrypt_check(bytes(v.password), size(v.password), v.stored), 0);
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(v.password), size32(v.password), v.stored), 0);
     EXPECT_EQ(remake(v.password, v.stored), v.stored);
     // One byte more, one byte less, or the last byte changed: no match
     // (checked at the low costs only, to keep the slow targets quick).
     if (std::string(v.stored).substr(4, 2) != "05") continue;
     std::string other = v.password + "x";
-    EXPECT_EQ(schemehash::bcrypt_check(bytes(other), size(other), v.stored),
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(other), size32(other), v.stored),
               v.password.size() >= 72 ? 0 : 1);
     if (!v.password.empty()) {
       other = v.password.substr(0, v.password.size() - 1);
-      EXPECT_EQ(schemehash::bcrypt_check(bytes(other), size(other), v.stored),
+      EXPECT_EQ(schemehash::bcrypt_check(bytes(other), size32(other), v.stored),
                 v.password.size() > 72 ? 0 : 1);
       other = v.password;
       other.back() = static_cast<char>(other.back() ^ 1);
-      EXPECT_EQ(schemehash::bcrypt_check(bytes(other), size(other), v.stored),
+      EXPECT_EQ(schemehash::bcrypt_check(bytes(other), size32(other), v.stored),
                 v.password.size() > 72 ? 0 : 1);
     }
   }
@@ -148,8 +150,8 @@ TEST(Bcrypt, KeyIsPasswordAndNulCutTo72Bytes) {
   const std::string salt = "abcdefghijklmnopqrstuu";
   auto make = [&](const std::string& pw) {
     char out[61];
-    EXPECT_EQ(schemehash::bcrypt_make_with_salt_text(out, sizeof out, bytes(pw), size(pw),
-                                                     bcrypt_variant::b, 4, salt.c_str()),
+    EXPECT_EQ(bcrypt_make_text(bytes(pw), size32(pw), bcrypt_variant::b, 4, salt.c_str(), out,
+                               sizeof out),
               60);
     return std::string(out);
   };
@@ -167,7 +169,7 @@ TEST(Bcrypt, PrefixesDifferOnlyInTheirLetterAndTheCountermeasure) {
   const std::uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   auto make = [&](const std::string& pw, bcrypt_variant v) {
     char out[61];
-    EXPECT_EQ(schemehash::bcrypt_make(out, sizeof out, bytes(pw), size(pw), v, 4, salt), 60);
+    EXPECT_EQ(schemehash::bcrypt_make(bytes(pw), size32(pw), v, 4, salt, out, sizeof out), 60);
     return std::string(out);
   };
   for (const std::string pw : {"", "plain ascii", "\xa3",
@@ -196,18 +198,17 @@ TEST(Bcrypt, UnusedBitsOfTheLastSaltCharacterAreClearedOnOutput) {
                            "CCCCCCCCCCCCCCCCCCCCCD", "CCCCCCCCCCCCCCCCCCCCCN"}) {
     SCOPED_TRACE(salt);
     char out[61];
-    ASSERT_EQ(schemehash::bcrypt_make_with_salt_text(out, sizeof out, bytes(pw), size(pw),
-                                                     bcrypt_variant::a, 5, salt),
+    ASSERT_EQ(bcrypt_make_text(bytes(pw), size32(pw), bcrypt_variant::a, 5, salt, out, sizeof out),
               60);
     EXPECT_EQ(std::string(out), canonical);
   }
-  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), canonical.c_str()), 0);
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size32(pw), canonical.c_str()), 0);
   std::string loose = canonical;
   loose[28] = 'D';  // the salt's last character, two unused bits set
-  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), loose.c_str()), 1);
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size32(pw), loose.c_str()), 1);
   loose = canonical;
   loose[59] = 'X';  // the hash's last character 'W' with its low unused bit set
-  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), loose.c_str()), 1);
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size32(pw), loose.c_str()), 1);
 }
 
 // The output is 60 characters and a NUL: 61 bytes of capacity are enough and
@@ -217,16 +218,18 @@ TEST(Bcrypt, MakeWritesExactly61BytesOrNothing) {
   const std::string pw = "password";
   char buf[80];
   std::memset(buf, 0x5c, sizeof buf);
-  EXPECT_EQ(schemehash::bcrypt_make(buf, 60, bytes(pw), size(pw), bcrypt_variant::b, 4, salt), -1);
+  EXPECT_EQ(schemehash::bcrypt_make(bytes(pw), size32(pw), bcrypt_variant::b, 4, salt, buf, 60),
+            -1);
   EXPECT_EQ(std::string(buf, 80), std::string(80, 0x5c));
-  EXPECT_EQ(schemehash::bcrypt_make(buf, 0, bytes(pw), size(pw), bcrypt_variant::b, 4, salt), -1);
+  EXPECT_EQ(schemehash::bcrypt_make(bytes(pw), size32(pw), bcrypt_variant::b, 4, salt, buf, 0), -1);
   EXPECT_EQ(std::string(buf, 80), std::string(80, 0x5c));
 
-  ASSERT_EQ(schemehash::bcrypt_make(buf, 61, bytes(pw), size(pw), bcrypt_variant::b, 4, salt), 60);
+  ASSERT_EQ(schemehash::bcrypt_make(bytes(pw), size32(pw), bcrypt_variant::b, 4, salt, buf, 61),
+            60);
   EXPECT_EQ(std::strlen(buf), 60U);
   EXPECT_EQ(std::string(buf, 29), "$2b$04$......................");
   EXPECT_EQ(std::string(buf + 61, 19), std::string(19, 0x5c));
-  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), buf), 0);
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size32(pw), buf), 0);
 }
 
 // What make refuses, with nothing written: a NUL inside the password (crypt(3)
@@ -259,20 +262,20 @@ TEST(Bcrypt, MakeRefusesWhatCryptCannotCarry) {
     SCOPED_TRACE(r.why);
     char buf[64];
     std::memset(buf, 0x5c, sizeof buf);
-    EXPECT_EQ(schemehash::bcrypt_make_with_salt_text(buf, 61, bytes(r.password), size(r.password),
-                                                     bcrypt_variant::b, r.cost, r.salt_text),
+    EXPECT_EQ(bcrypt_make_text(bytes(r.password), size32(r.password), bcrypt_variant::b, r.cost,
+                               r.salt_text, buf, 61),
               -1);
     if (std::strcmp(r.salt_text, "CCCCCCCCCCCCCCCCCCCCC.") == 0) {
-      EXPECT_EQ(schemehash::bcrypt_make(buf, 61, bytes(r.password), size(r.password),
-                                        bcrypt_variant::b, r.cost, salt),
+      EXPECT_EQ(schemehash::bcrypt_make(bytes(r.password), size32(r.password), bcrypt_variant::b,
+                                        r.cost, salt, buf, 61),
                 -1);
     }
     EXPECT_EQ(std::string(buf, 64), std::string(64, 0x5c));
   }
   // A variant that names no prefix.
   char buf[61];
-  EXPECT_EQ(schemehash::bcrypt_make(buf, 61, bytes(pw), size(pw), static_cast<bcrypt_variant>(3), 4,
-                                    salt),
+  EXPECT_EQ(schemehash::bcrypt_make(bytes(pw), size32(pw), static_cast<bcrypt_variant>(3), 4, salt,
+                                    buf, 61),
             -1);
 }
 
@@ -294,15 +297,15 @@ TEST(Bcrypt, PasswordsOver511BytesAreRefusedAndNeverMatch) {
   const std::string p511(511, 'k');
   const std::string p512(512, 'k');
   char out[61];
-  ASSERT_EQ(schemehash::bcrypt_make_with_salt_text(out, sizeof out, bytes(p511), size(p511),
-                                                   bcrypt_variant::b, 4, salt.c_str()),
+  ASSERT_EQ(bcrypt_make_text(bytes(p511), size32(p511), bcrypt_variant::b, 4, salt.c_str(), out,
+                             sizeof out),
             60);
-  EXPECT_EQ(schemehash::bcrypt_check(bytes(p511), size(p511), out), 0);
-  EXPECT_EQ(schemehash::bcrypt_check(bytes(p512), size(p512), out), 1);
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(p511), size32(p511), out), 0);
+  EXPECT_EQ(schemehash::bcrypt_check(bytes(p512), size32(p512), out), 1);
   char refused[61];
   std::memset(refused, 0x5c, sizeof refused);
-  EXPECT_EQ(schemehash::bcrypt_make_with_salt_text(refused, sizeof refused, bytes(p512), size(p512),
-                                                   bcrypt_variant::b, 4, salt.c_str()),
+  EXPECT_EQ(bcrypt_make_text(bytes(p512), size32(p512), bcrypt_variant::b, 4, salt.c_str(), refused,
+                             sizeof refused),
             -1);
   EXPECT_EQ(std::string(refused, 61), std::string(61, 0x5c));
 }
@@ -312,7 +315,7 @@ TEST(Bcrypt, PasswordsOver511BytesAreRefusedAndNeverMatch) {
 TEST(Bcrypt, UnreadableStoredValues) {
   const std::string good = "$2a$05$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW";
   const std::string pw = "U*U";
-  ASSERT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), good.c_str()), 0);
+  ASSERT_EQ(schemehash::bcrypt_check(bytes(pw), size32(pw), good.c_str()), 0);
   auto with = [&](std::size_t at, char c) {
     std::string s = good;
     s[at] = c;
@@ -356,7 +359,7 @@ TEST(Bcrypt, UnreadableStoredValues) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.why);
-    EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), r.stored.c_str()), -1);
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size32(pw), r.stored.c_str()), -1);
   }
 }
 
@@ -382,13 +385,13 @@ TEST(Bcrypt, MakeThenCheckRoundTrips) {
     for (auto& b : salt) b = static_cast<std::uint8_t>(rng());
     const auto v = static_cast<bcrypt_variant>(rng() % 3);
     char out[61];
-    ASSERT_EQ(schemehash::bcrypt_make(out, sizeof out, bytes(pw), size(pw), v, 4, salt), 60);
+    ASSERT_EQ(schemehash::bcrypt_make(bytes(pw), size32(pw), v, 4, salt, out, sizeof out), 60);
     SCOPED_TRACE(out);
-    EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), out), 0);
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size32(pw), out), 0);
     EXPECT_EQ(remake(pw, out), out);
     if (!pw.empty() && pw.size() <= 72) {
       pw[static_cast<std::size_t>(rng() % pw.size())] ^= 0x20;
-      EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size(pw), out), 1);
+      EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size32(pw), out), 1);
     }
   }
 }

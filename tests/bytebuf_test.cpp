@@ -8,8 +8,12 @@
 
 #include "heap_switch.hpp"
 #include "schemehash/support/arena.hpp"
+#include "test_bytes.hpp"
 
 namespace {
+
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
 using schemehash::bytebuf;
 using schemehash::bytebuf_append_byte;
@@ -20,8 +24,6 @@ using schemehash::bytebuf_reserve;
 using schemehash::bytebuf_reserve_more;
 using schemehash::bytebuf_set_bytes;
 using schemehash::bytebuf_set_str;
-
-const std::uint8_t* bytes(const char* s) { return reinterpret_cast<const std::uint8_t*>(s); }
 
 std::string content(const bytebuf& b) {
   return std::string(reinterpret_cast<const char*>(b.data), b.length);

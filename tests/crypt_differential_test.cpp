@@ -23,6 +23,7 @@
 #include <random>
 #include <string>
 
+#include "bcrypt_text.hpp"
 #include "hex_text.hpp"
 #include "run_process.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
@@ -31,8 +32,20 @@
 #include "schemehash/detail/blowfish_kernel.hpp"
 #include "schemehash/detail/sha256_kernel.hpp"
 #include "schemehash/detail/sha512_kernel.hpp"
+#include "test_bytes.hpp"
 
 namespace {
+
+// The variant of SHA-crypt on the SHA-2 digest of `bits` bits.
+constexpr schemehash::sha_crypt_variant variant_of(std::uint32_t bits) {
+  return bits == 256U ? schemehash::sha_crypt_variant::sha256
+                      : schemehash::sha_crypt_variant::sha512;
+}
+
+using schemehash_test::bcrypt_make_text;
+
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
 using schemehash::bcrypt_variant;
 using schemehash::md5_crypt_variant;
@@ -51,11 +64,6 @@ void announce(const char* what, std::uint64_t n) {
   std::printf("%s: %llu cases, SCHEMEHASH_DIFF_SEED=%llu\n", what,
               static_cast<unsigned long long>(n), static_cast<unsigned long long>(seed()));
 }
-
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-std::uint32_t size(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
 
 std::string printable(const std::string& s) { return schemehash_test::to_hex(bytes(s), s.size()); }
 
@@ -122,19 +130,19 @@ void bcrypt_matches_crypt_rn(const char* name, std::uint64_t n) {
     const std::string want = crypt_of(pw, setting);
 
     char out[61];
-    const std::int32_t r = schemehash::bcrypt_make_with_salt_text(
-        out, sizeof out, bytes(pw), size(pw), static_cast<bcrypt_variant>(v), cost, salt.c_str());
+    const std::int32_t r = bcrypt_make_text(bytes(pw), size32(pw), static_cast<bcrypt_variant>(v),
+                                            cost, salt.c_str(), out, sizeof out);
     const std::string got = r == 60 ? std::string(out) : "(refused)";
-    bool ok = got == want && schemehash::bcrypt_check(bytes(pw), size(pw), want.c_str()) == 0;
+    bool ok = got == want && schemehash::bcrypt_check(bytes(pw), size32(pw), want.c_str()) == 0;
     // Every third case also checks a longer password and a changed value.
     std::string wrong = want;
     std::int32_t wrong_check = 0;
     if (c % 3 == 0) {
       const std::string other = pw + "!";
       wrong = mutated(rng, want);
-      wrong_check = schemehash::bcrypt_check(bytes(pw), size(pw), wrong.c_str());
+      wrong_check = schemehash::bcrypt_check(bytes(pw), size32(pw), wrong.c_str());
       ok = ok &&
-           schemehash::bcrypt_check(bytes(other), size(other), want.c_str()) ==
+           schemehash::bcrypt_check(bytes(other), size32(other), want.c_str()) ==
                (crypt_matches(other, want) ? 0 : 1) &&
            (wrong_check == 0) == crypt_matches(pw, wrong);
     }
@@ -174,25 +182,24 @@ TEST(CryptDifferential, LongPasswordsAsCryptRnTakesThem) {
     SCOPED_TRACE(len);
     char out[61];
     const std::string b = crypt_of(pw, "$2b$04$abcdefghijklmnopqrstuu");
-    EXPECT_EQ(
-        schemehash::bcrypt_make_with_salt_text(out, sizeof out, bytes(pw), size(pw),
-                                               bcrypt_variant::b, 4, "abcdefghijklmnopqrstuu") == 60
-            ? std::string(out)
-            : "(null)",
-        b);
+    EXPECT_EQ(bcrypt_make_text(bytes(pw), size32(pw), bcrypt_variant::b, 4,
+                               "abcdefghijklmnopqrstuu", out, sizeof out) == 60
+                  ? std::string(out)
+                  : "(null)",
+              b);
     for (const std::uint32_t bits : {256U, 512U}) {
       char value[schemehash::sha_crypt_max_length + 1];
       const std::string want =
           crypt_of(pw, bits == 256 ? "$5$rounds=1000$NaCl" : "$6$rounds=1000$NaCl");
-      EXPECT_EQ(
-          schemehash::sha_crypt(bytes(pw), size(pw), "NaCl", 1000, bits, value, sizeof value) > 0
-              ? std::string(value)
-              : "(null)",
-          want);
+      EXPECT_EQ(schemehash::sha_crypt_make(bytes(pw), size32(pw), variant_of(bits), "NaCl", 1000,
+                                           value, sizeof value) > 0
+                    ? std::string(value)
+                    : "(null)",
+                want);
     }
     const std::string m = crypt_of(pw, "$1$saltsalt");
-    EXPECT_EQ(schemehash::md5_crypt_make(out, sizeof out, bytes(pw), size(pw),
-                                         md5_crypt_variant::md5, "saltsalt") > 0
+    EXPECT_EQ(schemehash::md5_crypt_make(bytes(pw), size32(pw), md5_crypt_variant::md5, "saltsalt",
+                                         out, sizeof out) > 0
                   ? std::string(out)
                   : "(null)",
               m);
@@ -210,7 +217,7 @@ TEST(CryptDifferential, BcryptRawSaltValuesAreWhatCryptRnWrites) {
     for (auto& b : salt) b = static_cast<std::uint8_t>(rng());
     const auto v = static_cast<bcrypt_variant>(rng() % 3);
     char out[61];
-    ASSERT_EQ(schemehash::bcrypt_make(out, sizeof out, bytes(pw), size(pw), v, 4, salt), 60);
+    ASSERT_EQ(schemehash::bcrypt_make(bytes(pw), size32(pw), v, 4, salt, out, sizeof out), 60);
     ASSERT_EQ(crypt_of(pw, out), out)
         << "seed " << seed() << " case " << c << " password " << printable(pw);
   }
@@ -240,8 +247,8 @@ TEST(CryptDifferential, Md5CryptMatchesCryptRn) {
     const std::string salt = random_md5_salt(rng);
     const std::string want = crypt_of(pw, "$1$" + salt);
     char out[40];
-    const std::int32_t r = schemehash::md5_crypt_make(out, sizeof out, bytes(pw), size(pw),
-                                                      md5_crypt_variant::md5, salt.c_str());
+    const std::int32_t r = schemehash::md5_crypt_make(bytes(pw), size32(pw), md5_crypt_variant::md5,
+                                                      salt.c_str(), out, sizeof out);
     const std::string got = r > 0 ? std::string(out) : "(null)";
     bool ok = got == want;
     std::string wrong = want;
@@ -249,9 +256,9 @@ TEST(CryptDifferential, Md5CryptMatchesCryptRn) {
     if (ok && want != "(null)") {
       const std::string other = pw + "!";
       wrong = mutated(rng, want);
-      wrong_check = schemehash::md5_crypt_check(bytes(pw), size(pw), wrong.c_str());
-      ok = schemehash::md5_crypt_check(bytes(pw), size(pw), want.c_str()) == 0 &&
-           schemehash::md5_crypt_check(bytes(other), size(other), want.c_str()) == 1 &&
+      wrong_check = schemehash::md5_crypt_check(bytes(pw), size32(pw), wrong.c_str());
+      ok = schemehash::md5_crypt_check(bytes(pw), size32(pw), want.c_str()) == 0 &&
+           schemehash::md5_crypt_check(bytes(other), size32(other), want.c_str()) == 1 &&
            (wrong_check == 0) == crypt_matches(pw, wrong);
     }
     if (!ok) {
@@ -288,12 +295,12 @@ TEST(CryptDifferential, Apr1MatchesOpensslPasswd) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::string want = outcome.out.substr(0, outcome.out.find('\n'));
     char out[40];
-    ASSERT_GT(schemehash::md5_crypt_make(out, sizeof out, bytes(pw), size(pw),
-                                         md5_crypt_variant::apr1, salt.c_str()),
+    ASSERT_GT(schemehash::md5_crypt_make(bytes(pw), size32(pw), md5_crypt_variant::apr1,
+                                         salt.c_str(), out, sizeof out),
               0);
     ASSERT_EQ(std::string(out), want) << "seed " << seed() << " case " << c << " salt "
                                       << printable(salt) << " password " << printable(pw);
-    ASSERT_EQ(schemehash::md5_crypt_check(bytes(pw), size(pw), want.c_str()), 0) << want;
+    ASSERT_EQ(schemehash::md5_crypt_check(bytes(pw), size32(pw), want.c_str()), 0) << want;
   }
 }
 
@@ -318,14 +325,14 @@ TEST(CryptDifferential, HtpasswdAgreesBothWays) {
     char apr1[40];
     const std::string salt =
         random_text(rng, "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 8);
-    ASSERT_GT(schemehash::md5_crypt_make(apr1, sizeof apr1, bytes(pw), size(pw),
-                                         md5_crypt_variant::apr1, salt.c_str()),
+    ASSERT_GT(schemehash::md5_crypt_make(bytes(pw), size32(pw), md5_crypt_variant::apr1,
+                                         salt.c_str(), apr1, sizeof apr1),
               0);
     std::uint8_t raw_salt[16];
     for (auto& b : raw_salt) b = static_cast<std::uint8_t>(rng());
     char bcrypt[61];
-    ASSERT_EQ(schemehash::bcrypt_make(bcrypt, sizeof bcrypt, bytes(pw), size(pw), bcrypt_variant::y,
-                                      4, raw_salt),
+    ASSERT_EQ(schemehash::bcrypt_make(bytes(pw), size32(pw), bcrypt_variant::y, 4, raw_salt, bcrypt,
+                                      sizeof bcrypt),
               60);
     // Another password: the first byte changed (appending would not do past
     // bcrypt's 72 bytes).
@@ -356,8 +363,8 @@ TEST(CryptDifferential, HtpasswdAgreesBothWays) {
       SCOPED_TRACE(value);
       const std::int32_t ours =
           value.compare(0, 4, "$2y$") == 0
-              ? schemehash::bcrypt_check(bytes(pw), size(pw), value.c_str())
-              : schemehash::md5_crypt_check(bytes(pw), size(pw), value.c_str());
+              ? schemehash::bcrypt_check(bytes(pw), size32(pw), value.c_str())
+              : schemehash::md5_crypt_check(bytes(pw), size32(pw), value.c_str());
       EXPECT_EQ(ours, 0);
     }
   }
@@ -389,13 +396,13 @@ void sha_crypt_matches_crypt_rn(std::uint32_t bits, const char* name, std::uint6
     const std::string want = crypt_of(pw, setting);
 
     char got[schemehash::sha_crypt_max_length + 1];
-    const std::int32_t r =
-        schemehash::sha_crypt(bytes(pw), size(pw), salt.c_str(), rounds, bits, got, sizeof got);
+    const std::int32_t r = schemehash::sha_crypt_make(bytes(pw), size32(pw), variant_of(bits),
+                                                      salt.c_str(), rounds, got, sizeof got);
     std::string other = pw.empty() ? std::string("x") : pw;
     other.back() = static_cast<char>(other.back() == 'x' ? 'y' : 'x');
     const bool ok = r == static_cast<std::int32_t>(want.size()) && want == got &&
-                    schemehash::sha_crypt_check(bytes(pw), size(pw), want.c_str()) == 0 &&
-                    schemehash::sha_crypt_check(bytes(other), size(other), want.c_str()) == 1;
+                    schemehash::sha_crypt_check(bytes(pw), size32(pw), want.c_str()) == 0 &&
+                    schemehash::sha_crypt_check(bytes(other), size32(other), want.c_str()) == 1;
     if (!ok) {
       ADD_FAILURE() << "seed " << seed() << " case " << c << " password " << printable(pw)
                     << " setting " << setting << "\n  ours      " << (r < 0 ? "(refused)" : got)

@@ -31,6 +31,7 @@
 #include "digest_traits.hpp"
 #include "hex_text.hpp"
 #include "schemehash/codec/base64.hpp"
+#include "test_bytes.hpp"
 
 namespace schemehash_test {
 
@@ -66,11 +67,8 @@ std::vector<DigestVector> vectors_of() {
   return all;
 }
 
-inline const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-
-inline std::uint32_t size32(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
 inline std::vector<std::uint8_t> from_hex(const std::string& hex) {
   std::vector<std::uint8_t> out;

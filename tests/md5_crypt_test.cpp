@@ -13,18 +13,19 @@
 #include <random>
 #include <string>
 
+#include "test_bytes.hpp"
+
 namespace {
+
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
 using schemehash::md5_crypt_variant;
 
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-std::uint32_t size(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
-
 std::string make(const std::string& pw, md5_crypt_variant v, const char* salt) {
   char out[40];
-  const std::int32_t n = schemehash::md5_crypt_make(out, sizeof out, bytes(pw), size(pw), v, salt);
+  const std::int32_t n =
+      schemehash::md5_crypt_make(bytes(pw), size32(pw), v, salt, out, sizeof out);
   return n > 0 && std::strlen(out) == static_cast<std::size_t>(n) ? std::string(out) : "(refused)";
 }
 
@@ -63,18 +64,18 @@ TEST(Md5Crypt, KnownValuesCheckAndRemake) {
   for (const auto& k : known_values) {
     SCOPED_TRACE(std::string(k.source) + ": " + k.stored);
     const std::string stored = k.stored;
-    EXPECT_EQ(schemehash::md5_crypt_check(bytes(k.password), size(k.password), k.stored), 0);
+    EXPECT_EQ(schemehash::md5_crypt_check(bytes(k.password), size32(k.password), k.stored), 0);
     const bool apr1 = stored.compare(0, 6, "$apr1$") == 0;
     const std::string salt = stored.substr(apr1 ? 6 : 3);
     EXPECT_EQ(
         make(k.password, apr1 ? md5_crypt_variant::apr1 : md5_crypt_variant::md5, salt.c_str()),
         stored);
     std::string other = k.password + "x";
-    EXPECT_EQ(schemehash::md5_crypt_check(bytes(other), size(other), k.stored), 1);
+    EXPECT_EQ(schemehash::md5_crypt_check(bytes(other), size32(other), k.stored), 1);
     if (!k.password.empty()) {
       other = k.password;
       other.back() = static_cast<char>(other.back() ^ 1);
-      EXPECT_EQ(schemehash::md5_crypt_check(bytes(other), size(other), k.stored), 1);
+      EXPECT_EQ(schemehash::md5_crypt_check(bytes(other), size32(other), k.stored), 1);
     }
   }
 }
@@ -139,22 +140,22 @@ TEST(Md5Crypt, MakeWritesTheValueAndItsNulOrNothing) {
     ASSERT_EQ(len, v == md5_crypt_variant::md5 ? 34U : 37U);
     char buf[64];
     std::memset(buf, 0x5c, sizeof buf);
-    EXPECT_EQ(schemehash::md5_crypt_make(buf, len, bytes(pw), size(pw), v, "saltsalt"), -1);
+    EXPECT_EQ(schemehash::md5_crypt_make(bytes(pw), size32(pw), v, "saltsalt", buf, len), -1);
     EXPECT_EQ(std::string(buf, 64), std::string(64, 0x5c));
-    EXPECT_EQ(schemehash::md5_crypt_make(buf, 0, bytes(pw), size(pw), v, "saltsalt"), -1);
+    EXPECT_EQ(schemehash::md5_crypt_make(bytes(pw), size32(pw), v, "saltsalt", buf, 0), -1);
     EXPECT_EQ(std::string(buf, 64), std::string(64, 0x5c));
-    EXPECT_EQ(schemehash::md5_crypt_make(buf, len + 1, bytes(pw), size(pw), v, "saltsalt"),
+    EXPECT_EQ(schemehash::md5_crypt_make(bytes(pw), size32(pw), v, "saltsalt", buf, len + 1),
               static_cast<std::int32_t>(len));
     EXPECT_EQ(std::string(buf), want);
     EXPECT_EQ(std::string(buf + len + 1, 64 - len - 1), std::string(64 - len - 1, 0x5c));
   }
   // A short salt gives a short value: "$1$" + "ab" + "$" + 22 characters.
   char buf[29];
-  EXPECT_EQ(schemehash::md5_crypt_make(buf, 28, bytes(pw), size(pw), md5_crypt_variant::md5, "ab"),
-            -1);
-  EXPECT_EQ(schemehash::md5_crypt_make(buf, 29, bytes(pw), size(pw), md5_crypt_variant::md5, "ab"),
-            28);
-  EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size(pw), buf), 0);
+  EXPECT_EQ(
+      schemehash::md5_crypt_make(bytes(pw), size32(pw), md5_crypt_variant::md5, "ab", buf, 28), -1);
+  EXPECT_EQ(
+      schemehash::md5_crypt_make(bytes(pw), size32(pw), md5_crypt_variant::md5, "ab", buf, 29), 28);
+  EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size32(pw), buf), 0);
 }
 
 TEST(Md5Crypt, PasswordWithNulIsRefusedAndNeverMatches) {
@@ -162,7 +163,7 @@ TEST(Md5Crypt, PasswordWithNulIsRefusedAndNeverMatches) {
   char buf[40];
   std::memset(buf, 0x5c, sizeof buf);
   for (const auto v : {md5_crypt_variant::md5, md5_crypt_variant::apr1}) {
-    EXPECT_EQ(schemehash::md5_crypt_make(buf, sizeof buf, bytes(with_nul), 13, v, "saltsalt"), -1);
+    EXPECT_EQ(schemehash::md5_crypt_make(bytes(with_nul), 13, v, "saltsalt", buf, sizeof buf), -1);
   }
   EXPECT_EQ(std::string(buf, 40), std::string(40, 0x5c));
   const std::string pw("correct horse\0", 14);
@@ -177,19 +178,19 @@ TEST(Md5Crypt, PasswordsOver511BytesAreRefusedForMd5CryptOnly) {
   const std::string p512(512, 'k');
   const std::string made = make(p511, md5_crypt_variant::md5, "saltsalt");
   ASSERT_NE(made, "(refused)");
-  EXPECT_EQ(schemehash::md5_crypt_check(bytes(p511), size(p511), made.c_str()), 0);
+  EXPECT_EQ(schemehash::md5_crypt_check(bytes(p511), size32(p511), made.c_str()), 0);
   EXPECT_EQ(make(p512, md5_crypt_variant::md5, "saltsalt"), "(refused)");
   const std::string apr1 = make(p512 + p512, md5_crypt_variant::apr1, "saltsalt");
   ASSERT_NE(apr1, "(refused)");
   EXPECT_EQ(schemehash::md5_crypt_check(bytes(p512 + p512), 1024, apr1.c_str()), 0);
   // A password of 512 bytes matches no "$1$" value.
-  EXPECT_EQ(schemehash::md5_crypt_check(bytes(p512), size(p512), made.c_str()), 1);
+  EXPECT_EQ(schemehash::md5_crypt_check(bytes(p512), size32(p512), made.c_str()), 1);
 }
 
 TEST(Md5Crypt, UnreadableStoredValues) {
   const std::string good = "$1$saltsalt$NuzA7WTAelpl95xgBGWN60";
   const std::string pw = "correct horse";
-  ASSERT_EQ(schemehash::md5_crypt_check(bytes(pw), size(pw), good.c_str()), 0);
+  ASSERT_EQ(schemehash::md5_crypt_check(bytes(pw), size32(pw), good.c_str()), 0);
   auto with = [&](std::size_t at, char c) {
     std::string s = good;
     s[at] = c;
@@ -231,7 +232,7 @@ TEST(Md5Crypt, UnreadableStoredValues) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.why);
-    EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size(pw), r.stored.c_str()), -1);
+    EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size32(pw), r.stored.c_str()), -1);
   }
 }
 
@@ -241,7 +242,7 @@ TEST(Md5Crypt, UnusedBitsOfTheLastHashCharacterNeverMatch) {
   const std::string pw = "correct horse";
   std::string loose = "$1$saltsalt$NuzA7WTAelpl95xgBGWN60";
   loose.back() = '2';  // '0' is 2; '2' is 4, a bit past the digest's 8
-  EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size(pw), loose.c_str()), 1);
+  EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size32(pw), loose.c_str()), 1);
 }
 
 // Round trips over random passwords of 0 to 100 bytes (every byte value but
@@ -258,10 +259,10 @@ TEST(Md5Crypt, MakeThenCheckRoundTrips) {
     const auto v = static_cast<md5_crypt_variant>(rng() % 2);
     const std::string stored = make(pw, v, salt.c_str());
     SCOPED_TRACE(stored);
-    EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size(pw), stored.c_str()), 0);
+    EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size32(pw), stored.c_str()), 0);
     if (!pw.empty()) {
       pw[static_cast<std::size_t>(rng() % pw.size())] ^= 0x20;
-      EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size(pw), stored.c_str()), 1);
+      EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size32(pw), stored.c_str()), 1);
     }
   }
 }

@@ -13,16 +13,14 @@
 
 #include "hex_text.hpp"
 #include "schemehash/digest/sha1.hpp"
+#include "test_bytes.hpp"
 
 namespace {
 
+using schemehash_test::bytes;
+using schemehash_test::size32;
+
 using schemehash_test::to_hex;
-
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-
-std::uint32_t size32(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
 
 struct Pbkdf2Vector {
   const char* name;

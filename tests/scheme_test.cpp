@@ -21,8 +21,12 @@
 #include "schemehash/digest/sha1.hpp"
 #include "schemehash/support/arena.hpp"
 #include "schemehash/verify/scheme_verify.hpp"
+#include "test_bytes.hpp"
 
 namespace {
+
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
 using schemehash::scheme_id;
 using schemehash::scheme_make;
@@ -69,9 +73,6 @@ const Named other_schemes[] = {
 };
 
 std::uint32_t u32(std::size_t n) { return static_cast<std::uint32_t>(n); }
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
 
 constexpr std::size_t guard = 16;
 

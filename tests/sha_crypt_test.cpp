@@ -12,18 +12,23 @@
 
 #include "schemehash/detail/sha256_kernel.hpp"
 #include "schemehash/detail/sha512_kernel.hpp"
+#include "test_bytes.hpp"
 
 namespace {
 
-using schemehash::sha_crypt;
+// The variant of SHA-crypt on the SHA-2 digest of `bits` bits.
+constexpr schemehash::sha_crypt_variant variant_of(std::uint32_t bits) {
+  return bits == 256U ? schemehash::sha_crypt_variant::sha256
+                      : schemehash::sha_crypt_variant::sha512;
+}
+
+using schemehash_test::bytes;
+using schemehash_test::size32;
+
 using schemehash::sha_crypt_check;
+using schemehash::sha_crypt_make;
 using schemehash::detail::sha256_kernel;
 using schemehash::detail::sha512_kernel;
-
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-std::uint32_t size32(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
 
 struct CryptVector {
   const char* password;
@@ -35,8 +40,9 @@ struct CryptVector {
 
 // The test vectors published with "Unix crypt using SHA-256 and SHA-512"
 // (U. Drepper), their settings split into salt text and rounds: salts over
-// 16 characters cut to 16, rounds=10 raised to 1000, an explicit
-// rounds=5000 kept in the output.
+// 16 characters cut to 16, an explicit rounds=5000 kept in the output. Their
+// setting rounds=10 is raised to 1000 by the algorithm; sha_crypt_make
+// refuses a count below 1000, so those rows give it 1000 itself.
 const CryptVector published[] = {
     {"Hello world!", "saltstring", 0, 256,
      "$5$saltstring$5B8vYYiY.CVt1RlTTf8KbXBH3hsxY/GNooZaBBGWEc5"},
@@ -51,7 +57,7 @@ const CryptVector published[] = {
      "$5$rounds=77777$short$JiO1O3ZpDAxGJeaDIuqCoEFysAe1mZNJRs3pw0KQRd/"},
     {"a short string", "asaltof16chars..", 123456, 256,
      "$5$rounds=123456$asaltof16chars..$gP3VQ/6X7UUEW3HkBn2w1/Ptq2jxPyzV/cZKmF/wJvD"},
-    {"the minimum number is still observed", "roundstoolow", 10, 256,
+    {"the minimum number is still observed", "roundstoolow", 1000, 256,
      "$5$rounds=1000$roundstoolow$yfvwcWrQ8l/K0DAWyuPMDNHpIVlTQebY9l/gL972bIC"},
     {"Hello world!", "saltstring", 0, 512,
      "$6$saltstring$svn8UoSVapNtMuq1ukKS4tPQd8iKwSMHWjl/"
@@ -73,7 +79,7 @@ const CryptVector published[] = {
     {"a short string", "asaltof16chars..", 123456, 512,
      "$6$rounds=123456$asaltof16chars..$BtCwjqMJGx5hrJhZywWvt0RLE8uZ4oPwcelCjmw2kSYu.Ec6ycULevoBK2"
      "5fs2xXgMNrCzIMVcgEJAstJeonj1"},
-    {"the minimum number is still observed", "roundstoolow", 10, 512,
+    {"the minimum number is still observed", "roundstoolow", 1000, 512,
      "$6$rounds=1000$roundstoolow$kUMsbe306n21p9R.FRkW3IGn.S9NPN0x50YhH1xhLsPuWGsUSklZt58jaTfF4ZEQ"
      "pyUNGc0dqbpBYYBaHHrsX."},
 };
@@ -105,7 +111,9 @@ void run_published_vectors(std::uint32_t bits) {
       char out[schemehash::sha_crypt_max_length + 2];
       std::memset(out, '#', sizeof out);
       const auto n = static_cast<std::int32_t>(std::strlen(v.value));
-      ASSERT_EQ(sha_crypt(bytes(pw), size32(pw), v.salt, v.rounds, v.bits, out, sizeof out), n);
+      ASSERT_EQ(sha_crypt_make(bytes(pw), size32(pw), variant_of(v.bits), v.salt, v.rounds, out,
+                               sizeof out),
+                n);
       EXPECT_STREQ(out, v.value);
       EXPECT_EQ(out[n + 1], '#') << "written past the NUL";
 
@@ -180,7 +188,8 @@ TEST(ShaCrypt, OutputHonoursCapacityAndRefusesBadArguments) {
   char out[200];
 
   std::memset(out, '#', sizeof out);
-  ASSERT_EQ(sha_crypt(bytes(pw), size32(pw), "saltstring", 0, 256, out, n + 1),
+  ASSERT_EQ(sha_crypt_make(bytes(pw), size32(pw), schemehash::sha_crypt_variant::sha256,
+                           "saltstring", 0, out, n + 1),
             static_cast<std::int32_t>(n));
   EXPECT_STREQ(out, value.c_str());
   EXPECT_EQ(out[n + 1], '#');
@@ -188,30 +197,38 @@ TEST(ShaCrypt, OutputHonoursCapacityAndRefusesBadArguments) {
   for (const std::uint32_t cap : {n, 1U}) {
     SCOPED_TRACE(cap);
     std::memset(out, '#', sizeof out);
-    EXPECT_EQ(sha_crypt(bytes(pw), size32(pw), "saltstring", 0, 256, out, cap), -1);
+    EXPECT_EQ(sha_crypt_make(bytes(pw), size32(pw), schemehash::sha_crypt_variant::sha256,
+                             "saltstring", 0, out, cap),
+              -1);
     EXPECT_EQ(out[0], '\0');
     EXPECT_EQ(out[1], '#') << "only the empty text is written";
   }
   std::memset(out, '#', sizeof out);
-  EXPECT_EQ(sha_crypt(bytes(pw), size32(pw), "saltstring", 0, 256, out, 0), -1);
+  EXPECT_EQ(sha_crypt_make(bytes(pw), size32(pw), schemehash::sha_crypt_variant::sha256,
+                           "saltstring", 0, out, 0),
+            -1);
   EXPECT_EQ(out[0], '#');
 
   const struct {
     const char* why;
     const char* salt;
-    std::uint32_t bits;
+    schemehash::sha_crypt_variant variant;
+    std::uint32_t rounds;
   } refused[] = {
-      {"salt character outside the alphabet", "salt*", 256},
-      {"salt with a blank among the first 16", "salt string", 512},
-      {"digest size 384", "saltstring", 384},
-      {"digest size 0", "saltstring", 0},
-      {"null salt", nullptr, 256},
+      {"salt character outside the alphabet", "salt*", variant_of(256), 0},
+      {"salt with a blank among the first 16", "salt string", variant_of(512), 0},
+      {"no such variant", "saltstring", static_cast<schemehash::sha_crypt_variant>(2), 0},
+      {"null salt", nullptr, variant_of(256), 0},
+      {"rounds below 1000", "saltstring", variant_of(256), 999},
+      {"rounds above 999999999", "saltstring", variant_of(512), 1000000000},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.why);
     std::memset(out, '#', sizeof out);
-    EXPECT_EQ(sha_crypt(bytes(pw), size32(pw), r.salt, 0, r.bits, out, sizeof out), -1);
+    EXPECT_EQ(sha_crypt_make(bytes(pw), size32(pw), r.variant, r.salt, r.rounds, out, sizeof out),
+              -1);
     EXPECT_EQ(out[0], '\0');
+    EXPECT_EQ(out[1], '#');
   }
 }
 
@@ -222,19 +239,31 @@ TEST(ShaCrypt, SaltEndsAtDollarOrSixteenAndRoundsFieldOnlyWhenGiven) {
   const std::string pw = "Hello world!";
   char a[200];
   char b[200];
-  ASSERT_GT(sha_crypt(bytes(pw), size32(pw), "saltstring$**", 0, 256, a, sizeof a), 0);
+  ASSERT_GT(sha_crypt_make(bytes(pw), size32(pw), schemehash::sha_crypt_variant::sha256,
+                           "saltstring$**", 0, a, sizeof a),
+            0);
   EXPECT_STREQ(a, "$5$saltstring$5B8vYYiY.CVt1RlTTf8KbXBH3hsxY/GNooZaBBGWEc5");
-  ASSERT_GT(sha_crypt(bytes(pw), size32(pw), "asaltof16chars..**", 1000, 512, a, sizeof a), 0);
-  ASSERT_GT(sha_crypt(bytes(pw), size32(pw), "asaltof16chars..", 1000, 512, b, sizeof b), 0);
+  ASSERT_GT(sha_crypt_make(bytes(pw), size32(pw), schemehash::sha_crypt_variant::sha512,
+                           "asaltof16chars..**", 1000, a, sizeof a),
+            0);
+  ASSERT_GT(sha_crypt_make(bytes(pw), size32(pw), schemehash::sha_crypt_variant::sha512,
+                           "asaltof16chars..", 1000, b, sizeof b),
+            0);
   EXPECT_STREQ(a, b) << "characters past the 16th are ignored, whatever they are";
 
-  ASSERT_GT(sha_crypt(bytes(pw), size32(pw), "", 0, 256, a, sizeof a), 0);
+  ASSERT_GT(sha_crypt_make(bytes(pw), size32(pw), schemehash::sha_crypt_variant::sha256, "", 0, a,
+                           sizeof a),
+            0);
   EXPECT_EQ(std::string(a).substr(0, 4), "$5$$");
   EXPECT_EQ(std::strlen(a), 4U + 43U);
   EXPECT_EQ(sha_crypt_check(bytes(pw), size32(pw), a), 0);
 
-  ASSERT_GT(sha_crypt(bytes(pw), size32(pw), "toolongsaltstring", 0, 512, a, sizeof a), 0);
-  ASSERT_GT(sha_crypt(bytes(pw), size32(pw), "toolongsaltstring", 5000, 512, b, sizeof b), 0);
+  ASSERT_GT(sha_crypt_make(bytes(pw), size32(pw), schemehash::sha_crypt_variant::sha512,
+                           "toolongsaltstring", 0, a, sizeof a),
+            0);
+  ASSERT_GT(sha_crypt_make(bytes(pw), size32(pw), schemehash::sha_crypt_variant::sha512,
+                           "toolongsaltstring", 5000, b, sizeof b),
+            0);
   EXPECT_EQ(std::string(a).substr(0, 20), "$6$toolongsaltstrin$");
   EXPECT_EQ(std::string(b).substr(0, 32), "$6$rounds=5000$toolongsaltstrin$");
   EXPECT_EQ(std::string(a).substr(20), std::string(b).substr(32));
@@ -251,13 +280,18 @@ TEST(ShaCrypt, EveryPasswordByteCountsUpToTheCryptLimit) {
   char b[200];
   for (const std::uint32_t bits : {256U, 512U}) {
     SCOPED_TRACE(bits);
-    ASSERT_GT(sha_crypt(bytes(plain), size32(plain), "NaCl", 1000, bits, a, sizeof a), 0);
-    ASSERT_GT(sha_crypt(bytes(high), size32(high), "NaCl", 1000, bits, b, sizeof b), 0);
+    ASSERT_GT(
+        sha_crypt_make(bytes(plain), size32(plain), variant_of(bits), "NaCl", 1000, a, sizeof a),
+        0);
+    ASSERT_GT(
+        sha_crypt_make(bytes(high), size32(high), variant_of(bits), "NaCl", 1000, b, sizeof b), 0);
     EXPECT_STRNE(a, b);
     EXPECT_EQ(sha_crypt_check(bytes(high), size32(high), b), 0);
     EXPECT_EQ(sha_crypt_check(bytes(plain), size32(plain), b), 1);
 
-    ASSERT_GT(sha_crypt(bytes(longest), size32(longest), "NaCl", 1000, bits, a, sizeof a), 0);
+    ASSERT_GT(sha_crypt_make(bytes(longest), size32(longest), variant_of(bits), "NaCl", 1000, a,
+                             sizeof a),
+              0);
     EXPECT_EQ(sha_crypt_check(bytes(longest), size32(longest), a), 0);
     EXPECT_EQ(sha_crypt_check(bytes(longest_other), size32(longest_other), a), 1);
   }
@@ -273,12 +307,16 @@ TEST(ShaCrypt, PasswordsCryptCannotCarryAreRefusedAndNeverMatch) {
   for (const std::uint32_t bits : {256U, 512U}) {
     SCOPED_TRACE(bits);
     char value[200];
-    ASSERT_GT(sha_crypt(bytes(seen), size32(seen), "NaCl", 1000, bits, value, sizeof value), 0);
+    ASSERT_GT(sha_crypt_make(bytes(seen), size32(seen), variant_of(bits), "NaCl", 1000, value,
+                             sizeof value),
+              0);
     for (const std::string& pw : {with_nul, too_long}) {
       SCOPED_TRACE(pw.size());
       char out[200];
       std::memset(out, '#', sizeof out);
-      EXPECT_EQ(sha_crypt(bytes(pw), size32(pw), "NaCl", 1000, bits, out, sizeof out), -1);
+      EXPECT_EQ(
+          sha_crypt_make(bytes(pw), size32(pw), variant_of(bits), "NaCl", 1000, out, sizeof out),
+          -1);
       EXPECT_EQ(out[0], '\0');
       EXPECT_EQ(out[1], '#');
       EXPECT_EQ(sha_crypt_check(bytes(pw), size32(pw), value), 1);

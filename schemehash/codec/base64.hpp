@@ -35,6 +35,27 @@ std::int32_t base64_encode(const std::uint8_t* src, std::uint32_t srclen, char* 
 // the signed result also gives -1.
 std::int32_t base64_decode(const char* src, std::uint8_t* dst, std::uint32_t dstcap);
 
+// Unpadded Base64 (RFC 4648, section 3.2), as the PHC string form and
+// OpenLDAP's PBKDF2 layout write it: the standard alphabet with `plus` in
+// place of "+" ("+" itself, or "." for OpenLDAP), no pads, no white space.
+
+// The number of characters of `n` bytes.
+std::uint32_t base64_unpadded_length(std::uint32_t n);
+
+// Writes the `n` bytes at `src` and a NUL into `out`; returns the number of
+// characters, or -1 with nothing written when they and the NUL do not fit
+// `outcap`.
+std::int32_t base64_unpadded_encode(const std::uint8_t* src, std::uint32_t n, char plus, char* out,
+                                    std::uint32_t outcap);
+
+// Decodes the `chars` characters at `src` into `out`; returns the number of
+// bytes, or -1 when a character is outside the alphabet, `chars` leaves a
+// lone character (chars mod 4 == 1), the bits past the last byte are not
+// zero (so that no second text gives the same bytes), or the bytes do not
+// fit `outcap`.
+std::int32_t base64_unpadded_decode(const char* src, std::uint32_t chars, char plus,
+                                    std::uint8_t* out, std::uint32_t outcap);
+
 // Number of bytes of `text` before the first one that equals `c` or is its
 // NUL, comparing 8-bit values: the index of the first `c`, or the length of
 // the text when `c` does not occur or is NUL.

@@ -2,6 +2,7 @@
 
 #include "schemehash/cipher/blowfish.hpp"
 #include "schemehash/detail/blowfish_eks.hpp"
+#include "schemehash/detail/crypt_text.hpp"
 #include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -163,19 +164,6 @@ void bcrypt_hash(std::uint8_t* hash, const std::uint8_t* password, std::uint32_t
   mem_zero(text, sizeof text);
 }
 
-// What crypt(3) cannot take: a NUL inside (it would see a shorter password),
-// or more bytes than the crypt library accepts.
-bool cannot_carry(const std::uint8_t* password, std::uint32_t len) {
-  if (len > bcrypt_max_password_length) {
-    return true;
-  }
-  std::uint32_t zero = 0;
-  for (std::uint32_t i = 0; i < len; ++i) {
-    zero |= password[i] == 0U ? 1U : 0U;
-  }
-  return zero != 0U;
-}
-
 // Writes the whole value, 60 characters and a NUL, into `out` (61 bytes).
 void bcrypt_text(char* out, const std::uint8_t* password, std::uint32_t len, bcrypt_variant variant,
                  std::uint32_t cost, const std::uint8_t* salt) {
@@ -199,14 +187,14 @@ bool make_arguments_fit(std::uint32_t outcap, const std::uint8_t* password, std:
   return outcap > bcrypt_text_length && cost >= bcrypt_min_cost && cost <= bcrypt_max_cost &&
          (variant == bcrypt_variant::a || variant == bcrypt_variant::b ||
           variant == bcrypt_variant::y) &&
-         !cannot_carry(password, len);
+         !detail::crypt_cannot_carry(password, len);
 }
 
 }  // namespace
 
-std::int32_t bcrypt_make(char* out, std::uint32_t outcap, const std::uint8_t* password,
-                         std::uint32_t len, bcrypt_variant variant, std::uint32_t cost,
-                         const std::uint8_t* salt) {
+std::int32_t bcrypt_make(const std::uint8_t* password, std::uint32_t len, bcrypt_variant variant,
+                         std::uint32_t cost, const std::uint8_t* salt, char* out,
+                         std::uint32_t outcap) {
   if (!make_arguments_fit(outcap, password, len, variant, cost)) {
     return -1;
   }
@@ -214,20 +202,18 @@ std::int32_t bcrypt_make(char* out, std::uint32_t outcap, const std::uint8_t* pa
   return static_cast<std::int32_t>(bcrypt_text_length);
 }
 
-std::int32_t bcrypt_make_with_salt_text(char* out, std::uint32_t outcap,
-                                        const std::uint8_t* password, std::uint32_t len,
-                                        bcrypt_variant variant, std::uint32_t cost,
-                                        const char* salt_text) {
-  std::uint8_t salt[bcrypt_salt_length];
-  if (!make_arguments_fit(outcap, password, len, variant, cost) ||
-      !bcrypt_decode_salt(salt, salt_text) || salt_text[bcrypt_salt_text_length] != '\0') {
-    return -1;
+std::int32_t bcrypt_salt_decode(const char* salt_text, std::uint8_t* salt) {
+  std::uint8_t bytes[bcrypt_salt_length];
+  const bool fits =
+      bcrypt_decode_salt(bytes, salt_text) && salt_text[bcrypt_salt_text_length] == '\0';
+  if (fits) {
+    mem_copy(salt, bcrypt_salt_length, bytes);
   }
-  bcrypt_text(out, password, len, variant, cost, salt);
-  return static_cast<std::int32_t>(bcrypt_text_length);
+  mem_zero(bytes, sizeof bytes);
+  return fits ? 0 : -1;
 }
 
-std::int32_t bcrypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored) {
+std::int32_t bcrypt_read(const char* stored, bcrypt_setting* setting) {
   // "$2" then a, b or y, then "$": each character looked at only once the
   // ones before it are known not to be the NUL.
   if (stored[0] != '$' || stored[1] != '2') {
@@ -263,15 +249,26 @@ std::int32_t bcrypt_check(const std::uint8_t* password, std::uint32_t len, const
   if (stored[bcrypt_text_length] != '\0') {
     return -1;
   }
-  std::uint8_t salt[bcrypt_salt_length];
-  bcrypt_decode_salt(salt, stored + bcrypt_header_length);
-  if (cannot_carry(password, len)) {
+  setting->variant = variant;
+  setting->cost = cost;
+  return 0;
+}
+
+std::int32_t bcrypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored) {
+  bcrypt_setting setting;
+  if (bcrypt_read(stored, &setting) != 0) {
+    return -1;
+  }
+  if (detail::crypt_cannot_carry(password, len)) {
     return 1;
   }
+  std::uint8_t salt[bcrypt_salt_length];
+  bcrypt_decode_salt(salt, stored + bcrypt_header_length);
   char fresh[bcrypt_text_length + 1];
-  bcrypt_text(fresh, password, len, variant, cost, salt);
+  bcrypt_text(fresh, password, len, setting.variant, setting.cost, salt);
   const std::int32_t result = detail::ct_compare(fresh, stored, bcrypt_text_length);
   mem_zero(fresh, sizeof fresh);
+  mem_zero(salt, sizeof salt);
   return result;
 }
 

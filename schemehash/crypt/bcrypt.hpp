@@ -47,7 +47,6 @@ inline constexpr std::uint32_t bcrypt_salt_text_length = 22;  // salt characters
 inline constexpr std::uint32_t bcrypt_text_length = 60;       // the whole value, NUL not counted
 inline constexpr std::uint32_t bcrypt_min_cost = 4;
 inline constexpr std::uint32_t bcrypt_max_cost = 31;
-inline constexpr std::uint32_t bcrypt_max_password_length = 511;  // the crypt library's limit
 
 // The 64 characters of bcrypt's base-64 alphabet and a NUL; the character at
 // index v stands for the 6-bit value v.
@@ -58,27 +57,35 @@ extern const char bcrypt_alphabet[65];
 // Returns 60, or -1 when the password holds a NUL byte or is longer than 511
 // bytes, the cost is outside 4..31 or `outcap` is less than 61; then nothing
 // is written.
-std::int32_t bcrypt_make(char* out, std::uint32_t outcap, const std::uint8_t* password,
-                         std::uint32_t len, bcrypt_variant variant, std::uint32_t cost,
-                         const std::uint8_t* salt);
+std::int32_t bcrypt_make(const std::uint8_t* password, std::uint32_t len, bcrypt_variant variant,
+                         std::uint32_t cost, const std::uint8_t* salt, char* out,
+                         std::uint32_t outcap);
 
-// As bcrypt_make, with the salt given as its text: exactly 22 characters of
-// the alphabet and a NUL. The output's salt is that text with the unused bits
-// of its last character cleared. -1 also for a salt text of another length
-// or with a character outside the alphabet.
-std::int32_t bcrypt_make_with_salt_text(char* out, std::uint32_t outcap,
-                                        const std::uint8_t* password, std::uint32_t len,
-                                        bcrypt_variant variant, std::uint32_t cost,
-                                        const char* salt_text);
+// The 16 salt bytes of a salt text: exactly 22 characters of the alphabet
+// and a NUL, the unused bits of the last character dropped. Returns 0, or
+// -1 with `salt` untouched for a text of another length or with a
+// character outside the alphabet.
+std::int32_t bcrypt_salt_decode(const char* salt_text, std::uint8_t* salt);
+
+// What a stored value says, read without hashing.
+struct bcrypt_setting {
+  bcrypt_variant variant;
+  std::uint32_t cost;  // 4 to 31
+};
+
+// Reads `stored` without hashing: 0 with `*setting` filled when
+// bcrypt_check reads it, -1 when it cannot be read: a prefix other than
+// "$2a$", "$2b$", "$2y$", a cost that is not two digits from 04 to 31
+// followed by "$", a character outside the alphabet, or other than exactly
+// 53 characters after the cost. The stored text is not read past its NUL.
+std::int32_t bcrypt_read(const char* stored, bcrypt_setting* setting);
 
 // Checks `len` password bytes against a stored NUL-terminated bcrypt value:
 // 0 when it matches, 1 when it does not (always for a password with a NUL
-// byte or of more than 511 bytes, and for a value whose salt or hash has unused bits set, which the
-// crypt library never writes), -1 when the value cannot be read: a prefix
-// other than "$2a$", "$2b$", "$2y$", a cost that is not two digits from 04 to
-// 31 followed by "$", a character outside the alphabet, or other than exactly
-// 53 characters after the cost. The stored text is not read past its NUL;
-// the 60 characters are compared in full whatever they hold.
+// byte or of more than 511 bytes, and for a value whose salt or hash has
+// unused bits set, which the crypt library never writes), -1 when
+// bcrypt_read does not read it. The 60 characters are compared in full
+// whatever they hold.
 std::int32_t bcrypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored);
 
 }  // namespace schemehash

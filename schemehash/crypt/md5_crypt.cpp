@@ -1,5 +1,6 @@
 #include "schemehash/crypt/md5_crypt.hpp"
 
+#include "schemehash/detail/crypt_text.hpp"
 #include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/digest/md5.hpp"
@@ -9,9 +10,7 @@ namespace schemehash {
 
 namespace {
 
-// The crypt alphabet; the character at index v stands for the 6-bit value v.
-constexpr char crypt_alphabet[65] =
-    "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+using detail::crypt_alphabet;
 
 constexpr std::uint32_t md5_crypt_hash_text_length = 22;
 constexpr std::uint32_t md5_crypt_rounds = 1000;
@@ -36,10 +35,6 @@ constexpr magic_text md5_crypt_magic(md5_crypt_variant v) {
 constexpr bool crypt_setting_character(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u > 0x21U && u < 0x7fU && u != '*' && u != ':' && u != ';' && u != '\\';
-}
-
-constexpr bool in_crypt_alphabet(char c) {
-  return (c >= '.' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // The length of the salt in `text`: up to the first '$' or NUL, at most 8.
@@ -191,16 +186,10 @@ void md5_crypt_hash(char* out, const std::uint8_t* pw, std::uint32_t len, magic_
 
 // What the variant's consumers cannot take: a NUL inside (crypt(3) and
 // htpasswd would see a shorter password), and for "$1$" more bytes than the
-// crypt library accepts.
+// crypt library accepts; Apache sets no limit.
 bool cannot_carry(const std::uint8_t* password, std::uint32_t len, md5_crypt_variant variant) {
-  if (variant == md5_crypt_variant::md5 && len > md5_crypt_max_password_length) {
-    return true;
-  }
-  std::uint32_t zero = 0;
-  for (std::uint32_t i = 0; i < len; ++i) {
-    zero |= password[i] == 0U ? 1U : 0U;
-  }
-  return zero != 0U;
+  return variant == md5_crypt_variant::md5 ? detail::crypt_cannot_carry(password, len)
+                                           : detail::holds_nul(password, len);
 }
 
 // Writes prefix, salt, '$' and hash, and a NUL; returns the length.
@@ -218,8 +207,9 @@ std::uint32_t md5_crypt_text(char* out, const std::uint8_t* pw, std::uint32_t le
 
 }  // namespace
 
-std::int32_t md5_crypt_make(char* out, std::uint32_t outcap, const std::uint8_t* password,
-                            std::uint32_t len, md5_crypt_variant variant, const char* salt_text) {
+std::int32_t md5_crypt_make(const std::uint8_t* password, std::uint32_t len,
+                            md5_crypt_variant variant, const char* salt_text, char* out,
+                            std::uint32_t outcap) {
   if (variant != md5_crypt_variant::md5 && variant != md5_crypt_variant::apr1) {
     return -1;
   }
@@ -242,7 +232,7 @@ std::int32_t md5_crypt_make(char* out, std::uint32_t outcap, const std::uint8_t*
       md5_crypt_text(out, password, len, variant, salt_text, salt_len));
 }
 
-std::int32_t md5_crypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored) {
+std::int32_t md5_crypt_read(const char* stored, md5_crypt_setting* setting) {
   md5_crypt_variant variant;
   std::uint32_t at;
   if (stored[0] == '$' && stored[1] == '1' && stored[2] == '$') {
@@ -269,18 +259,30 @@ std::int32_t md5_crypt_check(const std::uint8_t* password, std::uint32_t len, co
   }
   const char* hash = salt + salt_len + 1;
   for (std::uint32_t i = 0; i < md5_crypt_hash_text_length; ++i) {
-    if (!in_crypt_alphabet(hash[i])) {
+    if (!detail::is_crypt_char(hash[i])) {
       return -1;
     }
   }
   if (hash[md5_crypt_hash_text_length] != '\0') {
     return -1;
   }
-  if (cannot_carry(password, len, variant)) {
+  setting->variant = variant;
+  setting->salt_offset = at;
+  setting->salt_length = salt_len;
+  return 0;
+}
+
+std::int32_t md5_crypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored) {
+  md5_crypt_setting setting;
+  if (md5_crypt_read(stored, &setting) != 0) {
+    return -1;
+  }
+  if (cannot_carry(password, len, setting.variant)) {
     return 1;
   }
   char fresh[md5_crypt_max_text_length + 1];
-  const std::uint32_t n = md5_crypt_text(fresh, password, len, variant, salt, salt_len);
+  const std::uint32_t n = md5_crypt_text(fresh, password, len, setting.variant,
+                                         stored + setting.salt_offset, setting.salt_length);
   const std::int32_t result = detail::ct_compare(fresh, stored, n);
   mem_zero(fresh, sizeof fresh);
   return result;

@@ -33,7 +33,6 @@ enum class md5_crypt_variant : std::uint32_t {
 };
 
 inline constexpr std::uint32_t md5_crypt_max_salt_length = 8;
-inline constexpr std::uint32_t md5_crypt_max_password_length = 511;  // "$1$" only
 // The longest value, "$apr1$" with 8 salt characters, NUL not counted.
 inline constexpr std::uint32_t md5_crypt_max_text_length = 37;
 
@@ -41,21 +40,32 @@ inline constexpr std::uint32_t md5_crypt_max_text_length = 37;
 // gives (read as above) and a NUL into `out`. Returns the number of
 // characters before the NUL (34 for "$1$" with an 8-character salt), or -1
 // with nothing written when the password holds a NUL byte (or, for "$1$",
-// is longer than 511 bytes), the salt text
-// holds a character the variant does not take, or `outcap` is too small for
-// the value and its NUL.
-std::int32_t md5_crypt_make(char* out, std::uint32_t outcap, const std::uint8_t* password,
-                            std::uint32_t len, md5_crypt_variant variant, const char* salt_text);
+// is longer than 511 bytes), the salt text holds a character the variant
+// does not take, or `outcap` is too small for the value and its NUL.
+std::int32_t md5_crypt_make(const std::uint8_t* password, std::uint32_t len,
+                            md5_crypt_variant variant, const char* salt_text, char* out,
+                            std::uint32_t outcap);
 
-// Checks `len` password bytes against a stored NUL-terminated value: 0 when it
-// matches, 1 when it does not (always for a password with a NUL byte or, for
-// "$1$", of more than 511 bytes, and for
-// a hash whose last character has unused bits set, which is never written),
-// -1 when the value cannot be read: a prefix other than "$1$" or "$apr1$", no
-// '$' within the 9 characters after it, a salt character that the variant
-// does not take, or other than exactly 22 characters of the crypt alphabet
-// after the salt's '$'. The stored text is not read past its NUL, and the
-// hash is compared in full whatever it holds.
+// What a stored value says, read without hashing.
+struct md5_crypt_setting {
+  md5_crypt_variant variant;
+  std::uint32_t salt_offset;  // where the salt begins: 3 or 6
+  std::uint32_t salt_length;  // 0 to 8 characters
+};
+
+// Reads the NUL-terminated `stored` value without hashing: 0 with
+// `*setting` filled when it is a value md5_crypt_check reads, -1 when it is
+// not: a prefix other than "$1$" or "$apr1$", no '$' within the 9
+// characters after it, a salt character that the variant does not take, or
+// other than exactly 22 characters of the crypt alphabet after the salt's
+// '$'. The stored text is not read past its NUL.
+std::int32_t md5_crypt_read(const char* stored, md5_crypt_setting* setting);
+
+// Checks `len` password bytes against a stored NUL-terminated value: 0 when
+// it matches, 1 when it does not (always for a password with a NUL byte or,
+// for "$1$", of more than 511 bytes, and for a hash whose last character
+// has unused bits set, which is never written), -1 when md5_crypt_read does
+// not read it. The hash is compared in full whatever it holds.
 std::int32_t md5_crypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored);
 
 }  // namespace schemehash

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 
+#include "schemehash/detail/crypt_text.hpp"
 #include "schemehash/detail/ct_compare.hpp"
+#include "schemehash/detail/decimal.hpp"
 #include "schemehash/detail/digest_traits.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -10,14 +12,10 @@ namespace schemehash {
 
 namespace {
 
-// The published algorithm's Base-64 alphabet; a character carries six bits.
-constexpr char sha_crypt_alphabet[] =
-    "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-
-bool in_alphabet(char c) {
-  return c == '.' || c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-         (c >= 'a' && c <= 'z');
-}
+// The published algorithm writes its digests in the crypt alphabet; a
+// character carries six bits.
+using detail::crypt_alphabet;
+using detail::is_crypt_char;
 
 // The order in which the published algorithm encodes the digest's bytes:
 // each group {x, y, z} is the 24-bit number x * 65536 + y * 256 + z, written
@@ -35,7 +33,7 @@ constexpr std::uint8_t sha512_crypt_groups[21][3] = {
 // `count` characters of the low bits of `w`, six at a time, low bits first.
 char* put_bits(char* p, std::uint32_t w, unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
-    *p++ = sha_crypt_alphabet[w & 63U];
+    *p++ = crypt_alphabet[w & 63U];
     w >>= 6;
   }
   return p;
@@ -156,54 +154,27 @@ void sha_crypt_digest(const std::uint8_t* pw, std::uint32_t pl, const std::uint8
   mem_zero(dp, sizeof dp);
 }
 
-// What crypt(3) cannot take: a NUL inside (it would see a shorter password),
-// or more bytes than the crypt library accepts.
-bool cannot_carry(const std::uint8_t* password, std::uint32_t len) {
-  if (len > sha_crypt_max_password_length) {
-    return true;
-  }
-  for (std::uint32_t i = 0; i < len; ++i) {
-    if (password[i] == 0U) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Writes `v` in decimal at `p`; returns the end.
-char* put_decimal(char* p, std::uint32_t v) {
-  char digits[10];
-  unsigned n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10U);
-    v /= 10U;
-  } while (v != 0U);
-  while (n != 0U) {
-    *p++ = digits[--n];
-  }
-  return p;
+// The digest's length in characters: 43 for SHA-256, 86 for SHA-512.
+constexpr std::uint32_t text_digest_length(sha_crypt_variant variant) {
+  return variant == sha_crypt_variant::sha256 ? 43U : 86U;
 }
 
 // The whole value into `text` (sha_crypt_max_length bytes at least, no
-// terminator); returns its length. `rounds` 0: none given. `bits` is 256 or
-// 512, the salt's `sl` characters are from the alphabet.
-std::uint32_t sha_crypt_text(const std::uint8_t* pw, std::uint32_t pl, const char* salt,
-                             std::uint32_t sl, std::uint32_t rounds, std::uint32_t bits,
-                             char* text) {
-  std::uint32_t used_rounds = sha_crypt_default_rounds;
-  if (rounds != 0U) {
-    used_rounds = rounds < sha_crypt_min_rounds   ? sha_crypt_min_rounds
-                  : rounds > sha_crypt_max_rounds ? sha_crypt_max_rounds
-                                                  : rounds;
-  }
+// terminator); returns its length. `rounds_given` writes a rounds= field.
+// The salt's `sl` characters are from the alphabet, the rounds within the
+// module's bounds.
+std::uint32_t sha_crypt_text(const std::uint8_t* pw, std::uint32_t pl, sha_crypt_variant variant,
+                             const char* salt, std::uint32_t sl, std::uint32_t rounds,
+                             bool rounds_given, char* text) {
   char* p = text;
   *p++ = '$';
-  *p++ = bits == 256U ? '5' : '6';
+  *p++ = variant == sha_crypt_variant::sha256 ? '5' : '6';
   *p++ = '$';
-  if (rounds != 0U) {
+  if (rounds_given) {
     constexpr char field[] = "rounds=";
     mem_copy(p, sizeof field - 1, field);
-    p = put_decimal(p + sizeof field - 1, used_rounds);
+    p += sizeof field - 1;
+    p += detail::decimal_write(rounds, p);
     *p++ = '$';
   }
   mem_copy(p, sl, salt);
@@ -212,11 +183,11 @@ std::uint32_t sha_crypt_text(const std::uint8_t* pw, std::uint32_t pl, const cha
 
   const auto* salt_bytes = reinterpret_cast<const std::uint8_t*>(salt);
   std::uint8_t digest[64];
-  if (bits == 256U) {
-    sha_crypt_digest<detail::sha256_traits>(pw, pl, salt_bytes, sl, used_rounds, digest);
+  if (variant == sha_crypt_variant::sha256) {
+    sha_crypt_digest<detail::sha256_traits>(pw, pl, salt_bytes, sl, rounds, digest);
     p = sha256_crypt_encode(p, digest);
   } else {
-    sha_crypt_digest<detail::sha512_traits>(pw, pl, salt_bytes, sl, used_rounds, digest);
+    sha_crypt_digest<detail::sha512_traits>(pw, pl, salt_bytes, sl, rounds, digest);
     p = sha512_crypt_encode(p, digest);
   }
   mem_zero(digest, sizeof digest);
@@ -225,17 +196,25 @@ std::uint32_t sha_crypt_text(const std::uint8_t* pw, std::uint32_t pl, const cha
 
 }  // namespace
 
-std::int32_t sha_crypt(const std::uint8_t* password, std::uint32_t len, const char* salt,
-                       std::uint32_t rounds, std::uint32_t bits, char* out, std::uint32_t outcap) {
+std::int32_t sha_crypt_make(const std::uint8_t* password, std::uint32_t len,
+                            sha_crypt_variant variant, const char* salt, std::uint32_t rounds,
+                            char* out, std::uint32_t outcap) {
   std::uint32_t sl = 0;
-  bool readable = salt != nullptr && (bits == 256U || bits == 512U) && !cannot_carry(password, len);
-  while (readable && sl < 16U && salt[sl] != '\0' && salt[sl] != '$') {
-    readable = in_alphabet(salt[sl]);
+  bool readable =
+      salt != nullptr &&
+      (variant == sha_crypt_variant::sha256 || variant == sha_crypt_variant::sha512) &&
+      (rounds == 0U || (rounds >= sha_crypt_min_rounds && rounds <= sha_crypt_max_rounds)) &&
+      !detail::crypt_cannot_carry(password, len);
+  while (readable && sl < sha_crypt_max_salt_length && salt[sl] != '\0' && salt[sl] != '$') {
+    readable = is_crypt_char(salt[sl]);
     ++sl;
   }
   char text[sha_crypt_max_length];
   const std::uint32_t n =
-      readable ? sha_crypt_text(password, len, salt, sl, rounds, bits, text) : 0;
+      readable
+          ? sha_crypt_text(password, len, variant, salt, sl,
+                           rounds != 0U ? rounds : sha_crypt_default_rounds, rounds != 0U, text)
+          : 0;
   if (!readable || n >= outcap) {
     if (outcap != 0U) {
       out[0] = '\0';
@@ -249,17 +228,18 @@ std::int32_t sha_crypt(const std::uint8_t* password, std::uint32_t len, const ch
   return static_cast<std::int32_t>(n);
 }
 
-std::int32_t sha_crypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored) {
+std::int32_t sha_crypt_read(const char* stored, sha_crypt_setting* setting) {
   if (stored == nullptr || stored[0] != '$' || (stored[1] != '5' && stored[1] != '6') ||
       stored[2] != '$') {
     return -1;
   }
-  const std::uint32_t bits = stored[1] == '5' ? 256U : 512U;
+  const sha_crypt_variant variant =
+      stored[1] == '5' ? sha_crypt_variant::sha256 : sha_crypt_variant::sha512;
   const char* p = stored + 3;
 
-  // `rounds=` and the plain decimal of a count this module writes: a first
-  // digit 1 to 9, at most nine digits, at least 1000.
-  std::uint32_t rounds = 0;
+  // `rounds=` and the plain decimal of a count this module writes.
+  std::uint32_t rounds = sha_crypt_default_rounds;
+  bool rounds_given = false;
   constexpr char field[] = "rounds=";
   std::uint32_t k = 0;
   while (k < sizeof field - 1 && p[k] == field[k]) {
@@ -267,18 +247,11 @@ std::int32_t sha_crypt_check(const std::uint8_t* password, std::uint32_t len, co
   }
   if (k == sizeof field - 1) {
     p += k;
-    if (*p < '1' || *p > '9') {
+    if (!detail::decimal_read(&p, sha_crypt_max_rounds, &rounds) || *p != '$' ||
+        rounds < sha_crypt_min_rounds) {
       return -1;
     }
-    for (unsigned digits = 0; *p >= '0' && *p <= '9'; ++p) {
-      if (++digits > 9) {
-        return -1;
-      }
-      rounds = rounds * 10U + static_cast<std::uint32_t>(*p - '0');
-    }
-    if (*p != '$' || rounds < sha_crypt_min_rounds) {
-      return -1;
-    }
+    rounds_given = true;
     ++p;
   }
 
@@ -286,31 +259,46 @@ std::int32_t sha_crypt_check(const std::uint8_t* password, std::uint32_t len, co
   const char* salt = p;
   std::uint32_t sl = 0;
   for (; salt[sl] != '$'; ++sl) {
-    if (sl == 16U || !in_alphabet(salt[sl])) {
+    if (sl == sha_crypt_max_salt_length || !is_crypt_char(salt[sl])) {
       return -1;
     }
   }
 
   // The digest: exactly 43 or 86 characters of the alphabet.
   const char* digest = salt + sl + 1;
-  const std::uint32_t n = bits == 256U ? 43U : 86U;
+  const std::uint32_t n = text_digest_length(variant);
   for (std::uint32_t i = 0; i < n; ++i) {
-    if (!in_alphabet(digest[i])) {
+    if (!is_crypt_char(digest[i])) {
       return -1;
     }
   }
   if (digest[n] != '\0') {
     return -1;
   }
+  setting->variant = variant;
+  setting->rounds = rounds;
+  setting->rounds_given = rounds_given;
+  setting->salt_offset = static_cast<std::uint32_t>(salt - stored);
+  setting->salt_length = sl;
+  return 0;
+}
 
-  if (cannot_carry(password, len)) {
+std::int32_t sha_crypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored) {
+  sha_crypt_setting setting;
+  if (sha_crypt_read(stored, &setting) != 0) {
+    return -1;
+  }
+  if (detail::crypt_cannot_carry(password, len)) {
     return 1;
   }
   char text[sha_crypt_max_length];
-  const std::uint32_t total = sha_crypt_text(password, len, salt, sl, rounds, bits, text);
+  const std::uint32_t total =
+      sha_crypt_text(password, len, setting.variant, stored + setting.salt_offset,
+                     setting.salt_length, setting.rounds, setting.rounds_given, text);
   // The prefix, rounds and salt come out as they were read; the digests are
   // the last n characters of both.
-  const std::int32_t result = detail::ct_compare(text + total - n, digest, n);
+  const std::uint32_t n = text_digest_length(setting.variant);
+  const std::int32_t result = detail::ct_compare(text + total - n, stored + total - n, n);
   mem_zero(text, sizeof text);
   return result;
 }

@@ -12,47 +12,64 @@
 // The password is hashed byte for byte. One that crypt(3) cannot carry, with
 // a NUL byte inside (it would see a shorter password) or of more than 511
 // bytes (the crypt library takes none of 512 or more), is refused by
-// sha_crypt and never matches in sha_crypt_check. The bound also bounds the
+// sha_crypt_make and never matches in sha_crypt_check. The bound also bounds the
 // work, which grows with the square of the password's length.
 
 #include <cstdint>
 
 namespace schemehash {
 
+enum class sha_crypt_variant : std::uint32_t {
+  sha256,  // "$5$"
+  sha512,  // "$6$"
+};
+
 // The longest value: `$6$rounds=999999999$`, 16 salt characters, `$` and 86
 // digest characters; a buffer of sha_crypt_max_length + 1 bytes holds any
 // value and its NUL.
 inline constexpr std::uint32_t sha_crypt_max_length = 123;
+inline constexpr std::uint32_t sha_crypt_max_salt_length = 16;
 
-// The rounds used when a value gives none, and the bounds that given rounds
-// are clamped to.
+// The rounds used when a value gives none, and the bounds of given rounds.
 inline constexpr std::uint32_t sha_crypt_default_rounds = 5000;
 inline constexpr std::uint32_t sha_crypt_min_rounds = 1000;
 inline constexpr std::uint32_t sha_crypt_max_rounds = 999999999;
 
-// The longest password taken: the crypt library's limit.
-inline constexpr std::uint32_t sha_crypt_max_password_length = 511;
-
 // Writes the value for the `len` bytes at `password`, NUL-terminated, into
-// `out` and returns its length. `bits` is 256 or 512. The salt is the text
-// of `salt` up to its NUL or its first `$`, of which the first 16 characters
-// are used, as the published algorithm takes them; each must be one of
-// `./0-9A-Za-z`. `rounds` 0 means none given: 5000 rounds, and no `rounds=`
-// field. Any other value is clamped to 1000..999999999 and written out.
-// Returns -1 for another `bits`, a salt character outside the alphabet, a
-// password with a NUL byte or of more than 511 bytes, or a capacity too
-// small for the value and its NUL; then `out` holds the empty text when
-// `outcap` is at least 1.
-std::int32_t sha_crypt(const std::uint8_t* password, std::uint32_t len, const char* salt,
-                       std::uint32_t rounds, std::uint32_t bits, char* out, std::uint32_t outcap);
+// `out` and returns its length. The salt is the text of `salt` up to its NUL
+// or its first `$`, of which the first 16 characters are used, as the
+// published algorithm takes them; each must be one of `./0-9A-Za-z`.
+// `rounds` 0 means none given: 5000 rounds, and no `rounds=` field; any
+// other count must lie within sha_crypt_min_rounds..sha_crypt_max_rounds
+// and is written out. Returns -1 for another variant, rounds outside those
+// bounds, a salt character outside the alphabet, a password with a NUL byte
+// or of more than 511 bytes, or a capacity too small for the value and its
+// NUL; then `out` holds the empty text when `outcap` is at least 1.
+std::int32_t sha_crypt_make(const std::uint8_t* password, std::uint32_t len,
+                            sha_crypt_variant variant, const char* salt, std::uint32_t rounds,
+                            char* out, std::uint32_t outcap);
 
-// Checks a password against a stored value: 0 when it matches, 1 when it does
-// not, -1 when `stored` is no value this module could have written: another
-// prefix, a rounds field that is not the plain decimal (no leading zero) of a
-// count in 1000..999999999, a salt longer than 16 characters or with one
+// What a stored value says, read without hashing.
+struct sha_crypt_setting {
+  sha_crypt_variant variant;
+  std::uint32_t rounds;       // the rounds it is hashed with: 5000 without a field
+  bool rounds_given;          // whether it has a rounds= field
+  std::uint32_t salt_offset;  // where the salt begins in the value
+  std::uint32_t salt_length;  // 0 to 16 characters
+};
+
+// Reads `stored` without hashing: 0 with `*setting` filled when it is a
+// value this module could have written, -1 when it is not: another prefix,
+// a rounds field that is not the plain decimal (no leading zero) of a count
+// within the bounds above, a salt longer than 16 characters or with one
 // outside the alphabet, a digest of the wrong length or with a character
-// outside the alphabet. A password with a NUL byte or of more than 511 bytes
-// never matches (1). The digests are compared in constant time.
+// outside the alphabet.
+std::int32_t sha_crypt_read(const char* stored, sha_crypt_setting* setting);
+
+// Checks a password against a stored value: 0 when it matches, 1 when it
+// does not, -1 when sha_crypt_read does not read it. A password with a NUL
+// byte or of more than 511 bytes never matches (1). The digests are compared
+// in constant time.
 std::int32_t sha_crypt_check(const std::uint8_t* password, std::uint32_t len, const char* stored);
 
 }  // namespace schemehash

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/codec/hex.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/detail/hex.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {
@@ -233,7 +233,7 @@ char* blake2b_final_hex(blake2b_ctx* ctx, char* buf) {
   const std::uint32_t n = ctx->digest_length;
   std::uint8_t digest[blake2b_digest_length];
   blake2b_final(digest, ctx);
-  detail::hex_lower(buf, digest, n);
+  hex_encode(buf, digest, static_cast<std::int32_t>(n));
   buf[2 * n] = '\0';
   mem_zero(digest, sizeof digest);
   return buf;

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/codec/hex.hpp"
 #include "schemehash/detail/barrier.hpp"
 #include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/detail/hex.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {
@@ -184,7 +184,7 @@ char* md4_final_hex(md4_ctx* ctx, char* buf) {
   }
   std::uint8_t digest[md4_digest_length];
   md4_final(digest, ctx);
-  detail::hex_lower(buf, digest, md4_digest_length);
+  hex_encode(buf, digest, static_cast<std::int32_t>(md4_digest_length));
   buf[2 * md4_digest_length] = '\0';
   mem_zero(digest, sizeof digest);
   return buf;

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/codec/hex.hpp"
 #include "schemehash/detail/barrier.hpp"
 #include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/detail/hex.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {
@@ -192,7 +192,7 @@ char* rmd160_final_hex(rmd160_ctx* ctx, char* buf) {
   }
   std::uint8_t digest[rmd160_digest_length];
   rmd160_final(digest, ctx);
-  detail::hex_lower(buf, digest, rmd160_digest_length);
+  hex_encode(buf, digest, static_cast<std::int32_t>(rmd160_digest_length));
   buf[2 * rmd160_digest_length] = '\0';
   mem_zero(digest, sizeof digest);
   return buf;

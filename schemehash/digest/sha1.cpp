@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/codec/hex.hpp"
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/detail/hex.hpp"
 #include "schemehash/detail/sha1_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -281,7 +281,7 @@ char* sha1_final_hex(sha1_ctx* ctx, char* buf) {
   }
   std::uint8_t digest[sha1_digest_length];
   sha1_final(digest, ctx);
-  detail::hex_lower(buf, digest, sha1_digest_length);
+  hex_encode(buf, digest, static_cast<std::int32_t>(sha1_digest_length));
   buf[2 * sha1_digest_length] = '\0';
   mem_zero(digest, sizeof digest);
   return buf;

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "schemehash/codec/base64.hpp"
+#include "schemehash/codec/hex.hpp"
 #include "schemehash/detail/barrier.hpp"
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/detail/hex.hpp"
 #include "schemehash/detail/sha512_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -253,7 +253,7 @@ struct sha512_text {
     }
     std::uint8_t digest[Length];
     Final(digest, ctx);
-    detail::hex_lower(buf, digest, Length);
+    hex_encode(buf, digest, static_cast<std::int32_t>(Length));
     buf[2 * Length] = '\0';
     mem_zero(digest, sizeof digest);
     return buf;

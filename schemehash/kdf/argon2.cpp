@@ -10,6 +10,7 @@
 #include "schemehash/detail/argon2_kernel.hpp"
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/detail/ct_compare.hpp"
+#include "schemehash/detail/decimal.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/digest/blake2b.hpp"
@@ -433,63 +434,6 @@ std::int32_t argon2_derive(const argon2_params* params, const std::uint8_t* pass
 
 namespace {
 
-// Unpadded Base64 of RFC 4648's standard alphabet, as the PHC form has it.
-std::uint32_t base64_unpadded_length(std::uint32_t n) {
-  return n / 3 * 4 + (n % 3 == 0 ? 0 : n % 3 + 1);
-}
-
-void base64_unpadded_encode(const std::uint8_t* src, std::uint32_t n, char* dst) {
-  std::uint32_t at = 0;
-  for (std::uint32_t i = 0; i < n; i += 3) {
-    const std::uint32_t left = n - i;
-    const std::uint32_t group = (std::uint32_t{src[i]} << 16) |
-                                (left > 1 ? std::uint32_t{src[i + 1]} << 8 : 0U) |
-                                (left > 2 ? std::uint32_t{src[i + 2]} : 0U);
-    const std::uint32_t chars = left >= 3 ? 4 : left + 1;
-    for (std::uint32_t k = 0; k < chars; ++k) {
-      dst[at++] = base64_alphabet[(group >> (18 - 6 * k)) & 63U];
-    }
-  }
-}
-
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// Decodes the `n` characters at `src` into `dst` (room for `cap` bytes);
-// returns the byte count, or -1 when a character is not in the alphabet, n
-// leaves a lone character (n mod 4 == 1), the bits past the last byte are
-// not zero (no second text decodes to the same bytes), or the bytes do not
-// fit.
-std::int32_t base64_unpadded_decode(const char* src, std::uint32_t n, std::uint8_t* dst,
-                                    std::uint32_t cap) {
-  if (n % 4 == 1 || n / 4 * 3 + (n % 4 == 0 ? 0 : n % 4 - 1) > cap) {
-    return -1;
-  }
-  std::uint32_t out = 0;
-  std::uint32_t bits = 0;
-  std::uint32_t pending = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const int v = base64_value(src[i]);
-    if (v < 0) {
-      return -1;
-    }
-    bits = (bits << 6) | static_cast<std::uint32_t>(v);
-    pending += 6;
-    if (pending >= 8) {
-      pending -= 8;
-      dst[out++] = static_cast<std::uint8_t>(bits >> pending);
-      bits &= (1U << pending) - 1U;
-    }
-  }
-  return bits == 0 ? static_cast<std::int32_t>(out) : -1;
-}
-
 const char* argon2_type_name(argon2_type type) {
   switch (type) {
     case argon2_type::d:
@@ -515,17 +459,8 @@ bool put_text(char* out, std::uint32_t cap, std::uint32_t* at, const char* text)
 }
 
 bool put_number(char* out, std::uint32_t cap, std::uint32_t* at, std::uint32_t v) {
-  char digits[11];
-  std::uint32_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  char text[11];
-  for (std::uint32_t i = 0; i < n; ++i) {
-    text[i] = digits[n - 1 - i];
-  }
-  text[n] = '\0';
+  char text[detail::decimal_max_chars + 1U];
+  text[detail::decimal_write(v, text)] = '\0';
   return put_text(out, cap, at, text);
 }
 
@@ -537,25 +472,6 @@ bool take(const char** p, const char* prefix) {
       return false;
     }
   }
-  *p = s;
-  return true;
-}
-
-// Reads a decimal number of 1 to 10 digits without a leading zero, no
-// larger than 2^32 - 1.
-bool take_number(const char** p, std::uint32_t* value) {
-  const char* s = *p;
-  if (*s < '0' || *s > '9' || (*s == '0' && s[1] >= '0' && s[1] <= '9')) {
-    return false;
-  }
-  std::uint64_t v = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) {
-    v = v * 10 + static_cast<std::uint64_t>(*s - '0');
-    if (v > 0xffffffffU) {
-      return false;
-    }
-  }
-  *value = static_cast<std::uint32_t>(v);
   *p = s;
   return true;
 }
@@ -597,67 +513,99 @@ std::int32_t argon2_phc_make(const argon2_params* params, const std::uint8_t* pa
     out[0] = '\0';
     return -1;
   }
-  base64_unpadded_encode(params->salt, params->salt_length, out + at);
-  at += salt_chars;
+  at += static_cast<std::uint32_t>(
+      base64_unpadded_encode(params->salt, params->salt_length, '+', out + at, outcap - at));
   out[at++] = '$';
-  base64_unpadded_encode(tag, tag_length, out + at);
-  at += tag_chars;
-  out[at] = '\0';
+  at += static_cast<std::uint32_t>(
+      base64_unpadded_encode(tag, tag_length, '+', out + at, outcap - at));
   mem_zero(tag, tag_length);
   return static_cast<std::int32_t>(at);
+}
+
+namespace {
+
+// The PHC string's fields, with the salt and stored tag decoded into
+// `salt` and `tag` (argon2_phc_max_salt_length and argon2_phc_max_tag_length
+// bytes): true when the string is exactly the form argon2_phc_read takes.
+bool phc_parse(const char* phc, argon2_params* params, std::uint8_t* salt,
+               std::uint32_t* tag_length, std::uint8_t* tag) {
+  const char* p = phc;
+  if (!take(&p, "$argon2")) {
+    return false;
+  }
+  if (take(&p, "id$")) {
+    params->type = argon2_type::id;
+  } else if (take(&p, "i$")) {
+    params->type = argon2_type::i;
+  } else if (take(&p, "d$")) {
+    params->type = argon2_type::d;
+  } else {
+    return false;
+  }
+  constexpr std::uint32_t any = 0xffffffffU;
+  if (!take(&p, "v=19$m=") || !detail::decimal_read(&p, any, &params->memory_kib) ||
+      !take(&p, ",t=") || !detail::decimal_read(&p, any, &params->passes) || !take(&p, ",p=") ||
+      !detail::decimal_read(&p, any, &params->lanes) || !take(&p, "$")) {
+    return false;
+  }
+  const std::uint32_t salt_chars = str_index(p, '$');
+  if (p[salt_chars] != '$') {
+    return false;
+  }
+  const char* tag_text = p + salt_chars + 1;
+  const std::uint32_t tag_chars = str_index(tag_text, '$');
+  if (tag_text[tag_chars] != '\0') {
+    return false;
+  }
+  const std::int32_t salt_length =
+      base64_unpadded_decode(p, salt_chars, '+', salt, argon2_phc_max_salt_length);
+  const std::int32_t stored =
+      base64_unpadded_decode(tag_text, tag_chars, '+', tag, argon2_phc_max_tag_length);
+  if (salt_length < 1 || stored < static_cast<std::int32_t>(argon2_min_tag_length)) {
+    return false;
+  }
+  params->salt = salt;
+  params->salt_length = static_cast<std::uint32_t>(salt_length);
+  *tag_length = static_cast<std::uint32_t>(stored);
+  return argon2_params_valid(params, *tag_length);
+}
+
+}  // namespace
+
+std::int32_t argon2_phc_read(const char* phc, argon2_phc_setting* setting) {
+  argon2_params params = {};
+  std::uint8_t salt[argon2_phc_max_salt_length];
+  std::uint8_t tag[argon2_phc_max_tag_length];
+  std::uint32_t tag_length = 0;
+  const bool readable = phc_parse(phc, &params, salt, &tag_length, tag);
+  if (readable) {
+    setting->type = params.type;
+    setting->memory_kib = params.memory_kib;
+    setting->passes = params.passes;
+    setting->lanes = params.lanes;
+    setting->salt_length = params.salt_length;
+    setting->tag_length = tag_length;
+  }
+  mem_zero(salt, sizeof salt);
+  mem_zero(tag, sizeof tag);
+  return readable ? 0 : -1;
 }
 
 std::int32_t argon2_phc_check(const std::uint8_t* password, std::uint32_t password_length,
                               const char* phc) {
   argon2_params params = {};
-  const char* p = phc;
-  if (!take(&p, "$argon2")) {
-    return -1;
-  }
-  if (take(&p, "id$")) {
-    params.type = argon2_type::id;
-  } else if (take(&p, "i$")) {
-    params.type = argon2_type::i;
-  } else if (take(&p, "d$")) {
-    params.type = argon2_type::d;
-  } else {
-    return -1;
-  }
-  if (!take(&p, "v=19$m=") || !take_number(&p, &params.memory_kib) || !take(&p, ",t=") ||
-      !take_number(&p, &params.passes) || !take(&p, ",p=") || !take_number(&p, &params.lanes) ||
-      !take(&p, "$")) {
-    return -1;
-  }
-  const std::uint32_t salt_chars = str_index(p, '$');
-  if (p[salt_chars] != '$') {
-    return -1;
-  }
-  const char* tag_text = p + salt_chars + 1;
-  const std::uint32_t tag_chars = str_index(tag_text, '$');
-  if (tag_text[tag_chars] != '\0') {
-    return -1;
-  }
   std::uint8_t salt[argon2_phc_max_salt_length];
   std::uint8_t stored[argon2_phc_max_tag_length];
-  const std::int32_t salt_length = base64_unpadded_decode(p, salt_chars, salt, sizeof salt);
-  const std::int32_t tag_length =
-      base64_unpadded_decode(tag_text, tag_chars, stored, sizeof stored);
-  if (salt_length < 1 || tag_length < static_cast<std::int32_t>(argon2_min_tag_length)) {
-    return -1;
-  }
-  params.salt = salt;
-  params.salt_length = static_cast<std::uint32_t>(salt_length);
-  const auto n = static_cast<std::uint32_t>(tag_length);
-  if (!argon2_params_valid(&params, n)) {
-    return -1;
-  }
   std::uint8_t fresh[argon2_phc_max_tag_length];
+  std::uint32_t n = 0;
   std::int32_t result = -1;
-  if (argon2_derive(&params, password, password_length, fresh, n) == 0) {
+  if (phc_parse(phc, &params, salt, &n, stored) &&
+      argon2_derive(&params, password, password_length, fresh, n) == 0) {
     result = detail::ct_compare(fresh, stored, n);
   }
-  mem_zero(fresh, n);
-  mem_zero(stored, n);
+  mem_zero(fresh, sizeof fresh);
+  mem_zero(stored, sizeof stored);
+  mem_zero(salt, sizeof salt);
   return result;
 }
 

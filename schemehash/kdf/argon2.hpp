@@ -69,13 +69,27 @@ std::int32_t argon2_phc_make(const argon2_params* params, const std::uint8_t* pa
                              std::uint32_t password_length, std::uint32_t tag_length, char* out,
                              std::uint32_t outcap);
 
+// What a PHC string says, read without deriving anything.
+struct argon2_phc_setting {
+  argon2_type type;
+  std::uint32_t memory_kib;
+  std::uint32_t passes;
+  std::uint32_t lanes;
+  std::uint32_t salt_length;  // decoded bytes
+  std::uint32_t tag_length;   // decoded bytes
+};
+
+// Reads a PHC string without deriving anything: 0 with `*setting` filled
+// when it is exactly the form above (type argon2id, argon2i or argon2d;
+// v=19; m, t and p in that order, in decimal without leading zeros and
+// within the limits; salt and tag of the lengths above in canonical
+// unpadded Base64), -1 when it is not.
+std::int32_t argon2_phc_read(const char* phc, argon2_phc_setting* setting);
+
 // Checks the password against a PHC string: 0 when it matches, 1 when it
-// does not, -1 when `phc` is not exactly the form above (type argon2id,
-// argon2i or argon2d; v=19; m, t and p in that order, in decimal without
-// leading zeros and within the limits; salt and tag of the lengths above in
-// canonical unpadded Base64) or the memory cannot be had. A value beyond the
-// limits is refused before anything is allocated. The tags are compared in
-// constant time, and everything derived is wiped.
+// does not, -1 when argon2_phc_read does not read it or the memory cannot be
+// had. A value beyond the limits is refused before anything is allocated.
+// The tags are compared in constant time, and everything derived is wiped.
 std::int32_t argon2_phc_check(const std::uint8_t* password, std::uint32_t password_length,
                               const char* phc);
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "schemehash/codec/hex.hpp"
 #include "schemehash/detail/ct_compare.hpp"
-#include "schemehash/detail/hex.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/support/bytebuf.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -59,13 +59,6 @@ void wipe_and_release(bytebuf* b) {
 }
 
 }  // namespace
-
-void hex_encode(char* out, const std::uint8_t* in, std::int32_t n) {
-  // A count of 0 or below writes nothing.
-  if (n > 0) {
-    detail::hex_lower(out, in, static_cast<std::uint32_t>(n));
-  }
-}
 
 std::int32_t salted_md5_hex(char* out, const char* salt, const char* password) {
   if (out == nullptr || salt == nullptr || password == nullptr) {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "schemehash/codec/hex.hpp"
+
 namespace schemehash {
 
 // The two bytes mixed into every salted digest, after the first copy of the
@@ -18,11 +20,6 @@ namespace schemehash {
 // these; changing either invalidates every stored value.
 inline constexpr std::uint8_t salted_md5_first_separator = 0x24;   // "$"
 inline constexpr std::uint8_t salted_md5_second_separator = 0x3a;  // ":"
-
-// Writes two lowercase hex digits per byte, high four bits first, for the `n`
-// bytes at `in` (2n characters at `out`, no terminator). An `n` of 0 or below
-// writes nothing.
-void hex_encode(char* out, const std::uint8_t* in, std::int32_t n);
 
 // Writes the salted digest of `password` under `salt` as 32 lowercase hex
 // digits and a NUL into `out` (33 bytes; nothing beyond them is written) and

@@ -586,8 +586,8 @@ bool make_md5_crypt(make_request* r, make_work* work, text_out* t) {
   }
   put_tag(t, r->tag);
   if (t->ok) {
-    took(t, md5_crypt_make(t->out + t->at, t->cap - t->at, r->password, r->len,
-                           static_cast<md5_crypt_variant>(r->row->variant), r->salt_text));
+    took(t, md5_crypt_make(r->password, r->len, static_cast<md5_crypt_variant>(r->row->variant),
+                           r->salt_text, t->out + t->at, t->cap - t->at));
   }
   return t->ok;
 }
@@ -605,8 +605,10 @@ bool make_sha_crypt(make_request* r, make_work* work, text_out* t) {
   }
   put_tag(t, r->tag);
   if (t->ok) {
-    took(t, sha_crypt(r->password, r->len, r->salt_text, rounds, r->row->variant, t->out + t->at,
-                      t->cap - t->at));
+    took(t, sha_crypt_make(
+                r->password, r->len,
+                r->row->variant == 256U ? sha_crypt_variant::sha256 : sha_crypt_variant::sha512,
+                r->salt_text, rounds, t->out + t->at, t->cap - t->at));
   }
   return t->ok;
 }
@@ -629,11 +631,13 @@ bool make_bcrypt(make_request* r, make_work* work, text_out* t) {
     return false;
   }
   const auto variant = static_cast<bcrypt_variant>(r->row->variant);
-  took(t, r->salt_text != nullptr
-              ? bcrypt_make_with_salt_text(t->out + t->at, t->cap - t->at, r->password, r->len,
-                                           variant, cost, r->salt_text)
-              : bcrypt_make(t->out + t->at, t->cap - t->at, r->password, r->len, variant, cost,
-                            r->salt));
+  std::uint8_t salt[bcrypt_salt_length];
+  if (r->salt_text != nullptr && bcrypt_salt_decode(r->salt_text, salt) != 0) {
+    return false;
+  }
+  took(t, bcrypt_make(r->password, r->len, variant, cost, r->salt_text != nullptr ? salt : r->salt,
+                      t->out + t->at, t->cap - t->at));
+  mem_zero(salt, sizeof salt);
   return t->ok;
 }
 

@@ -27,20 +27,21 @@ $leaks"
 fi
 pass "the installed tree names neither $src nor $build"
 
-# Only the public face is installed: nothing of schemehash/detail/ (the
-# internal helpers), and no installed header that includes one of them (by
-# any path that goes through a detail/ folder).
+# Only the public face is installed: nothing of a detail/ folder (the
+# shared schemehash/detail/ and each module's own, such as
+# schemehash/digest/detail/), and no installed header that includes one of
+# them (by any path that goes through a detail/ folder).
 [ -d "$prefix/include/schemehash" ] || fail "no include/schemehash under $prefix"
-internal=$(find "$prefix/include" -path '*/schemehash/detail/*' ! -type d)
+internal=$(find "$prefix/include" -path '*/detail/*' ! -type d)
 if [ -n "$internal" ]; then
   fail "the install holds internal files:
 $internal"
 fi
 if leaning=$(grep -rlE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]*/)?detail/' "$prefix/include"); then
-  fail "installed headers include schemehash/detail/:
+  fail "installed headers include a detail/ header:
 $leaning"
 fi
-pass "the installed headers are public ones only: none under or including schemehash/detail/"
+pass "the installed headers are public ones only: none under or including a detail/ folder"
 
 # Each installed header compiles on its own against the prefix alone, so none
 # leans on a file that was not installed.

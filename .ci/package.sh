@@ -50,7 +50,7 @@ for f in ./usr/bin/schemehash ./usr/share/man/man1/schemehash.1.gz \
   ./usr/bin/schemehash-verify ./usr/share/man/man1/schemehash-verify.1.gz \
   ./usr/bin/schemehash-make ./usr/share/man/man1/schemehash-make.1.gz \
   ./usr/share/doc/schemehash/copyright ./usr/share/doc/schemehash/changelog.gz \
-  ./usr/include/schemehash/verify/scheme_verify.hpp \
+  ./usr/include/schemehash/scheme/scheme.hpp \
   ./usr/include/schemehash/schemehash.hpp ./usr/include/schemehash/digest/md5.hpp; do
   grep -qxF "$f" <<<"$contents" || fail "$deb lacks $f"
 done

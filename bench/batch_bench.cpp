@@ -21,8 +21,8 @@
 #include "bench_data.hpp"
 #include "digest_traits.hpp"
 #include "schemehash/codec/base64.hpp"
-#include "schemehash/detail/batch_kernel.hpp"
 #include "schemehash/digest/batch.hpp"
+#include "schemehash/digest/detail/batch_kernel.hpp"
 
 namespace {
 

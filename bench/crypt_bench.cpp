@@ -19,12 +19,12 @@
 #include <string>
 
 #include "bcrypt_text.hpp"
+#include "schemehash/cipher/detail/blowfish_kernel.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"
-#include "schemehash/detail/blowfish_kernel.hpp"
-#include "schemehash/detail/sha256_kernel.hpp"
-#include "schemehash/detail/sha512_kernel.hpp"
+#include "schemehash/digest/detail/sha256_kernel.hpp"
+#include "schemehash/digest/detail/sha512_kernel.hpp"
 
 namespace {
 

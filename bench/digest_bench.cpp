@@ -25,9 +25,9 @@
 
 #include "bench_data.hpp"
 #include "digest_traits.hpp"
-#include "schemehash/detail/sha1_kernel.hpp"
-#include "schemehash/detail/sha256_kernel.hpp"
-#include "schemehash/detail/sha512_kernel.hpp"
+#include "schemehash/digest/detail/sha1_kernel.hpp"
+#include "schemehash/digest/detail/sha256_kernel.hpp"
+#include "schemehash/digest/detail/sha512_kernel.hpp"
 #include "schemehash/digest/md4.hpp"
 #include "schemehash/digest/md5.hpp"
 #include "schemehash/digest/rmd160.hpp"

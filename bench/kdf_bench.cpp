@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "schemehash/detail/argon2_kernel.hpp"
 #include "schemehash/kdf/argon2.hpp"
+#include "schemehash/kdf/detail/argon2_kernel.hpp"
 #include "schemehash/kdf/pbkdf2.hpp"
 
 namespace {

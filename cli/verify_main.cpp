@@ -2,9 +2,9 @@
 // schemehash-verify --help | --version
 //
 // Checks a password against the stored scheme value STORED ("{SHA}...",
-// "{SSHA}...", a 64-character salted MD5 value, ...; see scheme_verify.hpp)
-// and exits 0 when it matches, 1 when it does not, 2 when STORED cannot be
-// read or the password cannot be had. The password is read by the programs'
+// "{SSHA}...", a 64-character salted MD5 value, ...; see scheme.hpp) and
+// exits 0 when it matches, 1 when it does not, 2 when STORED cannot be read
+// or the password cannot be had. The password is read by the programs'
 // password reader (password_reader.hpp): the first line of standard input,
 // never an argument, so that it does not show in the process list; at a
 // terminal, after the prompt "Password: " on the terminal itself, with echo
@@ -16,14 +16,13 @@
 // Standard output carries only what --help and --version print. The password
 // buffer is wiped before the process exits.
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "cli/output.hpp"
 #include "cli/password_reader.hpp"
-#include "schemehash/verify/scheme_verify.hpp"
+#include "schemehash/scheme/scheme.hpp"
 
 namespace {
 
@@ -52,50 +51,30 @@ constexpr char usage[] =
 
 constexpr char version[] = "schemehash-verify " SCHEMEHASH_VERSION "\n";
 
-[[noreturn]] void finish(int status) {
-  schemehash::cli::password_wipe();
-  std::exit(status);
-}
-
-[[noreturn]] void fail(const char* message) {
-  std::fprintf(stderr, "schemehash-verify: %s\n", message);
-  finish(2);
-}
-
-// --help and --version: the text on standard output, and a failed write is a
-// failure, as it is for schemehash.
-[[noreturn]] void print(const char* text) {
-  std::fputs(text, stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    const int error = errno;
-    std::fprintf(stderr, "schemehash-verify: cannot write to standard output: %s\n",
-                 std::strerror(error));
-    finish(2);
-  }
-  finish(0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace schemehash::cli;
+  output_start("schemehash-verify", nullptr);
   if (argc != 2) {
     fail("usage: schemehash-verify STORED (the password is the first line of standard input)");
   }
   const char* stored = argv[1];
   // No stored value is either of these texts, so nothing that verifies is lost.
-  if (std::strcmp(stored, "--help") == 0) print(usage);
-  if (std::strcmp(stored, "--version") == 0) print(version);
+  if (std::strcmp(stored, "--help") == 0) print_and_exit(usage);
+  if (std::strcmp(stored, "--version") == 0) print_and_exit(version);
 
-  // A value that cannot be read is reported before anyone types a password.
-  if (schemehash::scheme_verify(nullptr, 0, stored) < 0) fail(unreadable);
+  // A value that cannot be read is reported before anyone types a password,
+  // and without computing anything.
+  schemehash::scheme_info info{};
+  if (schemehash::scheme_identify(stored, &info) != 0) fail(unreadable);
 
-  using schemehash::cli::password_status;
-  const schemehash::cli::password_result got =
-      schemehash::cli::password_read("Password: ", nullptr);
+  const password_result got = password_read("Password: ", nullptr);
   if (got.status == password_status::failed) {
-    std::fprintf(stderr, "schemehash-verify: cannot read the password from %s: %s\n",
-                 got.terminal ? "the terminal" : "standard input", std::strerror(got.error));
-    finish(2);
+    char line[128];
+    std::snprintf(line, sizeof line, "cannot read the password from %s",
+                  got.terminal ? "the terminal" : "standard input");
+    fail_errno(line, got.error);
   }
   if (got.status == password_status::too_long) {
     fail("the password is longer than 65536 bytes");

@@ -35,8 +35,10 @@ install(TARGETS schemehash
 # Every public header, the subfolders kept, so that <schemehash/digest/md5.hpp>
 # resolves against the installed include root just as against the sources;
 # headers added later are picked up without touching this file. The detail
-# folder holds the library's internals (byte order, barriers, kernel choice)
-# and is not installed: no public header includes it.
+# folders (schemehash/detail/, the internals several modules share: byte
+# order, barriers, kernel choice; and each subsystem's own, such as
+# schemehash/digest/detail/) are not installed: no public header includes
+# one.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/schemehash/"
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/schemehash"
   FILES_MATCHING PATTERN "*.hpp"

@@ -14,7 +14,7 @@
 // each is read under and the prefix its body must begin with, written out
 // here apart from the scheme table, the modules' own checks for the crypt
 // and Argon2 bodies, and the two PBKDF2 layouts parsed here and derived with
-// the library's PBKDF2. Values made in each form with scheme_make_with (at
+// the library's PBKDF2. Values made in each form with scheme_make (at
 // the smallest costs) verify as 0, and as 1 for another password. Texts that
 // ask for much work (a bcrypt cost above 6, more than 5000 SHA-crypt or
 // 10000 PBKDF2 rounds, more than 1024 KiB or 4 passes of Argon2) are left
@@ -50,8 +50,9 @@ enum kind { md4, md5, rmd160, sha1, sha256, sha384, sha512 };
 
 // The rows past the digest schemes, which the table must hold too.
 constexpr const char* other_rows[] = {
-    "MD5-CRYPT", "APR1",    "SHA256-CRYPT", "SHA512-CRYPT",  "BCRYPT",        "BCRYPT-2Y",
-    "ARGON2ID",  "ARGON2I", "PBKDF2-SHA1",  "PBKDF2-SHA256", "PBKDF2-SHA512", "PBKDF2_SHA256"};
+    "MD5-CRYPT",     "APR1",          "SHA256-CRYPT", "SHA512-CRYPT", "BCRYPT",
+    "BCRYPT-2Y",     "ARGON2ID",      "ARGON2I",      "PBKDF2-SHA1",  "PBKDF2-SHA256",
+    "PBKDF2-SHA512", "PBKDF2_SHA256", "SALTED-MD5"};
 
 struct tag {
   const char* name;
@@ -431,7 +432,7 @@ void check_made_value(const char* name, schemehash::scheme_form form, const std:
   const std::int32_t takes = schemehash::scheme_takes(id, form);
   if (takes < 0) return;  // the form has no name for the row
   const auto t = static_cast<std::uint32_t>(takes);
-  schemehash::scheme_options o{};
+  schemehash::scheme_params o{};
   o.form = form;
   if ((t & schemehash::scheme_takes_cost) != 0) o.cost = 4;
   if ((t & schemehash::scheme_takes_argon2) != 0) {
@@ -452,10 +453,15 @@ void check_made_value(const char* name, schemehash::scheme_form form, const std:
   std::string salt = rest.substr(0, 64);
   salt.resize(std::strcmp(name, "PBKDF2_SHA256") == 0 ? 64 : 16, 's');
   const bool text_salt = (t & schemehash::scheme_takes_salt_bytes) == 0;
+  if (text_salt) {
+    o.salt_text = salt_text.c_str();
+  } else {
+    o.salt = bytes_of(salt);
+    o.salt_length = size_of(salt);
+  }
   char made[512];
-  const std::int32_t n = schemehash::scheme_make_with(
-      id, &o, bytes_of(pw), size_of(pw), text_salt ? nullptr : bytes_of(salt),
-      text_salt ? 0U : size_of(salt), text_salt ? salt_text.c_str() : nullptr, made, sizeof made);
+  const std::int32_t n =
+      schemehash::scheme_make(id, &o, bytes_of(pw), size_of(pw), made, sizeof made, nullptr);
   if ((t & schemehash::scheme_takes_no_nul) != 0 && pw.find('\0') != std::string::npos) {
     expect(n == -1);
     return;
@@ -489,6 +495,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(verify(pw, text) == r);
   const int other_form = model_other(pw, text);
   const int tagged = model_tagged(pw, as_digest_tag(text));
+  // What identify reads, verify reads, and nothing else.
+  schemehash::scheme_info info{};
+  expect((schemehash::scheme_identify(text.c_str(), &info) == 0) == (r != -1));
   if (other_form != 2) {
     expect(r == other_form);
   } else if (tagged != 2) {
@@ -521,13 +530,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     schemehash::scheme_id id{};
     expect(schemehash::scheme_lookup(t.name, &id) == 0);
     expect(std::strcmp(schemehash::scheme_name(id), t.name) == 0);
-    expect(schemehash::scheme_salted(id) == t.salted);
-    const std::string made_salt = t.salted ? salt : std::string();
+    const auto takes =
+        static_cast<std::uint32_t>(schemehash::scheme_takes(id, schemehash::scheme_form::plain));
+    expect(((takes & schemehash::scheme_takes_salt_bytes) != 0) == t.salted);
+    schemehash::scheme_params p{};
+    if (t.salted) {
+      p.salt = reinterpret_cast<const std::uint8_t*>(salt.data());
+      p.salt_length = static_cast<std::uint32_t>(salt.size());
+    }
     char made[600];
-    const std::int32_t n = schemehash::scheme_make(
-        id, reinterpret_cast<const std::uint8_t*>(pw.data()), static_cast<std::uint32_t>(pw.size()),
-        reinterpret_cast<const std::uint8_t*>(made_salt.data()),
-        static_cast<std::uint32_t>(made_salt.size()), made, sizeof made);
+    const std::int32_t n =
+        schemehash::scheme_make(id, &p, reinterpret_cast<const std::uint8_t*>(pw.data()),
+                                static_cast<std::uint32_t>(pw.size()), made, sizeof made, nullptr);
+    expect(schemehash::scheme_identify(made, &info) == 0 && info.id == id &&
+           info.salt_length == p.salt_length);
     expect(n >= 0 && std::string(made, static_cast<std::size_t>(n)) ==
                          "{" + std::string(t.name) + "}" + base64(raw));
   }

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "hex_text.hpp"
-#include "schemehash/detail/argon2_kernel.hpp"
 #include "schemehash/kdf/argon2.hpp"
+#include "schemehash/kdf/detail/argon2_kernel.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "hex_text.hpp"
-#include "schemehash/detail/argon2_kernel.hpp"
+#include "schemehash/kdf/detail/argon2_kernel.hpp"
 #include "test_bytes.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "digest_traits.hpp"
 #include "hex_text.hpp"
-#include "schemehash/detail/batch_kernel.hpp"
+#include "schemehash/digest/detail/batch_kernel.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bcrypt_text.hpp"
-#include "schemehash/detail/blowfish_kernel.hpp"
+#include "schemehash/cipher/detail/blowfish_kernel.hpp"
 #include "test_bytes.hpp"
 
 namespace {

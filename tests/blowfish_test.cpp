@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hex_text.hpp"
-#include "schemehash/detail/blowfish_kernel.hpp"
+#include "schemehash/cipher/detail/blowfish_kernel.hpp"
 
 #if SCHEMEHASH_HAVE_OPENSSL
 #include <openssl/blowfish.h>

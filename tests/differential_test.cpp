@@ -25,10 +25,10 @@
 #include "digest_traits.hpp"
 #include "hex_text.hpp"
 #include "openssl_digest.hpp"
-#include "schemehash/detail/batch_kernel.hpp"
-#include "schemehash/detail/sha1_kernel.hpp"
-#include "schemehash/detail/sha256_kernel.hpp"
-#include "schemehash/detail/sha512_kernel.hpp"
+#include "schemehash/digest/detail/batch_kernel.hpp"
+#include "schemehash/digest/detail/sha1_kernel.hpp"
+#include "schemehash/digest/detail/sha256_kernel.hpp"
+#include "schemehash/digest/detail/sha512_kernel.hpp"
 #include "schemehash/schemehash.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 // One record per digest module for the tests, the benchmarks and the fuzz
-// targets: the library's own traits (schemehash/detail/digest_traits.hpp:
+// targets: the library's own traits (schemehash/digest/detail/digest_traits.hpp:
 // ctx, digest_length, block_length, init, update, final) and what the
 // checks need besides. A test file adds its vectors and, where a module has
 // several block kernels, the kernel to force:
@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "block_edges.hpp"
-#include "schemehash/detail/digest_traits.hpp"
+#include "schemehash/digest/detail/digest_traits.hpp"
 
 namespace schemehash_test {
 

@@ -1,4 +1,4 @@
-#include "schemehash/salted/salted_md5.hpp"
+#include "schemehash/scheme/salted_md5.hpp"
 
 #include <gtest/gtest.h>
 

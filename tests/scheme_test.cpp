@@ -20,7 +20,6 @@
 #include "heap_switch.hpp"
 #include "schemehash/digest/sha1.hpp"
 #include "schemehash/support/arena.hpp"
-#include "schemehash/verify/scheme_verify.hpp"
 #include "test_bytes.hpp"
 
 namespace {
@@ -28,8 +27,12 @@ namespace {
 using schemehash_test::bytes;
 using schemehash_test::size32;
 
+using schemehash::scheme_error;
+using schemehash::scheme_form;
 using schemehash::scheme_id;
 using schemehash::scheme_make;
+using schemehash::scheme_params;
+using schemehash::scheme_status;
 
 const std::string horse = "correct horse";
 
@@ -72,20 +75,52 @@ const Named other_schemes[] = {
     {scheme_id::pbkdf2_sha256_389, "PBKDF2_SHA256", nullptr},
 };
 
+// Whether the table says that `id` takes a salt of bytes (a digest scheme:
+// whether it is salted).
+bool takes_salt_bytes(scheme_id id) {
+  const std::int32_t t = schemehash::scheme_takes(id, scheme_form::plain);
+  return t >= 0 && (static_cast<std::uint32_t>(t) & schemehash::scheme_takes_salt_bytes) != 0U;
+}
+
+// The parameters of the plain form with `salt` as salt bytes (none when
+// empty).
+scheme_params with_salt(const std::string& salt) {
+  scheme_params p{};
+  if (!salt.empty()) {
+    p.salt = reinterpret_cast<const std::uint8_t*>(salt.data());
+    p.salt_length = static_cast<std::uint32_t>(salt.size());
+  }
+  return p;
+}
+
 std::uint32_t u32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
 constexpr std::size_t guard = 16;
 
-// scheme_make into a buffer of `cap` bytes and `guard` more, all '#' first;
-// checks that nothing at or past the NUL (or the capacity) was written and
-// that the result is the length of the text, and returns the text.
+// The length of a digest row's value for a salt of `salt` bytes: "{TAG}"
+// and padded Base64 of the digest and the salt; -1 for an id of no digest
+// row.
+std::int32_t stored_length(scheme_id id, std::size_t salt) {
+  for (const Expected& e : schemes) {
+    if (e.id == id) {
+      return static_cast<std::int32_t>(std::strlen(e.name) + 2 +
+                                       4 * ((e.digest_length + salt + 2) / 3));
+    }
+  }
+  return -1;
+}
+
+// scheme_make into a buffer of exactly the value's room and `guard` more,
+// all '#' first; checks that nothing at or past the NUL was written and that
+// the result is the length of the text, and returns the text.
 std::string make(scheme_id id, const std::string& pw, const std::string& salt) {
-  const std::int32_t want = schemehash::scheme_stored_length(id, u32(salt.size()));
+  const std::int32_t want = stored_length(id, salt.size());
   EXPECT_GE(want, 0);
   const auto cap = static_cast<std::size_t>(want < 0 ? 0 : want) + 1;
   std::vector<char> out(cap + guard, '#');
-  const std::int32_t r = scheme_make(id, bytes(pw), u32(pw.size()), bytes(salt), u32(salt.size()),
-                                     out.data(), u32(cap));
+  const scheme_params p = with_salt(salt);
+  const std::int32_t r =
+      scheme_make(id, &p, bytes(pw), u32(pw.size()), out.data(), u32(cap), nullptr);
   EXPECT_EQ(r, want);
   if (r < 0) return "";
   const auto n = static_cast<std::size_t>(r);
@@ -111,7 +146,7 @@ TEST(Scheme, NamesEveryRowAndFindsItByTagWithOrWithoutBracesInAnyCase) {
   for (const Expected& e : schemes) {
     SCOPED_TRACE(e.name);
     EXPECT_STREQ(schemehash::scheme_name(e.id), e.name);
-    EXPECT_EQ(schemehash::scheme_salted(e.id), e.salted);
+    EXPECT_EQ(takes_salt_bytes(e.id), e.salted);
     std::string lower = e.name;
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     std::string mixed = lower;
@@ -128,7 +163,10 @@ TEST(Scheme, NamesEveryRowAndFindsItByTagWithOrWithoutBracesInAnyCase) {
   for (const Named& n : other_schemes) {
     SCOPED_TRACE(n.name);
     EXPECT_STREQ(schemehash::scheme_name(n.id), n.name);
-    EXPECT_TRUE(schemehash::scheme_salted(n.id));
+    const std::int32_t takes = schemehash::scheme_takes(n.id, scheme_form::plain);
+    EXPECT_NE(static_cast<std::uint32_t>(takes) &
+                  (schemehash::scheme_takes_salt_bytes | schemehash::scheme_takes_salt_text),
+              0U);
     std::string lower = n.name;
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     std::vector<std::string> names = {n.name, lower, "{" + lower + "}"};
@@ -139,15 +177,24 @@ TEST(Scheme, NamesEveryRowAndFindsItByTagWithOrWithoutBracesInAnyCase) {
       EXPECT_EQ(id, n.id) << name;
     }
   }
+  // SALTED-MD5, the untagged value of the salted MD5 module, is read and
+  // never made: it has a name in no form.
+  scheme_id salted = scheme_id::md4;
+  EXPECT_EQ(schemehash::scheme_lookup("salted-md5", &salted), 0);
+  EXPECT_EQ(salted, scheme_id::salted_md5);
+  EXPECT_STREQ(schemehash::scheme_name(scheme_id::salted_md5), "SALTED-MD5");
+  for (const scheme_form form : {scheme_form::plain, scheme_form::ldap, scheme_form::dovecot}) {
+    EXPECT_EQ(schemehash::scheme_takes(scheme_id::salted_md5, form), -1);
+  }
   // The table holds these rows and no others: the ids past them name nothing.
-  const auto rows = static_cast<std::uint32_t>(std::size(schemes) + std::size(other_schemes));
+  const auto rows = static_cast<std::uint32_t>(std::size(schemes) + std::size(other_schemes) + 1);
   for (std::uint32_t i = 0; i < rows; ++i) {
     EXPECT_NE(schemehash::scheme_name(static_cast<scheme_id>(i)), nullptr) << "id " << i;
   }
   for (const std::uint32_t i : {rows, rows + 1, 0xffffffffU}) {
     SCOPED_TRACE(::testing::Message() << "id " << i);
     EXPECT_EQ(schemehash::scheme_name(static_cast<scheme_id>(i)), nullptr);
-    EXPECT_FALSE(schemehash::scheme_salted(static_cast<scheme_id>(i)));
+    EXPECT_EQ(schemehash::scheme_takes(static_cast<scheme_id>(i), scheme_form::plain), -1);
   }
 }
 
@@ -263,7 +310,7 @@ TEST(Scheme, MakesTheValuesOtherToolsMade) {
   }
   // A null password of length 0 is the empty password.
   char out[40];
-  ASSERT_EQ(scheme_make(scheme_id::sha, nullptr, 0, nullptr, 0, out, sizeof out), 33);
+  ASSERT_EQ(scheme_make(scheme_id::sha, nullptr, nullptr, 0, out, sizeof out, nullptr), 33);
   EXPECT_STREQ(out, "{SHA}2jmj7l5rSw0yVb/vlWAYkK/YBwk=");
 }
 
@@ -383,35 +430,34 @@ TEST(Scheme, MadeValuesVerifyForTheirPasswordOnly) {
   }
 }
 
-// The first id past the table.
-const scheme_id unknown = static_cast<scheme_id>(std::size(schemes));
+// An id past the table.
+const scheme_id unknown = static_cast<scheme_id>(999);
 
 TEST(Scheme, StoredLengthIsWhatMakeWritesAndFitsTheCapacity) {
   for (const Expected& e : schemes) {
     for (std::uint32_t n = 0; n <= 70; ++n) {
       SCOPED_TRACE(::testing::Message() << e.name << " salt of " << n);
-      const std::int32_t length = schemehash::scheme_stored_length(e.id, n);
+      // The length the batch maker reports for a salt length, -1 where the
+      // row takes none of that length.
+      const std::int32_t length = schemehash::scheme_make_batch(e.id, scheme_form::plain, nullptr,
+                                                                nullptr, 0, nullptr, n, nullptr, 0);
       if (e.salted != (n > 0)) {
         EXPECT_EQ(length, -1);
         continue;
       }
-      const std::size_t raw = e.digest_length + n;
-      EXPECT_EQ(length, static_cast<std::int32_t>(std::strlen(e.name) + 2 + 4 * ((raw + 2) / 3)));
+      EXPECT_EQ(length, stored_length(e.id, n));
       EXPECT_EQ(static_cast<std::int32_t>(make(e.id, horse, random_bytes(n, n)).size()), length);
       if (n <= schemehash::scheme_salt_max_length) {
         EXPECT_LT(length, static_cast<std::int32_t>(schemehash::scheme_value_capacity));
       }
     }
   }
-  EXPECT_EQ(schemehash::scheme_stored_length(scheme_id::ssha, 0xffffffffU), -1);
-  EXPECT_EQ(schemehash::scheme_stored_length(unknown, 0), -1);
-  EXPECT_EQ(schemehash::scheme_stored_length(unknown, 8), -1);
   EXPECT_LE(schemehash::scheme_salt_min_length, schemehash::scheme_salt_default_length);
   EXPECT_LE(schemehash::scheme_salt_default_length, schemehash::scheme_salt_max_length);
 }
 
-// Every refusal: -1, an empty string when there is room for it, and not a
-// byte written past it.
+// Every refusal: -1 with its reason, an empty string when there is room for
+// it, and not a byte written past it.
 TEST(Scheme, RefusesEachFailureWithoutWritingPastTheCapacity) {
   const std::string salt = "NaCl";
   const auto* pw = bytes(horse);
@@ -426,30 +472,45 @@ TEST(Scheme, RefusesEachFailureWithoutWritingPastTheCapacity) {
     const std::uint8_t* salt;
     std::uint32_t salt_length;
     std::uint32_t cap;
+    scheme_status status;
   };
   const Case cases[] = {
-      {"no room for the NUL", scheme_id::ssha, pw, 13, s, 4, ssha_length},
-      {"no room for the last group", scheme_id::ssha, pw, 13, s, 4, ssha_length - 3},
-      {"unsalted, no room for the NUL", scheme_id::sha, pw, 13, nullptr, 0, sha_length},
-      {"room for the tag only", scheme_id::sha, pw, 13, nullptr, 0, 6},
-      {"room for the NUL only", scheme_id::ssha, pw, 13, s, 4, 1},
-      {"no room at all", scheme_id::ssha, pw, 13, s, 4, 0},
-      {"unknown scheme", unknown, pw, 13, s, 4, 100},
-      {"unknown unsalted scheme", unknown, pw, 13, nullptr, 0, 100},
-      {"unknown scheme, all bits", static_cast<scheme_id>(0xffffffffU), pw, 13, s, 4, 100},
-      {"salt for an unsalted scheme", scheme_id::sha, pw, 13, s, 4, 100},
-      {"salt for MD4", scheme_id::md4, pw, 13, s, 1, 100},
-      {"empty salt for a salted scheme", scheme_id::ssha, pw, 13, s, 0, 100},
-      {"no salt for SMD5", scheme_id::smd5, pw, 13, nullptr, 0, 100},
-      {"null salt with a length", scheme_id::ssha, pw, 13, nullptr, 4, 100},
-      {"null password with a length", scheme_id::ssha, nullptr, 13, s, 4, 100},
-      {"null password with a length, unsalted", scheme_id::md5, nullptr, 1, nullptr, 0, 100},
-      {"a salt too long for any value", scheme_id::ssha, pw, 13, s, 0xffffffffU, 100},
+      {"no room for the NUL", scheme_id::ssha, pw, 13, s, 4, ssha_length,
+       scheme_status::output_too_small},
+      {"no room for the last group", scheme_id::ssha, pw, 13, s, 4, ssha_length - 3,
+       scheme_status::output_too_small},
+      {"unsalted, no room for the NUL", scheme_id::sha, pw, 13, nullptr, 0, sha_length,
+       scheme_status::output_too_small},
+      {"room for the tag only", scheme_id::sha, pw, 13, nullptr, 0, 6,
+       scheme_status::output_too_small},
+      {"room for the NUL only", scheme_id::ssha, pw, 13, s, 4, 1, scheme_status::output_too_small},
+      {"no room at all", scheme_id::ssha, pw, 13, s, 4, 0, scheme_status::output_too_small},
+      {"unknown scheme", unknown, pw, 13, s, 4, 100, scheme_status::unknown_scheme},
+      {"unknown unsalted scheme", unknown, pw, 13, nullptr, 0, 100, scheme_status::unknown_scheme},
+      {"unknown scheme, all bits", static_cast<scheme_id>(0xffffffffU), pw, 13, s, 4, 100,
+       scheme_status::unknown_scheme},
+      {"salt for an unsalted scheme", scheme_id::sha, pw, 13, s, 4, 100, scheme_status::not_taken},
+      {"salt for MD4", scheme_id::md4, pw, 13, s, 1, 100, scheme_status::not_taken},
+      {"a fresh salt's length for an unsalted scheme", scheme_id::md5, pw, 13, nullptr, 8, 100,
+       scheme_status::not_taken},
+      {"a fresh salt longer than the programs take", scheme_id::ssha, pw, 13, nullptr, 65, 100,
+       scheme_status::out_of_range},
+      {"null password with a length", scheme_id::ssha, nullptr, 13, s, 4, 100,
+       scheme_status::bad_argument},
+      {"null password with a length, unsalted", scheme_id::md5, nullptr, 1, nullptr, 0, 100,
+       scheme_status::bad_argument},
+      {"a salt too long for any value", scheme_id::ssha, pw, 13, s, 0xffffffffU, 100,
+       scheme_status::output_too_small},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     std::vector<char> out(c.cap + guard, '#');
-    EXPECT_EQ(scheme_make(c.id, c.password, c.len, c.salt, c.salt_length, out.data(), c.cap), -1);
+    scheme_params p{};
+    p.salt = c.salt;
+    p.salt_length = c.salt_length;
+    scheme_error e{};
+    EXPECT_EQ(scheme_make(c.id, &p, c.password, c.len, out.data(), c.cap, &e), -1);
+    EXPECT_EQ(e.status, c.status);
     const std::size_t empty = c.cap > 0 ? 1 : 0;
     if (c.cap > 0) {
       EXPECT_EQ(out[0], '\0');
@@ -458,12 +519,16 @@ TEST(Scheme, RefusesEachFailureWithoutWritingPastTheCapacity) {
               std::string(out.size() - empty, '#'));
   }
   // A null output: nothing to write into, for a good request too.
-  EXPECT_EQ(scheme_make(scheme_id::ssha, pw, 13, s, 4, nullptr, 100), -1);
-  EXPECT_EQ(scheme_make(scheme_id::ssha, pw, 13, s, 4, nullptr, 0), -1);
+  const scheme_params nacl = with_salt(salt);
+  scheme_error e{};
+  EXPECT_EQ(scheme_make(scheme_id::ssha, &nacl, pw, 13, nullptr, 100, &e), -1);
+  EXPECT_EQ(e.status, scheme_status::bad_argument);
+  EXPECT_EQ(scheme_make(scheme_id::ssha, &nacl, pw, 13, nullptr, 0, nullptr), -1);
   // The capacity that holds the value and its NUL exactly is enough.
   std::vector<char> out(ssha_length + 1 + guard, '#');
-  EXPECT_EQ(scheme_make(scheme_id::ssha, pw, 13, s, 4, out.data(), ssha_length + 1),
+  EXPECT_EQ(scheme_make(scheme_id::ssha, &nacl, pw, 13, out.data(), ssha_length + 1, &e),
             static_cast<std::int32_t>(ssha_length));
+  EXPECT_EQ(e.status, scheme_status::ok);
   EXPECT_EQ(std::string(out.data(), ssha_length + 1 + guard),
             std::string("{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs", ssha_length + 1) +
                 std::string(guard, '#'));
@@ -475,7 +540,7 @@ TEST(Scheme, MakeWipesTheSha1Workspace) {
   for (const scheme_id id : {scheme_id::sha, scheme_id::ssha}) {
     SCOPED_TRACE(schemehash::scheme_name(id));
     std::memset(schemehash::sha1_workspace, 0x5c, sizeof schemehash::sha1_workspace);
-    EXPECT_FALSE(make(id, horse, schemehash::scheme_salted(id) ? salt : "").empty());
+    EXPECT_FALSE(make(id, horse, takes_salt_bytes(id) ? salt : "").empty());
     for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(schemehash::sha1_workspace[i], 0U) << i;
   }
 }
@@ -490,30 +555,26 @@ TEST(Scheme, AllocatesNothing) {
   {
     const heap_switch::scope watch(0);
     for (const Expected& e : schemes) {
-      results.push_back(scheme_make(e.id, bytes(horse), u32(horse.size()), bytes(salt),
-                                    e.salted ? u32(salt.size()) : 0U, out.data(), u32(out.size())));
+      const scheme_params p = with_salt(e.salted ? salt : "");
+      results.push_back(scheme_make(e.id, &p, bytes(horse), u32(horse.size()), out.data(),
+                                    u32(out.size()), nullptr));
     }
   }
   EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);
   EXPECT_EQ(schemehash::arena_remaining, 4096U);
   for (std::size_t i = 0; i < results.size(); ++i) {
     SCOPED_TRACE(schemes[i].name);
-    EXPECT_EQ(results[i],
-              schemehash::scheme_stored_length(schemes[i].id, schemes[i].salted ? 1000U : 0U));
+    EXPECT_EQ(results[i], stored_length(schemes[i].id, schemes[i].salted ? 1000U : 0U));
   }
 }
 
-// --- scheme_make_with ----------------------------------------------------
+// --- every scheme: parameters, salts and their refusals --------------------
 
-using schemehash::scheme_form;
-using schemehash::scheme_make_with;
-using schemehash::scheme_options;
 using schemehash::scheme_verify;
 
-scheme_options options(scheme_form form, std::uint32_t rounds = 0, std::uint32_t cost = 0,
-                       std::uint32_t memory = 0, std::uint32_t passes = 0,
-                       std::uint32_t lanes = 0) {
-  scheme_options o{};
+scheme_params options(scheme_form form, std::uint32_t rounds = 0, std::uint32_t cost = 0,
+                      std::uint32_t memory = 0, std::uint32_t passes = 0, std::uint32_t lanes = 0) {
+  scheme_params o{};
   o.form = form;
   o.rounds = rounds;
   o.cost = cost;
@@ -523,23 +584,32 @@ scheme_options options(scheme_form form, std::uint32_t rounds = 0, std::uint32_t
   return o;
 }
 
-// scheme_make_with into a buffer of `cap` bytes (the capacity when 0) and
-// `guard` more, all '#' first: the value, with nothing written past its NUL;
-// or "(refused)", with an empty text and nothing else written.
-std::string make_with(scheme_id id, const scheme_options& o, const std::string& pw,
-                      const std::string& salt, const char* salt_text, std::uint32_t cap = 0) {
+// scheme_make with the salt `salt` (bytes; none when empty) or `salt_text`
+// into a buffer of `cap` bytes (the capacity when 0) and `guard` more, all
+// '#' first: the value, with nothing written past its NUL; or "(refused)",
+// with an empty text and nothing else written, and the reason in `*status`.
+std::string make_with(scheme_id id, scheme_params o, const std::string& pw, const std::string& salt,
+                      const char* salt_text, std::uint32_t cap = 0,
+                      scheme_status* status = nullptr) {
   const std::uint32_t room = cap != 0U ? cap : schemehash::scheme_value_capacity;
   std::vector<char> out(room + guard, '#');
-  const std::int32_t n =
-      scheme_make_with(id, &o, bytes(pw), u32(pw.size()), salt.empty() ? nullptr : bytes(salt),
-                       u32(salt.size()), salt_text, out.data(), room);
+  if (!salt.empty()) {
+    o.salt = bytes(salt);
+    o.salt_length = u32(salt.size());
+  }
+  o.salt_text = salt_text;
+  scheme_error e{};
+  const std::int32_t n = scheme_make(id, &o, bytes(pw), u32(pw.size()), out.data(), room, &e);
+  if (status != nullptr) *status = e.status;
   if (n < 0) {
     EXPECT_EQ(n, -1);
+    EXPECT_NE(e.status, scheme_status::ok);
     EXPECT_EQ(out[0], '\0');
     EXPECT_EQ(std::string(out.data() + 1, room + guard - 1), std::string(room + guard - 1, '#'))
         << "a refusal writes nothing but the empty text";
     return "(refused)";
   }
+  EXPECT_EQ(e.status, scheme_status::ok);
   const auto len = static_cast<std::size_t>(n);
   EXPECT_LT(len, room);
   EXPECT_EQ(out[len], '\0');
@@ -563,7 +633,7 @@ std::string salt64() {
 // and Python's hashlib.pbkdf2_hmac (PBKDF2_SHA256's Base64 from Python's
 // base64 module). They hold on every platform, also where
 // the tests have no oracle to call.
-TEST(SchemeMakeWith, MakesWhatOtherImplementationsMadeInEveryForm) {
+TEST(SchemeMake, MakesWhatOtherImplementationsMadeInEveryForm) {
   const std::string md5_crypt = "$1$NaCl$Uf4zpkUiYyT1j95g85D781";
   const std::string sha512 =
       "$6$rounds=1000$0123456789abcdef$"
@@ -576,7 +646,7 @@ TEST(SchemeMakeWith, MakesWhatOtherImplementationsMadeInEveryForm) {
   const std::string argon2_salt = "schemehash-salt!";
   const struct {
     scheme_id id;
-    scheme_options o;
+    scheme_params o;
     std::string salt;
     const char* salt_text;
     std::string want;
@@ -652,10 +722,10 @@ TEST(SchemeMakeWith, MakesWhatOtherImplementationsMadeInEveryForm) {
 
 // Without a salt each value gets a fresh one of the scheme's full length;
 // null options are the plain form with every default.
-TEST(SchemeMakeWith, DrawsFreshSaltsOfTheFullLength) {
+TEST(SchemeMake, DrawsFreshSaltsOfTheFullLength) {
   const struct {
     scheme_id id;
-    scheme_options o;
+    scheme_params o;
     const char* prefix;
     std::size_t salt_chars;  // in the value, between the prefix and the next '$'
   } cases[] = {
@@ -689,129 +759,171 @@ TEST(SchemeMakeWith, DrawsFreshSaltsOfTheFullLength) {
 
   // Null options: the plain form, bcrypt's cost 10.
   char out[schemehash::scheme_value_capacity];
-  ASSERT_EQ(scheme_make_with(scheme_id::bcrypt, nullptr, bytes(horse), u32(horse.size()), nullptr,
-                             0, "abcdefghijklmnopqrstuu", out, sizeof out),
+  scheme_params text{};
+  text.salt_text = "abcdefghijklmnopqrstuu";
+  ASSERT_EQ(scheme_make(scheme_id::bcrypt, &text, bytes(horse), u32(horse.size()), out, sizeof out,
+                        nullptr),
             60);
   EXPECT_EQ(std::string(out).rfind("$2b$10$abcdefghijklmnopqrstuu", 0), 0U) << out;
+  // and a digest scheme's salt of 8 bytes.
+  ASSERT_EQ(scheme_make(scheme_id::ssha, nullptr, bytes(horse), u32(horse.size()), out, sizeof out,
+                        nullptr),
+            6 + 4 * ((20 + 8 + 2) / 3));
+  EXPECT_EQ(std::string(out).rfind("{SSHA}", 0), 0U) << out;
 }
 
 // Every refusal: -1, the empty text and nothing else written.
-TEST(SchemeMakeWith, RefusesEachFailureWithoutWriting) {
+TEST(SchemeMake, RefusesEachFailureWithoutWriting) {
   const std::string nul("nul\0inside", 10);
   const scheme_form plain = scheme_form::plain;
   const struct {
     const char* why;
     scheme_id id;
-    scheme_options o;
+    scheme_params o;
     std::string pw;
     std::string salt;
     const char* salt_text;
+    scheme_status want;
   } cases[] = {
-      {"an id outside the table", static_cast<scheme_id>(999), options(plain), horse, "", nullptr},
+      {"an id outside the table", static_cast<scheme_id>(999), options(plain), horse, "", nullptr,
+       scheme_status::unknown_scheme},
       {"a form outside the three", scheme_id::ssha, options(static_cast<scheme_form>(3)), horse, "",
-       nullptr},
-      {"MD4 in the dovecot form", scheme_id::md4, options(scheme_form::dovecot), horse, "",
-       nullptr},
+       nullptr, scheme_status::no_name_in_form},
+      {"MD4 in the dovecot form", scheme_id::md4, options(scheme_form::dovecot), horse, "", nullptr,
+       scheme_status::no_name_in_form},
       {"RIPEMD-160 in the dovecot form", scheme_id::rmd160, options(scheme_form::dovecot), horse,
-       "", nullptr},
-      {"APR1 in the ldap form", scheme_id::apr1, options(scheme_form::ldap), horse, "", nullptr},
+       "", nullptr, scheme_status::no_name_in_form},
+      {"APR1 in the ldap form", scheme_id::apr1, options(scheme_form::ldap), horse, "", nullptr,
+       scheme_status::no_name_in_form},
       {"APR1 in the dovecot form", scheme_id::apr1, options(scheme_form::dovecot), horse, "",
-       nullptr},
-      {"rounds for MD5-crypt", scheme_id::md5_crypt, options(plain, 5000), horse, "", nullptr},
-      {"a cost for SHA-crypt", scheme_id::sha512_crypt, options(plain, 0, 10), horse, "", nullptr},
-      {"memory for bcrypt", scheme_id::bcrypt, options(plain, 0, 0, 64), horse, "", nullptr},
-      {"rounds for a digest scheme", scheme_id::ssha, options(plain, 1000), horse, "", nullptr},
-      {"SHA-crypt rounds 999", scheme_id::sha256_crypt, options(plain, 999), horse, "", nullptr},
+       nullptr, scheme_status::no_name_in_form},
+      {"rounds for MD5-crypt", scheme_id::md5_crypt, options(plain, 5000), horse, "", nullptr,
+       scheme_status::not_taken},
+      {"a cost for SHA-crypt", scheme_id::sha512_crypt, options(plain, 0, 10), horse, "", nullptr,
+       scheme_status::not_taken},
+      {"memory for bcrypt", scheme_id::bcrypt, options(plain, 0, 0, 64), horse, "", nullptr,
+       scheme_status::not_taken},
+      {"rounds for a digest scheme", scheme_id::ssha, options(plain, 1000), horse, "", nullptr,
+       scheme_status::not_taken},
+      {"SHA-crypt rounds 999", scheme_id::sha256_crypt, options(plain, 999), horse, "", nullptr,
+       scheme_status::out_of_range},
       {"SHA-crypt rounds 1000000000", scheme_id::sha256_crypt, options(plain, 1000000000), horse,
-       "", nullptr},
-      {"bcrypt cost 3", scheme_id::bcrypt, options(plain, 0, 3), horse, "", nullptr},
-      {"bcrypt cost 32", scheme_id::bcrypt, options(plain, 0, 32), horse, "", nullptr},
+       "", nullptr, scheme_status::out_of_range},
+      {"bcrypt cost 3", scheme_id::bcrypt, options(plain, 0, 3), horse, "", nullptr,
+       scheme_status::out_of_range},
+      {"bcrypt cost 32", scheme_id::bcrypt, options(plain, 0, 32), horse, "", nullptr,
+       scheme_status::out_of_range},
       {"Argon2 memory above 2 GiB", scheme_id::argon2id, options(plain, 0, 0, 2097153, 1, 1), horse,
-       "", nullptr},
+       "", nullptr, scheme_status::out_of_range},
       {"Argon2 memory under 8 KiB a lane", scheme_id::argon2id, options(plain, 0, 0, 31, 1, 4),
-       horse, "", nullptr},
+       horse, "", nullptr, scheme_status::memory_per_lane},
       {"Argon2 passes above 1000", scheme_id::argon2i, options(plain, 0, 0, 8, 1001, 1), horse, "",
-       nullptr},
+       nullptr, scheme_status::out_of_range},
       {"Argon2 lanes above 255", scheme_id::argon2id, options(plain, 0, 0, 8192, 1, 256), horse, "",
-       nullptr},
+       nullptr, scheme_status::out_of_range},
       {"PBKDF2 rounds above 10,000,000", scheme_id::pbkdf2_sha1, options(plain, 10000001), horse,
-       "", nullptr},
-      {"a NUL in an MD5-crypt password", scheme_id::md5_crypt, options(plain), nul, "", nullptr},
-      {"a NUL in an APR1 password", scheme_id::apr1, options(plain), nul, "", nullptr},
-      {"a NUL in a SHA-crypt password", scheme_id::sha512_crypt, options(plain), nul, "", nullptr},
-      {"a NUL in a bcrypt password", scheme_id::bcrypt_2y, options(plain, 0, 4), nul, "", nullptr},
+       "", nullptr, scheme_status::out_of_range},
+      {"a NUL in an MD5-crypt password", scheme_id::md5_crypt, options(plain), nul, "", nullptr,
+       scheme_status::password_has_nul},
+      {"a NUL in an APR1 password", scheme_id::apr1, options(plain), nul, "", nullptr,
+       scheme_status::password_has_nul},
+      {"a NUL in a SHA-crypt password", scheme_id::sha512_crypt, options(plain), nul, "", nullptr,
+       scheme_status::password_has_nul},
+      {"a NUL in a bcrypt password", scheme_id::bcrypt_2y, options(plain, 0, 4), nul, "", nullptr,
+       scheme_status::password_has_nul},
       {"an MD5-crypt password of 512 bytes", scheme_id::md5_crypt, options(plain),
-       std::string(512, 'p'), "", nullptr},
+       std::string(512, 'p'), "", nullptr, scheme_status::password_too_long},
       {"a SHA-crypt password of 512 bytes", scheme_id::sha256_crypt, options(plain),
-       std::string(512, 'p'), "", nullptr},
+       std::string(512, 'p'), "", nullptr, scheme_status::password_too_long},
       {"a bcrypt password of 512 bytes", scheme_id::bcrypt, options(plain, 0, 4),
-       std::string(512, 'p'), "", nullptr},
+       std::string(512, 'p'), "", nullptr, scheme_status::password_too_long},
       {"salt bytes and salt text", scheme_id::bcrypt, options(plain, 0, 4), horse, salt16,
-       "abcdefghijklmnopqrstuu"},
-      {"salt bytes for MD5-crypt", scheme_id::md5_crypt, options(plain), horse, "NaCl", nullptr},
-      {"salt bytes for SHA-crypt", scheme_id::sha256_crypt, options(plain), horse, "NaCl", nullptr},
+       "abcdefghijklmnopqrstuu", scheme_status::bad_argument},
+      {"salt bytes for MD5-crypt", scheme_id::md5_crypt, options(plain), horse, "NaCl", nullptr,
+       scheme_status::not_taken},
+      {"salt bytes for SHA-crypt", scheme_id::sha256_crypt, options(plain), horse, "NaCl", nullptr,
+       scheme_status::not_taken},
       {"salt bytes for the mail server's PBKDF2", scheme_id::pbkdf2_sha1,
-       options(scheme_form::dovecot), horse, salt16, nullptr},
-      {"salt text for a digest scheme", scheme_id::ssha, options(plain), horse, "", "NaCl"},
+       options(scheme_form::dovecot), horse, salt16, nullptr, scheme_status::not_taken},
+      {"salt text for a digest scheme", scheme_id::ssha, options(plain), horse, "", "NaCl",
+       scheme_status::not_taken},
       {"salt text for Argon2", scheme_id::argon2id, options(plain, 0, 0, 8, 1, 1), horse, "",
-       "NaClNaCl"},
-      {"salt text for OpenLDAP's PBKDF2", scheme_id::pbkdf2_sha1, options(plain), horse, "",
-       "NaCl"},
-      {"a salt for an unsalted scheme", scheme_id::sha, options(plain), horse, "NaCl", nullptr},
+       "NaClNaCl", scheme_status::not_taken},
+      {"salt text for OpenLDAP's PBKDF2", scheme_id::pbkdf2_sha1, options(plain), horse, "", "NaCl",
+       scheme_status::not_taken},
+      {"a salt for an unsalted scheme", scheme_id::sha, options(plain), horse, "NaCl", nullptr,
+       scheme_status::not_taken},
       {"MD5-crypt salt of 9 characters", scheme_id::md5_crypt, options(plain), horse, "",
-       "123456789"},
-      {"an empty MD5-crypt salt", scheme_id::md5_crypt, options(plain), horse, "", ""},
-      {"a '$' in an APR1 salt", scheme_id::apr1, options(plain), horse, "", "Na$l"},
-      {"a ':' in a SHA-crypt salt", scheme_id::sha256_crypt, options(plain), horse, "", "Na:l"},
+       "123456789", scheme_status::bad_salt},
+      {"an empty MD5-crypt salt", scheme_id::md5_crypt, options(plain), horse, "", "",
+       scheme_status::bad_salt},
+      {"a '$' in an APR1 salt", scheme_id::apr1, options(plain), horse, "", "Na$l",
+       scheme_status::bad_salt},
+      {"a ':' in a SHA-crypt salt", scheme_id::sha256_crypt, options(plain), horse, "", "Na:l",
+       scheme_status::bad_salt},
       {"SHA-crypt salt of 17 characters", scheme_id::sha512_crypt, options(plain), horse, "",
-       "0123456789abcdefg"},
+       "0123456789abcdefg", scheme_status::bad_salt},
       {"bcrypt salt of 21 characters", scheme_id::bcrypt, options(plain, 0, 4), horse, "",
-       "abcdefghijklmnopqrstu"},
+       "abcdefghijklmnopqrstu", scheme_status::bad_salt},
       {"bcrypt salt with unused bits set", scheme_id::bcrypt, options(plain, 0, 4), horse, "",
-       "abcdefghijklmnopqrstuv"},
+       "abcdefghijklmnopqrstuv", scheme_status::bad_salt},
       {"bcrypt salt of 15 bytes", scheme_id::bcrypt, options(plain, 0, 4), horse, salt16.substr(1),
-       nullptr},
+       nullptr, scheme_status::bad_salt},
       {"Argon2 salt of 7 bytes", scheme_id::argon2id, options(plain, 0, 0, 8, 1, 1), horse,
-       "1234567", nullptr},
+       "1234567", nullptr, scheme_status::bad_salt},
       {"Argon2 salt of 65 bytes", scheme_id::argon2id, options(plain, 0, 0, 8, 1, 1), horse,
-       std::string(65, 's'), nullptr},
+       std::string(65, 's'), nullptr, scheme_status::bad_salt},
       {"PBKDF2_SHA256 salt of 63 bytes", scheme_id::pbkdf2_sha256_389, options(plain, 1), horse,
-       std::string(63, 's'), nullptr},
+       std::string(63, 's'), nullptr, scheme_status::bad_salt},
       {"PBKDF2-SHA512 in the dovecot form", scheme_id::pbkdf2_sha512, options(scheme_form::dovecot),
-       horse, "", nullptr},
+       horse, "", nullptr, scheme_status::no_name_in_form},
       {"PBKDF2_SHA256 in the dovecot form", scheme_id::pbkdf2_sha256_389,
-       options(scheme_form::dovecot), horse, "", nullptr},
+       options(scheme_form::dovecot), horse, "", nullptr, scheme_status::no_name_in_form},
       {"PBKDF2_SHA256 rounds above 10,000,000", scheme_id::pbkdf2_sha256_389,
-       options(plain, 10000001), horse, "", nullptr},
+       options(plain, 10000001), horse, "", nullptr, scheme_status::out_of_range},
       {"OpenLDAP PBKDF2 salt of 15 bytes", scheme_id::pbkdf2_sha1, options(plain, 1), horse,
-       salt16.substr(1), nullptr},
+       salt16.substr(1), nullptr, scheme_status::bad_salt},
       {"the mail server's PBKDF2 salt of 65 characters", scheme_id::pbkdf2_sha1,
        options(scheme_form::dovecot, 1), horse, "",
        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-       "aaaaaaaaaaaaaaaaaaaa"},
+       "aaaaaaaaaaaaaaaaaaaa",
+       scheme_status::bad_salt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(make_with(c.id, c.o, c.pw, c.salt, c.salt_text), "(refused)");
+    scheme_status status = scheme_status::ok;
+    EXPECT_EQ(make_with(c.id, c.o, c.pw, c.salt, c.salt_text, 0, &status), "(refused)");
+    EXPECT_EQ(status, c.want);
+    // What needs no password is refused by scheme_check already, alike.
+    const bool password =
+        c.want == scheme_status::password_has_nul || c.want == scheme_status::password_too_long;
+    scheme_params p = c.o;
+    if (!c.salt.empty()) {
+      p.salt = bytes(c.salt);
+      p.salt_length = u32(c.salt.size());
+    }
+    p.salt_text = c.salt_text;
+    scheme_error e{};
+    EXPECT_EQ(schemehash::scheme_check(c.id, &p, &e), password ? 0 : -1);
+    if (!password) {
+      EXPECT_EQ(e.status, c.want);
+    }
   }
   char out[8] = "#######";
-  EXPECT_EQ(scheme_make_with(scheme_id::md5_crypt, nullptr, bytes(horse), 13, nullptr, 0, nullptr,
-                             nullptr, 100),
-            -1);
-  EXPECT_EQ(scheme_make_with(scheme_id::md5_crypt, nullptr, bytes(horse), 13, nullptr, 0, nullptr,
-                             out, 0),
-            -1);
+  scheme_error e{};
+  EXPECT_EQ(scheme_make(scheme_id::md5_crypt, nullptr, bytes(horse), 13, nullptr, 100, &e), -1);
+  EXPECT_EQ(e.status, scheme_status::bad_argument);
+  EXPECT_EQ(scheme_make(scheme_id::md5_crypt, nullptr, bytes(horse), 13, out, 0, &e), -1);
+  EXPECT_EQ(e.status, scheme_status::output_too_small);
   EXPECT_EQ(std::string(out), "#######") << "a capacity of 0 writes nothing";
-  EXPECT_EQ(scheme_make_with(scheme_id::md5_crypt, nullptr, nullptr, 13, nullptr, 0, nullptr, out,
-                             sizeof out),
-            -1);
-  EXPECT_EQ(scheme_make_with(scheme_id::ssha, nullptr, bytes(horse), 13, nullptr, 4, nullptr, out,
-                             sizeof out),
-            -1);
+  EXPECT_EQ(scheme_make(scheme_id::md5_crypt, nullptr, nullptr, 13, out, sizeof out, &e), -1);
+  EXPECT_EQ(e.status, scheme_status::bad_argument);
+  EXPECT_EQ(scheme_make(scheme_id::md5_crypt, nullptr, bytes(horse), 13, out, sizeof out, &e), -1);
+  EXPECT_EQ(e.status, scheme_status::output_too_small);
 }
 
 // What each scheme takes in each form, and which salts fit it.
-TEST(SchemeMakeWith, TellsWhatEachSchemeTakes) {
+TEST(SchemeMake, TellsWhatEachSchemeTakes) {
   using namespace schemehash;
   const std::uint32_t crypt_salt = scheme_takes_salt_text | scheme_takes_no_nul;
   const struct {
@@ -821,7 +933,7 @@ TEST(SchemeMakeWith, TellsWhatEachSchemeTakes) {
   } cases[] = {
       {scheme_id::md4, scheme_form::plain, 0},
       {scheme_id::md4, scheme_form::dovecot, -1},
-      {scheme_id::ssha, scheme_form::dovecot, scheme_takes_salt_bytes},
+      {scheme_id::ssha, scheme_form::dovecot, scheme_takes_salt_bytes | scheme_takes_salt_length},
       {scheme_id::md5_crypt, scheme_form::ldap, crypt_salt | scheme_takes_crypt_length},
       {scheme_id::apr1, scheme_form::plain, crypt_salt},
       {scheme_id::apr1, scheme_form::ldap, -1},
@@ -839,27 +951,90 @@ TEST(SchemeMakeWith, TellsWhatEachSchemeTakes) {
                                       << static_cast<std::uint32_t>(c.form));
     EXPECT_EQ(scheme_takes(c.id, c.form), c.takes);
   }
-  EXPECT_EQ(scheme_salt_fits(scheme_id::md5_crypt, scheme_form::plain, 0, "12345678"), 0);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::md5_crypt, scheme_form::plain, 0, "123456789"), -1);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::md5_crypt, scheme_form::plain, 8, nullptr), -1);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::bcrypt, scheme_form::plain, 16, nullptr), 0);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::bcrypt, scheme_form::plain, 0, "abcdefghijklmnopqrstuO"),
-            0);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::bcrypt, scheme_form::plain, 0, "abcdefghijklmnopqrstuP"),
-            -1);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::argon2id, scheme_form::dovecot, 8, nullptr), 0);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::argon2id, scheme_form::dovecot, 7, nullptr), -1);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::pbkdf2_sha1, scheme_form::ldap, 16, nullptr), 0);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::pbkdf2_sha1, scheme_form::dovecot, 0, "0Hy.iqjv"), 0);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::pbkdf2_sha1, scheme_form::dovecot, 16, nullptr), -1);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::ssha, scheme_form::plain, 1, nullptr), 0);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::sha, scheme_form::plain, 1, nullptr), -1);
-  EXPECT_EQ(scheme_salt_fits(scheme_id::md4, scheme_form::dovecot, 0, nullptr), -1);
+  // Which salts fit: scheme_check of a salt given as bytes (of `n` bytes)
+  // or as text.
+  const auto fits = [](scheme_id id, scheme_form form, std::uint32_t n, const char* text) {
+    const std::string bytes_given(n, 's');
+    scheme_params p{};
+    p.form = form;
+    if (n != 0U) {
+      p.salt = reinterpret_cast<const std::uint8_t*>(bytes_given.data());
+      p.salt_length = n;
+    }
+    p.salt_text = text;
+    return scheme_check(id, &p, nullptr);
+  };
+  EXPECT_EQ(fits(scheme_id::md5_crypt, scheme_form::plain, 0, "12345678"), 0);
+  EXPECT_EQ(fits(scheme_id::md5_crypt, scheme_form::plain, 0, "123456789"), -1);
+  EXPECT_EQ(fits(scheme_id::md5_crypt, scheme_form::plain, 8, nullptr), -1);
+  EXPECT_EQ(fits(scheme_id::bcrypt, scheme_form::plain, 16, nullptr), 0);
+  EXPECT_EQ(fits(scheme_id::bcrypt, scheme_form::plain, 0, "abcdefghijklmnopqrstuO"), 0);
+  EXPECT_EQ(fits(scheme_id::bcrypt, scheme_form::plain, 0, "abcdefghijklmnopqrstuP"), -1);
+  EXPECT_EQ(fits(scheme_id::argon2id, scheme_form::dovecot, 8, nullptr), 0);
+  EXPECT_EQ(fits(scheme_id::argon2id, scheme_form::dovecot, 7, nullptr), -1);
+  EXPECT_EQ(fits(scheme_id::pbkdf2_sha1, scheme_form::ldap, 16, nullptr), 0);
+  EXPECT_EQ(fits(scheme_id::pbkdf2_sha1, scheme_form::dovecot, 0, "0Hy.iqjv"), 0);
+  EXPECT_EQ(fits(scheme_id::pbkdf2_sha1, scheme_form::dovecot, 16, nullptr), -1);
+  EXPECT_EQ(fits(scheme_id::ssha, scheme_form::plain, 1, nullptr), 0);
+  EXPECT_EQ(fits(scheme_id::sha, scheme_form::plain, 1, nullptr), -1);
+  EXPECT_EQ(fits(scheme_id::md4, scheme_form::dovecot, 0, nullptr), -1);
+
+  // The ranges each scheme takes, and the widest of every scheme, which the
+  // programs read their options by.
+  const struct {
+    scheme_id id;
+    scheme_form form;
+    scheme_param param;
+    std::int32_t result;
+    scheme_range range;
+  } ranges[] = {
+      {scheme_id::sha512_crypt, scheme_form::plain, scheme_param::rounds, 0, {1000, 999999999}},
+      {scheme_id::pbkdf2_sha256, scheme_form::ldap, scheme_param::rounds, 0, {1, 10000000}},
+      {scheme_id::bcrypt, scheme_form::plain, scheme_param::cost, 0, {4, 31}},
+      {scheme_id::bcrypt, scheme_form::plain, scheme_param::salt_text, 0, {22, 22}},
+      {scheme_id::argon2id, scheme_form::plain, scheme_param::memory, 0, {8, 2097152}},
+      {scheme_id::argon2id, scheme_form::plain, scheme_param::salt, 0, {8, 64}},
+      {scheme_id::md5_crypt, scheme_form::plain, scheme_param::salt_text, 0, {1, 8}},
+      {scheme_id::pbkdf2_sha1, scheme_form::dovecot, scheme_param::salt_text, 0, {1, 64}},
+      {scheme_id::pbkdf2_sha1, scheme_form::dovecot, scheme_param::salt, -1, {0, 0}},
+      {scheme_id::ssha, scheme_form::plain, scheme_param::salt_length, 0, {1, 64}},
+      {scheme_id::md5, scheme_form::plain, scheme_param::salt_length, -1, {0, 0}},
+      {scheme_id::md5_crypt, scheme_form::plain, scheme_param::rounds, -1, {0, 0}},
+      {scheme_id::apr1, scheme_form::ldap, scheme_param::salt_text, -1, {0, 0}},
+  };
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(::testing::Message()
+                 << scheme_name(r.id) << " param " << static_cast<std::uint32_t>(r.param));
+    scheme_range got{7, 7};
+    EXPECT_EQ(scheme_param_range(r.id, r.form, r.param, &got), r.result);
+    if (r.result == 0) {
+      EXPECT_EQ(got.low, r.range.low);
+      EXPECT_EQ(got.high, r.range.high);
+    } else {
+      EXPECT_EQ(got.low, 7U);
+    }
+  }
+  const struct {
+    scheme_param param;
+    scheme_range range;
+  } widest[] = {
+      {scheme_param::rounds, {1, 999999999}}, {scheme_param::cost, {4, 31}},
+      {scheme_param::memory, {8, 2097152}},   {scheme_param::passes, {1, 1000}},
+      {scheme_param::lanes, {1, 255}},
+  };
+  for (const auto& w : widest) {
+    scheme_range got{};
+    ASSERT_EQ(scheme_param_range_any(w.param, &got), 0);
+    EXPECT_EQ(got.low, w.range.low);
+    EXPECT_EQ(got.high, w.range.high);
+  }
+  scheme_range none{};
+  EXPECT_EQ(scheme_param_range_any(scheme_param::none, &none), -1);
 }
 
 // Nothing allocates but Argon2's work area: every other scheme with a salt
 // given and with one drawn.
-TEST(SchemeMakeWith, AllocatesNothingButArgon2) {
+TEST(SchemeMake, AllocatesNothingButArgon2) {
   ASSERT_EQ(schemehash::arena_remaining, 4096U) << "run each case in a fresh process";
   const scheme_form plain = scheme_form::plain;
   std::vector<std::string> made;
@@ -867,11 +1042,14 @@ TEST(SchemeMakeWith, AllocatesNothingButArgon2) {
   {
     const heap_switch::scope watch(0);
     char out[schemehash::scheme_value_capacity];
-    const auto add = [&](scheme_id id, const scheme_options& o, const std::string& salt,
-                         const char* text) {
-      const std::int32_t n = scheme_make_with(id, &o, bytes(horse), u32(horse.size()),
-                                              salt.empty() ? nullptr : bytes(salt),
-                                              u32(salt.size()), text, out, sizeof out);
+    const auto add = [&](scheme_id id, scheme_params o, const std::string& salt, const char* text) {
+      if (!salt.empty()) {
+        o.salt = bytes(salt);
+        o.salt_length = u32(salt.size());
+      }
+      o.salt_text = text;
+      const std::int32_t n =
+          scheme_make(id, &o, bytes(horse), u32(horse.size()), out, sizeof out, nullptr);
       made.emplace_back(n < 0 ? "(refused)" : "made");
     };
     add(scheme_id::md5_crypt, options(plain), "", "NaCl");
@@ -917,7 +1095,7 @@ struct Passwords {
 // Every digest row in every form it has a name in, with salts whose lengths
 // leave each remainder of a Base64 group: batches of 0, 1, 63 and 150
 // passwords (groups of 64 and a short one), value i the value that
-// scheme_make_with writes for password i and salt i, and the bytes between
+// scheme_make writes for password i and salt i, and the bytes between
 // the values untouched.
 TEST(SchemeMakeBatch, MakesWhatMakeWithMakesForEveryDigestRowAndForm) {
   const Passwords pw(150);
@@ -962,7 +1140,7 @@ TEST(SchemeMakeBatch, RefusesEachFailureWithoutWriting) {
   const std::string salts = random_bytes(3 * 8, 5);
   const std::int32_t ssha = scheme_make_batch(scheme_id::ssha, scheme_form::plain, nullptr, nullptr,
                                               0, nullptr, 8, nullptr, 0);
-  ASSERT_EQ(ssha, schemehash::scheme_stored_length(scheme_id::ssha, 8));
+  ASSERT_EQ(ssha, stored_length(scheme_id::ssha, 8));
   const auto stride = static_cast<std::uint32_t>(ssha);
   const std::uint8_t* with_null[3] = {pw.pointers[1], nullptr, pw.pointers[2]};
   const std::uint32_t null_lengths[3] = {1, 2, 3};
@@ -1024,7 +1202,7 @@ TEST(SchemeMakeBatch, AllocatesNothingAndWipesTheSha1Workspace) {
     n = scheme_make_batch(scheme_id::ssha, scheme_form::plain, pw.pointers.data(),
                           pw.lengths.data(), 70, bytes(salts), 8, out.data(), 200);
   }
-  EXPECT_EQ(n, schemehash::scheme_stored_length(scheme_id::ssha, 8));
+  EXPECT_EQ(n, stored_length(scheme_id::ssha, 8));
   EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);
   EXPECT_EQ(schemehash::arena_remaining, 4096U);
   for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(schemehash::sha1_workspace[i], 0U) << i;

@@ -1,5 +1,3 @@
-#include "schemehash/verify/scheme_verify.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "schemehash/scheme/scheme.hpp"
+
 #if SCHEMEHASH_HAVE_OPENSSL
 #include <openssl/evp.h>
 #include <openssl/md5.h>
 #endif
 
 #include "heap_switch.hpp"
-#include "schemehash/detail/digest_traits.hpp"
+#include "schemehash/digest/detail/digest_traits.hpp"
 #include "schemehash/schemehash.hpp"
 
 namespace {
@@ -402,65 +402,111 @@ TEST(SchemeVerify, SkipsWhiteSpaceInTheBase64) {
 // Values of the crypt, Argon2 and PBKDF2 schemes, and the mail server's
 // other tags, as their makers wrote them for "correct horse" (each made once
 // with the tool named, Debian 12's builds).
+// What scheme_identify reads from `stored`, in words: the scheme's name, the
+// form, and each parameter the value carries; "(unreadable)" for -1, which
+// leaves the record as it was.
+std::string describe(const char* stored) {
+  schemehash::scheme_info info{};
+  info.rounds = 77;
+  if (schemehash::scheme_identify(stored, &info) != 0) {
+    EXPECT_EQ(info.rounds, 77U) << "a refusal leaves the record alone";
+    return "(unreadable)";
+  }
+  static const char* const forms[] = {"plain", "ldap", "dovecot"};
+  std::string text = std::string(schemehash::scheme_name(info.id)) + " " +
+                     forms[static_cast<std::uint32_t>(info.form)];
+  const auto has = [&](std::uint32_t flag) { return (info.params & flag) != 0U; };
+  if (has(schemehash::scheme_takes_rounds)) text += " rounds=" + std::to_string(info.rounds);
+  if (has(schemehash::scheme_takes_cost)) text += " cost=" + std::to_string(info.cost);
+  if (has(schemehash::scheme_takes_argon2)) {
+    text += " m=" + std::to_string(info.memory_kib) + " t=" + std::to_string(info.passes) +
+            " p=" + std::to_string(info.lanes);
+  }
+  if (has(schemehash::scheme_takes_salt_bytes) || has(schemehash::scheme_takes_salt_text)) {
+    text += " salt=" + std::to_string(info.salt_length);
+  }
+  return text;
+}
+
 TEST(SchemeVerify, ReadsTheValuesPeersMadeInEveryForm) {
   const struct {
     const char* maker;
     const char* stored;
+    const char* identified;  // what scheme_identify reads, as describe() writes it
   } values[] = {
-      {"doveadm pw -s MD5 (MD5-crypt)", "{MD5}$1$B3bHSJMA$iuVwnCCC3tchsPMwsfNrQ1"},
-      {"doveadm pw -s MD5-CRYPT", "{MD5-CRYPT}$1$ADIhCMKG$SP0WnjipTilbKnWQ8gC9w."},
+      {"doveadm pw -s MD5 (MD5-crypt)", "{MD5}$1$B3bHSJMA$iuVwnCCC3tchsPMwsfNrQ1",
+       "MD5-CRYPT dovecot salt=8"},
+      {"doveadm pw -s MD5-CRYPT", "{MD5-CRYPT}$1$ADIhCMKG$SP0WnjipTilbKnWQ8gC9w.",
+       "MD5-CRYPT dovecot salt=8"},
       {"doveadm pw -s SHA256-CRYPT",
-       "{SHA256-CRYPT}$5$N2pdT0ayqc4rZ0WC$USpOLp3ETw65HeihRLYB.3xS5hXWThSQSUFi2LFNA6A"},
+       "{SHA256-CRYPT}$5$N2pdT0ayqc4rZ0WC$USpOLp3ETw65HeihRLYB.3xS5hXWThSQSUFi2LFNA6A",
+       "SHA256-CRYPT dovecot rounds=5000 salt=16"},
       {"doveadm pw -s SHA512-CRYPT",
        "{SHA512-CRYPT}$6$UR1qqtbD0hDIt/UG$tc8ycCZnmu6c9O38z2QliTHaQc8HOnKrZeKqoacysra93U4ApA1V."
-       "EmmIHl4AnWsAAdd/qz0JHakbZjZdSNyW."},
+       "EmmIHl4AnWsAAdd/qz0JHakbZjZdSNyW.",
+       "SHA512-CRYPT dovecot rounds=5000 salt=16"},
       {"doveadm pw -s BLF-CRYPT",
-       "{BLF-CRYPT}$2y$05$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW"},
-      {"doveadm pw -s CRYPT",
-       "{CRYPT}$2y$05$/4lPsly7yAvzuKwrCYGaT.A6drdom73JYtj8Fe5P0Pzn4y5NqpWXy"},
+       "{BLF-CRYPT}$2y$05$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW",
+       "BCRYPT-2Y dovecot cost=5 salt=16"},
+      {"doveadm pw -s CRYPT", "{CRYPT}$2y$05$/4lPsly7yAvzuKwrCYGaT.A6drdom73JYtj8Fe5P0Pzn4y5NqpWXy",
+       "BCRYPT-2Y ldap cost=5 salt=16"},
       {"doveadm pw -s ARGON2I",
        "{ARGON2I}$argon2i$v=19$m=32768,t=4,p=1$RIzh5T0mjTwoNk7ek3jmyg$N9SoU2eNogoXpzoWAqsp+"
-       "U5lqiyqSlD+eBecunyOlAA"},
+       "U5lqiyqSlD+eBecunyOlAA",
+       "ARGON2I dovecot m=32768 t=4 p=1 salt=16"},
       {"doveadm pw -s ARGON2ID",
        "{ARGON2ID}$argon2id$v=19$m=65536,t=3,p=1$1cwHdE7B4t+QxdZuOGv3Ow$"
-       "C702vulpfe8ZtkAwg1sFUPpaFiMA1GEy6UH4ON0uQbg"},
+       "C702vulpfe8ZtkAwg1sFUPpaFiMA1GEy6UH4ON0uQbg",
+       "ARGON2ID dovecot m=65536 t=3 p=1 salt=16"},
       {"doveadm pw -s PBKDF2 -r 1000",
-       "{PBKDF2}$1$9Wo3s25fnlqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b3133745"},
-      {"doveadm pw -s PLAIN-MD5", "{PLAIN-MD5}3cb4e732631f47e6eb961f34554b7cde"},
-      {"doveadm pw -s PLAIN-MD4", "{PLAIN-MD4}b4fe5d2ad49f136f957a7a6b1c029cd2"},
-      {"doveadm pw -s LDAP-MD5", "{LDAP-MD5}PLTnMmMfR+brlh80VUt83g=="},
-      {"doveadm pw -s SHA1", "{SHA1}L55TUjtiq8FBorTWAZ0jy6g129A="},
+       "{PBKDF2}$1$9Wo3s25fnlqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b3133745",
+       "PBKDF2-SHA1 dovecot rounds=1000 salt=16"},
+      {"doveadm pw -s PLAIN-MD5", "{PLAIN-MD5}3cb4e732631f47e6eb961f34554b7cde", "MD5 dovecot"},
+      {"doveadm pw -s PLAIN-MD4", "{PLAIN-MD4}b4fe5d2ad49f136f957a7a6b1c029cd2", "MD4 dovecot"},
+      {"doveadm pw -s LDAP-MD5", "{LDAP-MD5}PLTnMmMfR+brlh80VUt83g==", "MD5 dovecot"},
+      {"doveadm pw -s SHA1", "{SHA1}L55TUjtiq8FBorTWAZ0jy6g129A=", "SHA dovecot"},
       {"slappasswd -h {PBKDF2} (pw-pbkdf2)",
-       "{PBKDF2}10000$FtyRwxrFrBUv1y1DrXhMMg$VbCXTLam71MLXyB/8HVLrQjSQFc"},
+       "{PBKDF2}10000$FtyRwxrFrBUv1y1DrXhMMg$VbCXTLam71MLXyB/8HVLrQjSQFc",
+       "PBKDF2-SHA1 ldap rounds=10000 salt=16"},
       {"slappasswd -h {PBKDF2-SHA1} (pw-pbkdf2)",
-       "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w"},
+       "{PBKDF2-SHA1}10000$3lcM9zyL40mgo0iJyPWS5g$1BT4NwUFZQ7dD8N7HbJUWIjyN/w",
+       "PBKDF2-SHA1 ldap rounds=10000 salt=16"},
       {"slappasswd -h {ARGON2} (argon2)",
        "{ARGON2}$argon2i$v=19$m=4096,t=3,p=1$Ee/n+dJ1qjbqkBmymiE4QA$"
-       "usUFj6N8wX1Lez7tpe4kRJapNYw6Q4f0BHtBqQbW7dc"},
+       "usUFj6N8wX1Lez7tpe4kRJapNYw6Q4f0BHtBqQbW7dc",
+       "ARGON2I ldap m=4096 t=3 p=1 salt=16"},
       {"slappasswd -h {CRYPT} -c $6$%.16s",
        "{CRYPT}$6$mD1zDU87F7sekys2$s8hWNF.YBwFJalKVkcBEuapy5ApGyk7h7qOTscTTkvqlrK58CkIBHDzpDoFqUt0k"
-       "7FX4.K4ucuHaAq5DKNx6E0"},
+       "7FX4.K4ucuHaAq5DKNx6E0",
+       "SHA512-CRYPT ldap rounds=5000 salt=16"},
       {"slappasswd -h {PBKDF2-SHA256} (pw-pbkdf2)",
-       "{PBKDF2-SHA256}10000$r2/rNQpzLFKlJlFJ30wbKw$LIIenGXsw.s6168GzHgaZYxIaaA.k6gL6Luq9b.0vRU"},
+       "{PBKDF2-SHA256}10000$r2/rNQpzLFKlJlFJ30wbKw$LIIenGXsw.s6168GzHgaZYxIaaA.k6gL6Luq9b.0vRU",
+       "PBKDF2-SHA256 ldap rounds=10000 salt=16"},
       {"slappasswd -h {PBKDF2-SHA512} (pw-pbkdf2)",
        "{PBKDF2-SHA512}10000$Ft3bI5KYNxupGWyfJxnpDg$zs0kwHAu5tDuLj5mGzV1.x1YwPTO4kfGfkCxKhbssowkYo/"
-       "kZie6/pwwPucFAao91ew.Xk/BdTxCRlVeRF3NZQ"},
+       "kZie6/pwwPucFAao91ew.Xk/BdTxCRlVeRF3NZQ",
+       "PBKDF2-SHA512 ldap rounds=10000 salt=16"},
       {"Python hashlib, 389 Directory Server's layout (1000 rounds, salt 0..63)",
        "{PBKDF2_SHA256}AAAD6AABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4fICEiIyQlJicoKSorLC0uLzAxMjM"
        "0NTY3ODk6Ozw9Pj+GVx7+pnPQe0x0iNyJ+ZvgeljcV2GgQ00yAElTX/iZTbFrX7RQWrT6irgO/u20X531sWY/PhuSz"
        "9z52nZ/fpWmfd95YWiBSccQBc6+gq7y96qpjyGwe9qPX0npUTeSR406uBau1xK1if0WrDY3nBCDTzyfQF1ZNH0XMOo"
        "pz9lQMrc+D2mp6DlEG/fExgBBOXh/Ta8AZRAm3dfnBXDXlgAC9YwjVB4yRwc2Fvq1V0R3alfGBdMKtZAa5q1hxvfIe"
-       "mgEqZsf+57T9I75sMObK98il2R/IKDaTVLxsVG8idq+nFJuS6QXHHDuDqP/QOwourAPpRMtDPVaFIuyihcY+y3J"},
-      {"htpasswd -B -C 4", "$2y$04$3FK0i5WMW8jBwtQ/CdLKfOYiddX87zuyu2.DR9vZx.JRAmxHiyg/i"},
-      {"htpasswd -m", "$apr1$Y13a3Oma$hY/H0yTK8PqYc79sMahx7/"},
+       "mgEqZsf+57T9I75sMObK98il2R/IKDaTVLxsVG8idq+nFJuS6QXHHDuDqP/QOwourAPpRMtDPVaFIuyihcY+y3J",
+       "PBKDF2_SHA256 ldap rounds=1000 salt=64"},
+      {"htpasswd -B -C 4", "$2y$04$3FK0i5WMW8jBwtQ/CdLKfOYiddX87zuyu2.DR9vZx.JRAmxHiyg/i",
+       "BCRYPT-2Y plain cost=4 salt=16"},
+      {"htpasswd -m", "$apr1$Y13a3Oma$hY/H0yTK8PqYc79sMahx7/", "APR1 plain salt=8"},
       {"mkpasswd -m sha256crypt -R 1000",
-       "$5$rounds=1000$/uG4UM45F1g/j5L3$TqrGXFYcH5zNE.Fx0Q4JY0FembvsgeXLIleVL5QJpA0"},
-      {"mkpasswd -m bcrypt-a -R 5", "$2a$05$Irl5ZvnoUO9Rrc1DaGf1w.Cy1Lbf2OZNT.BgOB5sByg.Zmk/.RVPm"},
+       "$5$rounds=1000$/uG4UM45F1g/j5L3$TqrGXFYcH5zNE.Fx0Q4JY0FembvsgeXLIleVL5QJpA0",
+       "SHA256-CRYPT plain rounds=1000 salt=16"},
+      {"mkpasswd -m bcrypt-a -R 5", "$2a$05$Irl5ZvnoUO9Rrc1DaGf1w.Cy1Lbf2OZNT.BgOB5sByg.Zmk/.RVPm",
+       "BCRYPT plain cost=5 salt=16"},
   };
   for (const auto& v : values) {
     SCOPED_TRACE(std::string(v.maker) + ": " + v.stored);
     EXPECT_EQ(verify(horse, v.stored), 0);
     EXPECT_EQ(verify(wrong, v.stored), 1);
+    EXPECT_EQ(describe(v.stored), v.identified);
     // Tags in any case, as for the digest schemes.
     std::string lower = v.stored;
     for (std::size_t i = 0; i < lower.size() && lower[0] == '{' && lower[i] != '}'; ++i) {
@@ -487,21 +533,21 @@ TEST(SchemeVerify, ACryptValueNeverMatchesAPasswordWithANul) {
   };
   char made[schemehash::scheme_value_capacity];
   for (const auto& c : crypts) {
-    schemehash::scheme_options o{};
+    schemehash::scheme_params o{};
     o.form = c.form;
     if (c.id == schemehash::scheme_id::bcrypt) o.cost = 4;
-    ASSERT_GT(schemehash::scheme_make_with(c.id, &o, reinterpret_cast<const std::uint8_t*>("nul"),
-                                           3, nullptr, 0, nullptr, made, sizeof made),
+    ASSERT_GT(schemehash::scheme_make(c.id, &o, reinterpret_cast<const std::uint8_t*>("nul"), 3,
+                                      made, sizeof made, nullptr),
               0);
     SCOPED_TRACE(made);
     EXPECT_EQ(verify("nul", made), 0);
     EXPECT_EQ(verify(nul, made), 1);
   }
-  schemehash::scheme_options o{};
+  schemehash::scheme_params o{};
   o.rounds = 2;
-  ASSERT_GT(schemehash::scheme_make_with(schemehash::scheme_id::pbkdf2_sha1, &o,
-                                         reinterpret_cast<const std::uint8_t*>(nul.data()), 10,
-                                         nullptr, 0, nullptr, made, sizeof made),
+  ASSERT_GT(schemehash::scheme_make(schemehash::scheme_id::pbkdf2_sha1, &o,
+                                    reinterpret_cast<const std::uint8_t*>(nul.data()), 10, made,
+                                    sizeof made, nullptr),
             0);
   EXPECT_EQ(verify(nul, made), 0);
   EXPECT_EQ(verify("nul", made), 1);
@@ -705,8 +751,12 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
     SCOPED_TRACE(::testing::Message() << c.why << ": \"" << c.stored << '"');
     EXPECT_EQ(verify(horse, c.stored), -1);
     EXPECT_EQ(verify("", c.stored), -1);
+    EXPECT_EQ(describe(c.stored.c_str()), "(unreadable)");
   }
   EXPECT_EQ(scheme_verify(reinterpret_cast<const std::uint8_t*>("x"), 1, nullptr), -1);
+  schemehash::scheme_info info{};
+  EXPECT_EQ(schemehash::scheme_identify(nullptr, &info), -1);
+  EXPECT_EQ(schemehash::scheme_identify("{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=", nullptr), -1);
 }
 
 // Long salted values broken at various places, before, at and after the

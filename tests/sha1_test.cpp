@@ -19,7 +19,7 @@
 
 #include "digest_contract.hpp"
 #include "schemehash/codec/base64.hpp"
-#include "schemehash/detail/sha1_kernel.hpp"
+#include "schemehash/digest/detail/sha1_kernel.hpp"
 
 namespace {
 

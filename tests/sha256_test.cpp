@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "digest_contract.hpp"
-#include "schemehash/detail/sha256_kernel.hpp"
+#include "schemehash/digest/detail/sha256_kernel.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "digest_contract.hpp"
-#include "schemehash/detail/sha512_kernel.hpp"
+#include "schemehash/digest/detail/sha512_kernel.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "schemehash/detail/sha256_kernel.hpp"
-#include "schemehash/detail/sha512_kernel.hpp"
+#include "schemehash/digest/detail/sha256_kernel.hpp"
+#include "schemehash/digest/detail/sha512_kernel.hpp"
 #include "test_bytes.hpp"
 
 namespace {

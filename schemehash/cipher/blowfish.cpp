@@ -1,8 +1,8 @@
 #include "schemehash/cipher/blowfish.hpp"
 
-#include "schemehash/detail/blowfish_eks.hpp"
-#include "schemehash/detail/blowfish_kernel.hpp"
-#include "schemehash/detail/blowfish_rounds.hpp"
+#include "schemehash/cipher/detail/blowfish_eks.hpp"
+#include "schemehash/cipher/detail/blowfish_kernel.hpp"
+#include "schemehash/cipher/detail/blowfish_rounds.hpp"
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"

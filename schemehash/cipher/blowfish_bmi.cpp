@@ -3,8 +3,8 @@
 
 #include <x86intrin.h>
 
-#include "schemehash/detail/blowfish_kernel.hpp"
-#include "schemehash/detail/blowfish_rounds.hpp"
+#include "schemehash/cipher/detail/blowfish_kernel.hpp"
+#include "schemehash/cipher/detail/blowfish_rounds.hpp"
 
 namespace schemehash {
 

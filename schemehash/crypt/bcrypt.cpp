@@ -1,7 +1,7 @@
 #include "schemehash/crypt/bcrypt.hpp"
 
 #include "schemehash/cipher/blowfish.hpp"
-#include "schemehash/detail/blowfish_eks.hpp"
+#include "schemehash/cipher/detail/blowfish_eks.hpp"
 #include "schemehash/detail/crypt_text.hpp"
 #include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/detail/endian.hpp"

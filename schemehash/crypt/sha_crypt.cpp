@@ -5,7 +5,7 @@
 #include "schemehash/detail/crypt_text.hpp"
 #include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/detail/decimal.hpp"
-#include "schemehash/detail/digest_traits.hpp"
+#include "schemehash/digest/detail/digest_traits.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
-#include "schemehash/detail/batch_kernel.hpp"
 #include "schemehash/detail/cpu.hpp"
-#include "schemehash/detail/digest_constants.hpp"
-#include "schemehash/detail/digest_traits.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
+#include "schemehash/digest/detail/batch_kernel.hpp"
+#include "schemehash/digest/detail/digest_constants.hpp"
+#include "schemehash/digest/detail/digest_traits.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {

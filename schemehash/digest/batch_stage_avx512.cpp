@@ -12,7 +12,7 @@
 
 #include <immintrin.h>
 
-#include "schemehash/detail/batch_kernel.hpp"
+#include "schemehash/digest/detail/batch_kernel.hpp"
 
 namespace schemehash::detail {
 

@@ -5,8 +5,8 @@
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/codec/hex.hpp"
 #include "schemehash/detail/barrier.hpp"
-#include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/endian.hpp"
+#include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {

@@ -5,10 +5,10 @@
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/codec/hex.hpp"
 #include "schemehash/detail/cpu.hpp"
-#include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/detail/sha1_kernel.hpp"
+#include "schemehash/digest/detail/digest_constants.hpp"
+#include "schemehash/digest/detail/sha1_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {

@@ -6,9 +6,9 @@
 
 #include <utility>
 
-#include "schemehash/detail/batch_kernel.hpp"
-#include "schemehash/detail/digest_constants.hpp"
-#include "schemehash/detail/lanes_avx2.hpp"
+#include "schemehash/digest/detail/batch_kernel.hpp"
+#include "schemehash/digest/detail/digest_constants.hpp"
+#include "schemehash/digest/detail/lanes_avx2.hpp"
 
 namespace schemehash::detail {
 

@@ -14,7 +14,7 @@
 
 #include <utility>
 
-#include "schemehash/detail/batch_kernel.hpp"
+#include "schemehash/digest/detail/batch_kernel.hpp"
 
 namespace schemehash::detail {
 

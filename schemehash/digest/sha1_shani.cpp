@@ -15,7 +15,7 @@
 
 #include <utility>
 
-#include "schemehash/detail/sha1_kernel.hpp"
+#include "schemehash/digest/detail/sha1_kernel.hpp"
 #include "schemehash/digest/sha1.hpp"
 
 namespace schemehash::detail {

@@ -15,8 +15,8 @@
 
 #include <utility>
 
-#include "schemehash/detail/batch_kernel.hpp"
-#include "schemehash/detail/digest_constants.hpp"
+#include "schemehash/digest/detail/batch_kernel.hpp"
+#include "schemehash/digest/detail/digest_constants.hpp"
 
 namespace schemehash::detail {
 

@@ -15,8 +15,8 @@
 
 #include <utility>
 
-#include "schemehash/detail/digest_constants.hpp"
-#include "schemehash/detail/sha256_kernel.hpp"
+#include "schemehash/digest/detail/digest_constants.hpp"
+#include "schemehash/digest/detail/sha256_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash::detail {

@@ -21,9 +21,9 @@
 
 #include <utility>
 
-#include "schemehash/detail/digest_constants.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/detail/sha512_kernel.hpp"
+#include "schemehash/digest/detail/digest_constants.hpp"
+#include "schemehash/digest/detail/sha512_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash::detail {

@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "schemehash/codec/base64.hpp"
-#include "schemehash/detail/argon2_kernel.hpp"
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/detail/decimal.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/digest/blake2b.hpp"
+#include "schemehash/kdf/detail/argon2_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {

@@ -23,7 +23,7 @@
 
 #include <immintrin.h>
 
-#include "schemehash/detail/argon2_kernel.hpp"
+#include "schemehash/kdf/detail/argon2_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash::detail {

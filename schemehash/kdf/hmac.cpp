@@ -1,7 +1,7 @@
 #include "schemehash/kdf/hmac.hpp"
 
-#include "schemehash/detail/digest_traits.hpp"
-#include "schemehash/detail/hmac.hpp"
+#include "schemehash/digest/detail/digest_traits.hpp"
+#include "schemehash/kdf/detail/hmac.hpp"
 
 namespace schemehash {
 

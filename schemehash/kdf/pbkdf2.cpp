@@ -1,8 +1,8 @@
 #include "schemehash/kdf/pbkdf2.hpp"
 
-#include "schemehash/detail/digest_traits.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/detail/hmac.hpp"
+#include "schemehash/digest/detail/digest_traits.hpp"
+#include "schemehash/kdf/detail/hmac.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {

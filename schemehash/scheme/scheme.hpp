@@ -1,39 +1,44 @@
 #pragma once
 
-// The password schemes that the library makes and reads. Each scheme is one
-// row of one table, which alone knows its names, its tags in each output
-// form, its digest or algorithm and its parameters; scheme_make and
-// scheme_make_with here and scheme_verify read that table.
+// The password schemes that the library makes and reads, behind one table:
+// each scheme is a row that alone knows its names, its tags in each output
+// form, its parameters and the layout of its stored values.
 //
-// The digest schemes ({MD4} ... {SSHA}): a stored value is the tag in braces
-// followed by padded Base64 (RFC 4648) of
-//   an unsalted scheme: the raw digest of the password;
-//   a salted scheme:    the raw digest of the password followed by the salt,
-//                       and then the salt,
-// the layout that LDAP directory servers, htpasswd files and mail servers
-// keep ("{SSHA}" and Base64 of SHA-1(password || salt) || salt).
+//   scheme_lookup, scheme_name     a scheme by its name, and its name
+//   scheme_takes, scheme_param_range
+//                                  what a scheme takes, and within what range
+//   scheme_check                   every rule that needs no password
+//   scheme_make                    the stored value of a password
+//   scheme_make_batch              the values of many passwords at once
+//   scheme_identify                what a stored value is, without hashing
+//   scheme_verify                  whether a password matches a stored value
 //
-// The crypt schemes, each in the crypt(3) text form of its module:
-//   MD5-CRYPT     $1$salt$hash                 (md5_crypt.hpp)
-//   APR1          $apr1$salt$hash              (md5_crypt.hpp, Apache's variant)
-//   SHA256-CRYPT  $5$[rounds=N$]salt$hash      (sha_crypt.hpp)
-//   SHA512-CRYPT  $6$[rounds=N$]salt$hash      (sha_crypt.hpp)
-//   BCRYPT        $2b$cost$salthash            (bcrypt.hpp; BLF-CRYPT is another name)
-//   BCRYPT-2Y     $2y$cost$salthash            (the same hash as Apache's htpasswd writes it)
-// The key derivation schemes:
-//   ARGON2ID, ARGON2I  $argon2id$v=19$m=M,t=T,p=P$salt$tag, the PHC string
-//                      (argon2.hpp), with a 32-byte tag;
-//   PBKDF2-SHA1, PBKDF2-SHA256, PBKDF2-SHA512
-//                      {PBKDF2-SHA256}ROUNDS$SALT$KEY, the layout of OpenLDAP's
-//                      pw-pbkdf2 module: SALT and KEY in Base64 with "." for
-//                      "+" and no pads, a 16-byte salt, a key of the digest's
-//                      length; PBKDF2-SHA1 under {PBKDF2}, the tag that
-//                      module and passlib share; in the dovecot form it is the mail
-//                      server's {PBKDF2}$1$SALT$ROUNDS$KEY, SALT text and KEY
-//                      20 bytes in hex;
-//   PBKDF2_SHA256      {PBKDF2_SHA256} and Base64 of a 4-byte big-endian
-//                      round count, a 64-byte salt and a 256-byte
-//                      PBKDF2-HMAC-SHA-256 key (389 Directory Server).
+// The stored values, in the plain form:
+//   the digest schemes ({MD4} ... {SSHA512}): the tag in braces followed by
+//       padded Base64 (RFC 4648) of the raw digest of the password, or, for
+//       a salted scheme, of the digest of the password followed by the salt
+//       and then the salt: the layout that LDAP directory servers, htpasswd
+//       files and mail servers keep ("{SSHA}" and Base64 of
+//       SHA-1(password || salt) || salt);
+//   the crypt schemes, each in the crypt(3) text form of its module:
+//       MD5-CRYPT $1$salt$hash, APR1 $apr1$salt$hash (md5_crypt.hpp),
+//       SHA256-CRYPT $5$[rounds=N$]salt$hash, SHA512-CRYPT $6$...
+//       (sha_crypt.hpp), BCRYPT $2b$cost$salthash (bcrypt.hpp; BLF-CRYPT is
+//       another name), BCRYPT-2Y $2y$ (the same hash as Apache's htpasswd
+//       writes it);
+//   ARGON2ID, ARGON2I: the PHC string $argon2id$v=19$m=M,t=T,p=P$salt$tag
+//       (argon2.hpp), with a 32-byte tag;
+//   PBKDF2-SHA1, PBKDF2-SHA256, PBKDF2-SHA512: {PBKDF2-SHA256}ROUNDS$SALT$KEY,
+//       the layout of OpenLDAP's pw-pbkdf2 module: SALT and KEY in Base64
+//       with "." for "+" and no pads, a 16-byte salt, a key of the digest's
+//       length; PBKDF2-SHA1 under {PBKDF2}, the tag that module and passlib
+//       share; in the dovecot form it is the mail server's
+//       {PBKDF2}$1$SALT$ROUNDS$KEY, SALT text and KEY 20 bytes in hex;
+//   PBKDF2_SHA256: {PBKDF2_SHA256} and Base64 of a 4-byte big-endian round
+//       count, a 64-byte salt and a 256-byte PBKDF2-HMAC-SHA-256 key (389
+//       Directory Server);
+//   SALTED-MD5, read only: the 64-character value of salted_md5.hpp, 32
+//       lowercase hex digits of its digest and then the 32-character salt.
 //
 // The output forms (scheme_form) put a value under the tag that its store
 // reads it by: plain (the digest and PBKDF2 schemes in braces, the crypt and
@@ -77,19 +82,8 @@ enum class scheme_id : std::uint32_t {
   pbkdf2_sha256,      // PBKDF2-SHA256: {PBKDF2-SHA256}
   pbkdf2_sha512,      // PBKDF2-SHA512: {PBKDF2-SHA512}
   pbkdf2_sha256_389,  // PBKDF2_SHA256: {PBKDF2_SHA256}, 389 Directory Server's layout
+  salted_md5,         // SALTED-MD5: the untagged 64-character value, read only
 };
-
-// The salt lengths, in bytes, that the library's programs take for a salted
-// scheme, and the one they use when none is asked for. scheme_make itself
-// takes a salt of any length from one byte up, as scheme_verify reads one.
-inline constexpr std::uint32_t scheme_salt_min_length = 4;
-inline constexpr std::uint32_t scheme_salt_max_length = 64;
-inline constexpr std::uint32_t scheme_salt_default_length = 8;
-
-// Room for the stored value of any scheme in any form with a salt of up to
-// scheme_salt_max_length bytes and any parameters, its NUL included (checked
-// against every row when the library is built).
-inline constexpr std::uint32_t scheme_value_capacity = 512;
 
 // The forms a value can be written in; see above.
 enum class scheme_form : std::uint32_t {
@@ -98,19 +92,18 @@ enum class scheme_form : std::uint32_t {
   dovecot,
 };
 
-// The parameters of scheme_make_with. A member left 0 takes its default; a
-// member that is not 0 for a scheme that has no such parameter is refused.
-struct scheme_options {
-  scheme_form form;
-  // SHA-crypt: 1000 to 999999999, written as a rounds= field; 0 writes none
-  // (5000 rounds). PBKDF2: 1 to scheme_pbkdf2_max_rounds; 0 is the row's
-  // default below.
-  std::uint32_t rounds;
-  std::uint32_t cost;        // bcrypt: 4 to 31; 0 is scheme_bcrypt_default_cost
-  std::uint32_t memory_kib;  // Argon2: 8 * lanes to 2097152 (2 GiB); 0 is 65536
-  std::uint32_t passes;      // Argon2: 1 to 1000; 0 is 3
-  std::uint32_t lanes;       // Argon2: 1 to 255; 0 is 4
-};
+// The salt lengths, in bytes, that the library's programs take for a given
+// or fresh salt of a digest scheme, and the one a digest scheme draws when
+// none is asked for. scheme_make itself takes a digest scheme's salt of any
+// length from one byte up, as scheme_verify reads one.
+inline constexpr std::uint32_t scheme_salt_min_length = 4;
+inline constexpr std::uint32_t scheme_salt_max_length = 64;
+inline constexpr std::uint32_t scheme_salt_default_length = 8;
+
+// Room for the stored value of any scheme in any form with a salt of up to
+// scheme_salt_max_length bytes and any parameters, its NUL included (checked
+// against every row when the library is built).
+inline constexpr std::uint32_t scheme_value_capacity = 512;
 
 // bcrypt's cost when none is given: 2^10 rounds of the key schedule, about
 // 50 ms on a current x86 core.
@@ -126,86 +119,172 @@ inline constexpr std::uint32_t scheme_argon2_default_lanes = 4;
 // key costs its store eight PBKDF2 blocks where a guess needs only the
 // first, so it pays eight times what an attacker pays.
 inline constexpr std::uint32_t scheme_pbkdf2_default_rounds = 100000;
-// The most rounds of a PBKDF2 value that scheme_make_with writes and
+// The most rounds of a PBKDF2 value that scheme_make writes and
 // scheme_verify reads.
 inline constexpr std::uint32_t scheme_pbkdf2_max_rounds = 10000000;
 
-// What scheme_make_with takes for a scheme in a form, as flags.
-inline constexpr std::uint32_t scheme_takes_rounds = 1;      // scheme_options::rounds
-inline constexpr std::uint32_t scheme_takes_cost = 2;        // scheme_options::cost
+// What a scheme takes in a form, as flags (scheme_takes); the same flags say
+// which parameters a stored value carries (scheme_info::params).
+inline constexpr std::uint32_t scheme_takes_rounds = 1;      // scheme_params::rounds
+inline constexpr std::uint32_t scheme_takes_cost = 2;        // scheme_params::cost
 inline constexpr std::uint32_t scheme_takes_argon2 = 4;      // memory_kib, passes, lanes
 inline constexpr std::uint32_t scheme_takes_salt_bytes = 8;  // a salt as bytes
 inline constexpr std::uint32_t scheme_takes_salt_text = 16;  // a salt as text of an alphabet
 // The password must hold no NUL byte (the crypt schemes: crypt(3) ends a
 // password at its first NUL, so no store could check it).
 inline constexpr std::uint32_t scheme_takes_no_nul = 32;
-// The password must be at most scheme_crypt_max_password_length bytes (the
-// crypt schemes but APR1: the system's crypt library takes none longer;
-// Apache sets no limit).
+// The password must be at most 511 bytes (the crypt schemes but APR1: the
+// system's crypt library takes none longer; Apache sets no limit).
 inline constexpr std::uint32_t scheme_takes_crypt_length = 64;
-inline constexpr std::uint32_t scheme_crypt_max_password_length = 511;
+// The length of a fresh salt to draw (the digest schemes).
+inline constexpr std::uint32_t scheme_takes_salt_length = 128;
+// The scheme's values are read, never made.
+inline constexpr std::uint32_t scheme_takes_read_only = 256;
 
-// Finds the scheme that `name` names: its tag with or without the braces, in
-// any case ("SSHA", "ssha", "{SSHA}", "{sSha}"), with nothing before or after
-// it. Returns 0 and sets `*id`, or returns -1 and leaves `*id` as it was when
-// `name` or `id` is null or `name` names no scheme. `name` is never read past
-// its NUL.
+// The parameters of scheme_check and scheme_make. A member left 0 (or null)
+// takes the scheme's default; a member that is not 0 for a scheme that has
+// no such parameter is refused.
+struct scheme_params {
+  scheme_form form;
+  // SHA-crypt: 1000 to 999999999, written as a rounds= field; 0 writes none
+  // (5000 rounds). PBKDF2: 1 to scheme_pbkdf2_max_rounds; 0 is
+  // scheme_pbkdf2_default_rounds.
+  std::uint32_t rounds;
+  std::uint32_t cost;        // bcrypt: 4 to 31; 0 is scheme_bcrypt_default_cost
+  std::uint32_t memory_kib;  // Argon2: 8 * lanes to 2097152 (2 GiB); 0 is 65536
+  std::uint32_t passes;      // Argon2: 1 to 1000; 0 is 3
+  std::uint32_t lanes;       // Argon2: 1 to 255; 0 is 4
+  // The salt, one of
+  //   `salt_length` bytes at `salt`, for a scheme that takes salt bytes: a
+  //       digest scheme (any length from 1), Argon2 (8 to 64), PBKDF2 in
+  //       OpenLDAP's layout (16), PBKDF2_SHA256 (64), bcrypt (16);
+  //   a fresh salt of `salt_length` random bytes (`salt` null), for a
+  //       scheme that takes a salt length: a digest scheme;
+  //   the NUL-terminated `salt_text`, for a scheme that takes salt text,
+  //       every character one of "./0-9A-Za-z": MD5-CRYPT and APR1 1 to 8 of
+  //       them, SHA-crypt 1 to 16, bcrypt exactly 22 (its own alphabet, the
+  //       last one of ".Oeu", whose unused bits are zero), the mail server's
+  //       PBKDF2 1 to 64;
+  //   neither (null, 0 and null): a fresh salt of the scheme's full length
+  //       from random_fill: 8 bytes for a digest scheme, 8 characters for
+  //       MD5-crypt, 16 for SHA-crypt and the mail server's PBKDF2, 16 bytes
+  //       for bcrypt, Argon2 and OpenLDAP's PBKDF2, 64 for PBKDF2_SHA256.
+  const std::uint8_t* salt;
+  std::uint32_t salt_length;
+  const char* salt_text;
+};
+
+// The parameters, for the reason of a refusal and for scheme_param_range.
+enum class scheme_param : std::uint32_t {
+  none,
+  form,
+  rounds,
+  cost,
+  memory,  // scheme_params::memory_kib
+  passes,
+  lanes,
+  salt,         // the salt bytes given (their length)
+  salt_text,    // the salt text given (its length in characters)
+  salt_length,  // the length of a fresh salt
+  password,     // the password's length
+};
+
+// An inclusive range of a parameter.
+struct scheme_range {
+  std::uint32_t low;
+  std::uint32_t high;
+};
+
+// Why scheme_check or scheme_make refused, for the caller to put in words.
+enum class scheme_status : std::uint32_t {
+  ok,
+  unknown_scheme,     // the id is none of the table
+  no_name_in_form,    // the form has no name for the scheme (or is none of the three)
+  read_only,          // the scheme's values are read, never made
+  not_taken,          // `param` is given to a scheme that has no such parameter
+  out_of_range,       // `param` lies outside `range`
+  memory_per_lane,    // Argon2's memory is less than `range.low` KiB for its lanes
+  bad_salt,           // the salt (`param` salt or salt_text) is of a length
+                      // outside `range` or holds a character the scheme does
+                      // not take
+  password_has_nul,   // a crypt scheme's password holds a NUL byte
+  password_too_long,  // the password is longer than `range.high` bytes
+  random_failed,      // the random source failed; `error_number` says why
+  memory_failed,      // Argon2's memory could not be had; `error_number` says why
+  output_too_small,   // the value and its NUL do not fit the capacity
+  bad_argument,       // a null pointer with a length, or a null output
+};
+
+struct scheme_error {
+  scheme_status status;
+  scheme_param param;
+  scheme_range range;
+  // bad_salt for a salt text: the characters the scheme takes, in words
+  // ("./0-9A-Za-z"); else null.
+  const char* alphabet;
+  int error_number;  // the errno value for random_failed and memory_failed, else 0
+};
+
+// Finds the scheme that `name` names: its name with or without the braces,
+// in any case ("SSHA", "ssha", "{SSHA}", "{sSha}"), with nothing before or
+// after it. Returns 0 and sets `*id`, or returns -1 and leaves `*id` as it
+// was when `name` or `id` is null or `name` names no scheme. `name` is never
+// read past its NUL.
 std::int32_t scheme_lookup(const char* name, scheme_id* id);
 
-// The tag of `id` in upper case without the braces ("SSHA"), or null when
+// The name of `id` in upper case without the braces ("SSHA"), or null when
 // `id` is none of the table.
 const char* scheme_name(scheme_id id);
 
-// Whether the values of `id` carry a salt; false for an `id` outside the
-// table.
-bool scheme_salted(scheme_id id);
-
 // The scheme_takes_ flags of `id` in `form`, or -1 when `id` is none of the
-// table or `form` has no name for it.
+// table or `form` has no name for it (a read-only scheme has a name in none).
 std::int32_t scheme_takes(scheme_id id, scheme_form form);
 
-// Whether scheme_make_with takes this salt for `id` in `form`: 0 when it
-// does, -1 when it does not (see scheme_make_with for each scheme's salts);
-// `salt_length` bytes when `salt_text` is null, else the text. For programs
-// that check a salt once before they make many values with it.
-std::int32_t scheme_salt_fits(scheme_id id, scheme_form form, std::uint32_t salt_length,
-                              const char* salt_text);
+// The range that `id` takes `param` in, in `form`: 0 with `*range` set, or
+// -1 when the scheme has no name in the form or does not take the
+// parameter. For the salts it is the length in bytes or characters.
+std::int32_t scheme_param_range(scheme_id id, scheme_form form, scheme_param param,
+                                scheme_range* range);
 
-// The number of characters (NUL not counted) of the stored value of `id`
-// with a salt of `salt_length` bytes, exactly what scheme_make writes; -1
-// when `id` is none of the table or no digest scheme, when `salt_length` is 0
-// for a salted scheme or not 0 for an unsalted one, or when the length does
-// not fit the result.
-std::int32_t scheme_stored_length(scheme_id id, std::uint32_t salt_length);
+// The widest range of `param` over every scheme, for a program that reads a
+// parameter before it knows the schemes: 0 with `*range`, or -1 when no
+// scheme takes the parameter.
+std::int32_t scheme_param_range_any(scheme_param param, scheme_range* range);
 
-// Writes the stored value of `id` for the `len` bytes at `password` (any
-// bytes, NUL included; null is allowed when `len` is 0) and the `salt_length`
-// bytes at `salt` (any bytes), and a NUL, into `out`, never writing at or
-// beyond `cap`, and returns the number of characters before the NUL.
-// Returns -1 when `out` is null, `id` is none of the table, a salt is given
-// (`salt_length` not 0) for an unsalted scheme or none (`salt_length` 0) for
-// a salted one, `password` or `salt` is null with a length that is not 0, or
-// the value and its NUL do not fit `cap`; and for every scheme but the digest
-// schemes, which scheme_make_with makes. On failure `out` holds the empty
-// string when `cap` is at least 1, and nothing else is written. The digest
-// context, the raw digest and every copy of salt bytes are wiped before the
+// Checks `params` (null: the plain form and every default) for `id`
+// without a password and without making anything: 0 when scheme_make would
+// take them, or -1 with `*error` (when not null) saying why, for every
+// reason but those of the password, the random source, the memory and the
+// output.
+std::int32_t scheme_check(scheme_id id, const scheme_params* params, scheme_error* error);
+
+// Writes the stored value of `id` in the form and with the parameters of
+// `params` (null: the plain form and every default) for the `len` bytes at
+// `password` (any bytes; NUL included where the scheme takes it; null is
+// allowed when `len` is 0) and a NUL into `out`, never writing at or beyond
+// `outcap`, and returns the number of characters before the NUL. Returns
+// -1, with `*error` (when not null) saying why, `out` holding the empty
+// string when `outcap` is at least 1 and nothing else written, when
+// scheme_check refuses, the password is one the scheme cannot carry, the
+// random source or Argon2's memory fails, the value and its NUL do not fit
+// `outcap`, `out` is null, or `password` is null with a length that is not
+// 0. Every digest, key, salt and copy of the password is wiped before the
 // call returns, on every path.
-std::int32_t scheme_make(scheme_id id, const std::uint8_t* password, std::uint32_t len,
-                         const std::uint8_t* salt, std::uint32_t salt_length, char* out,
-                         std::uint32_t cap);
+std::int32_t scheme_make(scheme_id id, const scheme_params* params, const std::uint8_t* password,
+                         std::uint32_t len, char* out, std::uint32_t outcap, scheme_error* error);
 
 // Writes the stored values of the digest scheme `id` in `form` for `count`
 // passwords at once, many side by side through the digest's batch function
 // (batch.hpp) where it has one. Password i is the `lengths[i]` bytes at
 // `passwords[i]` (null allowed when its length is 0); its salt, for a salted
 // scheme, the `salt_length` bytes at `salts + i * salt_length`. Value i,
-// exactly what scheme_make_with writes for that password and salt in that
-// form, goes to `values + i * stride` without a NUL; the bytes between the
-// values are left as they are, for the caller's separators. Returns the
-// length of the values, which all have the same; with `count` 0 nothing is
-// read or written and the length is returned all the same. Returns -1 and
-// writes nothing when `id` is no digest scheme, the form has no name for
-// it, `salt_length` is 0 for a salted scheme or not 0 for an unsalted one,
+// exactly what scheme_make writes for that password and salt in that form,
+// goes to `values + i * stride` without a NUL; the bytes between the values
+// are left as they are, for the caller's separators. Returns the length of
+// the values, which all have the same; with `count` 0 nothing is read or
+// written and the length is returned all the same. Returns -1 and writes
+// nothing when `id` is no digest scheme, the form has no name for it,
+// `salt_length` is 0 for a salted scheme or not 0 for an unsalted one,
 // `stride` is less than the length, or `passwords`, `lengths`, `values`,
 // `salts` (for a salt) or a password with a length that is not 0 is null.
 // Nothing allocates; every digest and copy of a password or salt is wiped
@@ -215,36 +294,106 @@ std::int32_t scheme_make_batch(scheme_id id, scheme_form form, const std::uint8_
                                const std::uint8_t* salts, std::uint32_t salt_length, char* values,
                                std::uint32_t stride);
 
-// Writes the stored value of `id` in the form and with the parameters of
-// `options` (null: the plain form and every default) for the `len` bytes at
-// `password`, and a NUL, into `out`, never writing at or beyond `cap`, and
-// returns the number of characters before the NUL. The salt is one of
-//   `salt_length` bytes at `salt`, for a scheme that takes salt bytes: a
-//       digest scheme (any length from 1), Argon2 (8 to 64), PBKDF2 in
-//       OpenLDAP's layout (16), PBKDF2_SHA256 (64), bcrypt (16);
-//   the NUL-terminated `salt_text`, for a scheme that takes salt text, every
-//       character one of "./0-9A-Za-z": MD5-CRYPT and APR1 1 to 8 of them,
-//       SHA-crypt 1 to 16, bcrypt exactly 22 (its own alphabet, the last
-//       one of ".Oeu", whose unused bits are zero), the mail server's PBKDF2
-//       1 to 64;
-//   neither (null and 0, null): a fresh salt of the scheme's full length
-//       from random_fill: 8 bytes for a digest scheme, 8 characters for
-//       MD5-crypt, 16 for SHA-crypt and the mail server's PBKDF2, 16 bytes
-//       for bcrypt, Argon2 and OpenLDAP's PBKDF2, 64 for PBKDF2_SHA256.
-// Returns -1, with `out` holding the empty string when `cap` is at least 1
-// and nothing else written, when `out` is null, `id` is none of the table,
-// the form has no name for it, a parameter is out of its range or given to
-// a scheme without it, the salt is given both ways, the wrong way or of a
-// length or with a character that the scheme does not take, a password for
-// a crypt scheme holds a NUL byte, `password` or `salt` is null with a length
-// that is not 0, a password for a crypt scheme but APR1 is longer than
-// scheme_crypt_max_password_length bytes, the random source or Argon2's
-// memory fails, or the value and
-// its NUL do not fit `cap`. Every digest, key, salt and copy of the password
-// is wiped before the call returns, on every path.
-std::int32_t scheme_make_with(scheme_id id, const scheme_options* options,
-                              const std::uint8_t* password, std::uint32_t len,
-                              const std::uint8_t* salt, std::uint32_t salt_length,
-                              const char* salt_text, char* out, std::uint32_t cap);
+// What a stored value is, as scheme_identify reads it.
+struct scheme_info {
+  scheme_id id;
+  // The form whose tag the value stands under: ldap for a tag the directory
+  // servers read ({SSHA}, {CRYPT}$6$..., {PBKDF2-SHA256}...), dovecot for one
+  // only the mail server reads ({SHA512-CRYPT}, {PLAIN-MD5}, {PBKDF2}$1$...),
+  // plain for a bare value ($6$..., $argon2id$..., the 64-character value).
+  scheme_form form;
+  // The scheme_takes_ flags of the members below that the value carries:
+  // rounds, cost, argon2 (memory_kib, passes, lanes), salt_bytes or
+  // salt_text (salt_length).
+  std::uint32_t params;
+  std::uint32_t rounds;  // SHA-crypt: 5000 where the value has no rounds field
+  std::uint32_t cost;
+  std::uint32_t memory_kib;
+  std::uint32_t passes;
+  std::uint32_t lanes;
+  std::uint32_t salt_length;  // bytes, or characters of a salt text
+};
+
+// Reads the NUL-terminated `stored` value without computing anything: 0
+// with `*info` set when scheme_verify reads it, -1 (and `*info` as it was)
+// when it is unreadable or `stored` or `info` is null. Every decoded byte is
+// wiped before the call returns; nothing allocates.
+std::int32_t scheme_identify(const char* stored, scheme_info* info);
+
+// Accepted stored values:
+//   the value of any scheme of the table, as scheme_make
+//       writes it: for an unsalted scheme ("{MD4}", "{MD5}", "{RMD160}",
+//       "{SHA}", "{SHA256}", "{SHA384}", "{SHA512}") the tag and padded Base64
+//       of the raw digest of the password, exactly the digest's length of
+//       decoded bytes (16, 16, 20, 20, 32, 48 and 64; the first four are the
+//       lines that the schemehash program prints); for a salted one
+//       ("{SMD5}", "{SSHA}", "{SSHA256}", "{SSHA384}", "{SSHA512}") the tag
+//       and Base64 of the digest of password || salt (MD5, SHA-1, SHA-256,
+//       SHA-384, SHA-512) followed by the salt, which may be of any length
+//       from 1 byte up;
+//   the same digest values under the mail server's other tags: {LDAP-MD5}
+//       for {MD5}, {SHA1} for {SHA}, and {PLAIN-MD4} and {PLAIN-MD5} for the
+//       MD4 and MD5 digests in hex (32 digits of either case);
+//   a crypt value, bare ("$1$...", "$apr1$...", "$5$...", "$6$...", "$2a$",
+//       "$2b$" or "$2y$..."), under {CRYPT} (all but "$apr1$", which crypt(3)
+//       cannot read), or under the mail server's tag of its scheme
+//       ({MD5-CRYPT} and {MD5} for "$1$", {SHA256-CRYPT} for "$5$",
+//       {SHA512-CRYPT} for "$6$", {BLF-CRYPT} for bcrypt), read by its module
+//       (md5_crypt.hpp, sha_crypt.hpp, bcrypt.hpp): a tag with another
+//       scheme's value is unreadable;
+//   an Argon2id or Argon2i PHC string ("$argon2id$v=19$m=...,t=...,p=...$salt$tag"),
+//       bare, under {ARGON2} or under {ARGON2ID} or {ARGON2I} as its type,
+//       read by argon2_phc_check: a memory cost above 2 GiB, more than 1000
+//       passes or more than 255 lanes is unreadable before anything is
+//       allocated;
+//   PBKDF2 in OpenLDAP's layout, {PBKDF2}ROUNDS$SALT$KEY (also under
+//       {PBKDF2-SHA1}), {PBKDF2-SHA256}... and {PBKDF2-SHA512}...: ROUNDS in
+//       decimal without a leading zero, SALT 1 to 64 bytes and KEY the
+//       digest's length, both in Base64 with "." for "+" and no pads;
+//   the mail server's {PBKDF2}$1$SALT$ROUNDS$KEY: PBKDF2-HMAC-SHA-1 with the
+//       bytes of SALT (1 to 64 characters of "./0-9A-Za-z") and KEY 20 bytes
+//       in hex of either case;
+//   389 Directory Server's {PBKDF2_SHA256} and Base64 of exactly a 4-byte
+//       big-endian round count, a 64-byte salt and a 256-byte key;
+//   in every PBKDF2 layout a count of 0 or above scheme_pbkdf2_max_rounds
+//       (10,000,000) is unreadable before any round runs;
+//   a 64-character value of the salted MD5 module (SALTED-MD5), with no tag: the 32
+//       lowercase hex digits of salted_md5_hex's digest, then the 32-character
+//       salt (any characters). A value whose first 32 characters are not all
+//       lowercase hex digits ("0"-"9", "a"-"f"; an upper-case digit is not
+//       one) is not of this form.
+// Tags are read without regard to case ("{sha}", "{Sha}" and "{SHA}" alike); a
+// value that begins with "{" is always read as tagged, one that does not as
+// the 64-character form. The Base64 is read by base64_decode's rules over the
+// whole text: white space (space, tab, line feed, carriage return) may stand
+// anywhere after the tag, pads may only close the last group, nothing but
+// white space may follow them, and the unused low bits of the last character
+// before the pads must be zero.
+//
+// crypt(3) ends a password at its first NUL, so a crypt value never matches
+// a password that holds one (1, for a readable value). Argon2 and PBKDF2
+// take any bytes.
+//
+// Nothing allocates but Argon2, which takes its memory cost once per check
+// (argon2.hpp): no heap, no arena. A salt of any length is decoded in
+// pieces into fixed buffers on the stack and digested as it is decoded. Every
+// context, digest, decoded byte and local copy is wiped before the call
+// returns, on every path. The digests are compared in full, so the time taken
+// does not depend on where they differ.
+//
+// The SHA-1 forms ("{SHA}", "{SSHA}", PBKDF2-SHA1) transform their blocks in the calling
+// thread's sha1_workspace and wipe it before the call returns, as sha1_final
+// does. Nothing else is shared: checks may run in any number of threads at
+// once.
+
+// Checks the `len` bytes at `password` (any bytes, NUL included; null is
+// allowed when `len` is 0; null with another length gives -1) against the
+// NUL-terminated `stored` value, of the forms above.
+// Returns 0 when the password matches, 1 when it does not, and -1 when
+// `stored` is null or unreadable (as scheme_identify tells) or Argon2's
+// memory could not be had. Callers test for 0 and nothing else: every other
+// result means that the password is not accepted. `stored` is never read
+// past its NUL.
+std::int32_t scheme_verify(const std::uint8_t* password, std::uint32_t len, const char* stored);
 
 }  // namespace schemehash

@@ -1,4 +1,4 @@
-#include "schemehash/salted/salted_md5.hpp"
+#include "schemehash/scheme/salted_md5.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -6,6 +6,7 @@
 #include "schemehash/codec/hex.hpp"
 #include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/digest/md5.hpp"
+#include "schemehash/scheme/detail/salted_md5_layout.hpp"
 #include "schemehash/support/bytebuf.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -14,7 +15,7 @@ namespace schemehash {
 namespace {
 
 // A stored value: the digest text, then the salt.
-constexpr std::uint32_t stored_digest_length = 32;
+constexpr std::uint32_t stored_digest_length = 2U * md5_digest_length;
 constexpr std::uint32_t stored_salt_length = 32;
 constexpr std::uint32_t stored_length = stored_digest_length + stored_salt_length;
 
@@ -117,5 +118,91 @@ std::int32_t str_ncompare(const char* a, const char* b, std::uint32_t n) {
   }
   return 0;
 }
+
+namespace detail {
+
+namespace {
+
+// The row's values are read, never made: it has a name in no form, so
+// make.cpp refuses it before any of these three is called.
+std::uint32_t salted_takes(const scheme_row&, scheme_form) { return scheme_takes_read_only; }
+bool salted_range(const scheme_row&, scheme_form, scheme_param, scheme_range*) { return false; }
+bool salted_check(const scheme_row&, const make_request&, scheme_error* error) {
+  return refuse(error, scheme_status::read_only);
+}
+bool salted_make(const make_request&, make_work*, char*, std::uint32_t, std::uint32_t*,
+                 scheme_error* error) {
+  return refuse(error, scheme_status::read_only);
+}
+
+// The value without a tag that is no crypt string: the scheme_verify reader
+// takes it as this layout or as nothing.
+bool salted_reads(const scheme_row&, const char* tag, const char* body, scheme_form* form,
+                  std::uint32_t* layout) {
+  *form = scheme_form::plain;
+  *layout = 0;
+  return tag == nullptr && *body != '$';
+}
+
+bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// Exactly 64 characters, the first 32 of them lowercase hex digits ("0"-"9",
+// "a"-"f"; an upper-case digit is not one).
+bool salted_readable(const char* stored) {
+  if (str_length(stored) != stored_length) {
+    return false;
+  }
+  for (std::uint32_t i = 0; i < stored_digest_length; ++i) {
+    if (!is_lower_hex(stored[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool salted_identify(const reading& at, scheme_info* info) {
+  if (!salted_readable(at.body)) {
+    return false;
+  }
+  info->params = scheme_takes_salt_text;
+  info->salt_length = stored_salt_length;
+  return true;
+}
+
+// MD5 of salt, first separator, password, second separator and salt, in
+// hex, against the digest text: the message salted_md5_hex builds, digested
+// straight from the caller's bytes instead of through an allocated byte
+// string, so that nothing allocates.
+std::int32_t salted_verify(const reading& at, const std::uint8_t* password, std::uint32_t len) {
+  if (!salted_readable(at.body)) {
+    return -1;
+  }
+  struct {
+    md5_ctx md5;
+    std::uint8_t digest[md5_digest_length];
+    char hex[stored_digest_length];
+  } w;
+  const auto* salt = reinterpret_cast<const std::uint8_t*>(at.body + stored_digest_length);
+  const std::uint8_t first = salted_md5_first_separator;
+  const std::uint8_t second = salted_md5_second_separator;
+  md5_init(&w.md5);
+  md5_update(&w.md5, salt, stored_salt_length);
+  md5_update(&w.md5, &first, 1);
+  md5_update(&w.md5, password, len);
+  md5_update(&w.md5, &second, 1);
+  md5_update(&w.md5, salt, stored_salt_length);
+  md5_final(w.digest, &w.md5);
+  hex_encode(w.hex, w.digest, static_cast<std::int32_t>(md5_digest_length));
+  const std::int32_t result = ct_compare(at.body, w.hex, stored_digest_length);
+  mem_zero(&w, sizeof w);
+  return result;
+}
+
+}  // namespace
+
+const scheme_family salted_md5_family = {salted_takes, salted_range,    salted_check, salted_make,
+                                         salted_reads, salted_identify, salted_verify};
+
+}  // namespace detail
 
 }  // namespace schemehash

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "schemehash/detail/lanes_avx2.hpp"
+#include "schemehash/digest/detail/lanes_avx2.hpp"
 
 namespace schemehash::detail::lanes {
 

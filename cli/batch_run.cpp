@@ -1,0 +1,363 @@
+#include "cli/batch_run.hpp"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "cli/line_chunks.hpp"
+#include "cli/output.hpp"
+#include "schemehash/support/bytes.hpp"
+#include "schemehash/support/random.hpp"
+
+namespace schemehash::cli {
+
+namespace {
+
+// The values of the lines of `c` before any failure, into c->out; then the
+// passwords and salts are wiped.
+void make_chunk(const make_options& o, const batch_plan& b, chunk* c) {
+  split_lines(c);
+  const std::uint32_t n = c->failed ? c->failed_at : c->lines;
+  c->out_used = 0;
+  if (b.digests_only) {
+    std::uint32_t salt_room = n * b.salt_bytes;
+    if (b.salt_bytes != 0U && o.fixed_salt_length != 0U) {
+      // The one salt given, for every password of every salted scheme.
+      salt_room = n * o.fixed_salt_length;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        schemehash::mem_copy(c->salts.get() + std::size_t{i} * o.fixed_salt_length,
+                             o.fixed_salt_length, o.fixed_salt);
+      }
+    } else if (salt_room != 0U && schemehash::random_fill(c->salts.get(), salt_room) != 0) {
+      failure why{};
+      std::snprintf(why.text, sizeof why.text, "cannot read the kernel's random source: %s",
+                    std::strerror(errno));
+      fail_at(c, 0, why);
+      schemehash::mem_zero(c->in.get(), c->in_used + c->partial + short_line);
+      return;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+      c->pointer[i] = c->in.get() + c->start[i];
+    }
+    // A few dozen lines at a time through every scheme, so that the lines
+    // being written stay in the first-level cache.
+    constexpr std::uint32_t run_lines = 64;
+    for (std::uint32_t first = 0; first < n; first += run_lines) {
+      const std::uint32_t m = n - first < run_lines ? n - first : run_lines;
+      const std::uint8_t* next_salts = c->salts.get();
+      for (std::uint32_t k = 0; k < o.scheme_count; ++k) {
+        const std::uint32_t sl = b.salt_length[k];
+        // Scheme k's salts follow those of the schemes before it, n each
+        // (the one salt given is copied once, for all schemes).
+        static_cast<void>(schemehash::scheme_make_batch(
+            o.schemes[k], o.params.form, c->pointer.get() + first, c->length.get() + first, m,
+            sl != 0U ? next_salts + std::size_t{first} * sl : nullptr, sl,
+            c->out.get() + std::size_t{first} * b.line_length + b.value_offset[k], b.line_length));
+        if (o.fixed_salt_length == 0U) {
+          next_salts += std::size_t{n} * sl;
+        }
+      }
+      for (std::uint32_t i = first; i < first + m; ++i) {
+        char* line = c->out.get() + std::size_t{i} * b.line_length;
+        for (std::uint32_t k = 0; k + 1U < o.scheme_count; ++k) {
+          line[b.value_offset[k] + b.value_length[k]] = '\t';
+        }
+        line[b.line_length - 1U] = '\n';
+      }
+    }
+    c->out_used = n * b.line_length;
+    schemehash::mem_zero(c->salts.get(), salt_room);
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      char where[64];
+      std::snprintf(where, sizeof where, "line %llu: ", c->first_line + i);
+      failure why{};
+      const std::int32_t m = make_values(o, c->in.get() + c->start[i], c->length[i], '\t', where,
+                                         c->out.get() + c->out_used, &why);
+      if (m < 0) {
+        fail_at(c, i, why);
+        break;
+      }
+      c->out_used += static_cast<std::uint32_t>(m);
+    }
+  }
+  // With what a block copy of a short line may have put past them.
+  schemehash::mem_zero(c->in.get(), c->in_used + c->partial + short_line);
+  c->unwiped = false;
+}
+
+// The chunks in flight and the threads that work on them. Chunk s (in
+// input order) lives in slot s % slots: the reader fills it, a worker makes
+// it, the main thread writes it. Everything below the lock is shared.
+struct batch_run {
+  const make_options* o = nullptr;
+  batch_plan plan;
+  std::unique_ptr<chunk[]> chunks;
+  std::uint32_t slots = 0;
+  std::unique_ptr<chunk*[]> queue;  // chunks to make, a ring of `slots`
+  std::uint32_t queue_head = 0;
+  std::uint32_t queue_size = 0;
+  std::vector<std::thread> workers;
+  std::thread reader;
+  std::mutex lock;
+  std::condition_variable work;  // a chunk to make, or the end
+  std::condition_variable made;  // a chunk made, or the input over
+  std::condition_variable free;  // a chunk written, or the end
+  std::uint64_t filled = 0;      // chunks handed to the workers
+  std::uint64_t written = 0;     // chunks written out
+  chunk* filling = nullptr;      // the chunk the reader fills
+  bool input_over = false;
+  bool stop = false;
+
+  // Chunk s in input order.
+  chunk& slot(std::uint64_t s) { return chunks[static_cast<std::size_t>(s % slots)]; }
+};
+
+// Wipes whatever passwords and salts `c` may still hold.
+void wipe_chunk(chunk& c, const batch_plan& b) {
+  schemehash::mem_zero(c.in.get(), chunk_input_room + short_line);
+  schemehash::mem_zero(c.salts.get(), b.lines * b.salt_bytes);
+  c.unwiped = false;
+}
+
+// Tells the workers to stop and joins them; each ends the chunk it is
+// making, which wipes its passwords.
+void stop_workers(batch_run* r) {
+  {
+    const std::lock_guard<std::mutex> hold(r->lock);
+    r->stop = true;
+  }
+  r->work.notify_all();
+  r->free.notify_all();
+  for (std::thread& t : r->workers) {
+    t.join();
+  }
+  r->workers.clear();
+}
+
+void worker(batch_run* r) {
+  for (;;) {
+    chunk* c = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(r->lock);
+      // Once the input is over and every chunk taken, the worker ends, so
+      // that the run does not wait at its end for idle workers to wake.
+      r->work.wait(hold, [r] { return r->stop || r->queue_size != 0U || r->input_over; });
+      if (r->stop || r->queue_size == 0U) {
+        break;
+      }
+      c = r->queue[r->queue_head];
+      r->queue_head = (r->queue_head + 1U) % r->slots;
+      --r->queue_size;
+    }
+    make_chunk(*r->o, r->plan, c);
+    bool next_to_write = false;
+    {
+      const std::lock_guard<std::mutex> hold(r->lock);
+      c->done = true;
+      next_to_write = c == &r->slot(r->written);
+    }
+    // The main thread waits only for the chunk it writes next: waking it for
+    // any other costs a system call and a switch for nothing.
+    if (next_to_write) {
+      r->made.notify_one();
+    }
+  }
+}
+
+// Stops the workers (each ends the chunk it is making) and wipes every
+// chunk's passwords and salts and the input buffer.
+void end_run(batch_run* r) {
+  stop_workers(r);
+  // Every chunk made has wiped its passwords; the others (a failed run's)
+  // are wiped here. Untouched pages stay untouched.
+  for (std::uint32_t i = 0; i < r->slots; ++i) {
+    if (r->chunks[i].unwiped) {
+      wipe_chunk(r->chunks[i], r->plan);
+    }
+  }
+  wipe_input();
+}
+// The CPUs this process may run on.
+std::uint32_t cpus_allowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) {
+      return static_cast<std::uint32_t>(n);
+    }
+  }
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<std::uint32_t>(n) : 1U;
+}
+
+batch_run run;
+// Writes a made chunk; a failed write or the chunk's own failure ends the
+// run: with `workers`, the threads are stopped first.
+void write_chunk(const chunk& c, bool workers) {
+  const int error = write_all(c.out.get(), c.out_used);
+  if (error == 0 && !c.failed) {
+    return;
+  }
+  char text[sizeof c.why.text + 64];
+  if (error != 0) {
+    std::snprintf(text, sizeof text, "cannot write to standard output: %s", std::strerror(error));
+  } else {
+    std::snprintf(text, sizeof text, "%s", c.why.text);
+  }
+  if (!workers) {
+    end_run(&run);
+    fail(text);
+  }
+  // The workers end the chunks they make and are joined, and their chunks
+  // wiped; the reader may be waiting on standard input, which may never
+  // end, so the process ends without waiting for it (and without running
+  // the destructors of what it still uses).
+  stop_workers(&run);
+  bool reader_ends = false;
+  {
+    const std::lock_guard<std::mutex> hold(run.lock);
+    // Past its last chunk, or between chunks (where it sees `stop` before
+    // it takes another), the reader ends at once; inside a chunk it may be
+    // waiting on standard input.
+    reader_ends = run.input_over || run.filling == nullptr;
+  }
+  if (reader_ends) {
+    run.reader.join();
+  }
+  {
+    const std::lock_guard<std::mutex> hold(run.lock);
+    for (std::uint32_t i = 0; i < run.slots; ++i) {
+      if (&run.chunks[i] != run.filling) {
+        wipe_chunk(run.chunks[i], run.plan);
+      }
+    }
+  }
+  report(text);
+  _exit(2);
+}
+
+// The reader of a run with workers: fills each free slot in turn and hands
+// it to the workers, until the input is over.
+void reader() {
+  unsigned long long next_line = 1;
+  bool over = false;
+  while (!over) {
+    chunk* c = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(run.lock);
+      run.free.wait(hold, [] { return run.stop || run.filled - run.written < run.slots; });
+      if (run.stop) {
+        return;
+      }
+      c = &run.slot(run.filled);
+      run.filling = c;
+    }
+    fill_chunk(run.plan, c, next_line, &over);
+    next_line += c->lines;
+    {
+      const std::lock_guard<std::mutex> hold(run.lock);
+      run.filling = nullptr;
+      if (c->lines != 0U || c->failed) {
+        c->done = false;
+        run.queue[(run.queue_head + run.queue_size) % run.slots] = c;
+        ++run.queue_size;
+        ++run.filled;
+      }
+      run.input_over = over;
+    }
+    // The main thread waits on the workers for every chunk but the end; at
+    // the end every idle worker is told to stop.
+    if (over) {
+      run.work.notify_all();
+      run.made.notify_one();
+    } else {
+      run.work.notify_one();
+    }
+  }
+}
+
+}  // namespace
+
+void run_batch(const make_options& o) {
+  run.o = &o;
+  run.plan = plan_batch(o);
+  std::uint32_t jobs = o.jobs != 0U ? o.jobs : cpus_allowed();
+  jobs = jobs > max_jobs ? max_jobs : jobs;
+  // With one job the main thread reads, makes and writes each chunk in
+  // turn. With more, a reader thread fills the chunks, the workers make
+  // them and the main thread writes them out, twice as many chunks in
+  // flight as workers, so that reading, making and writing overlap and a
+  // chunk made late does not hold up the reader. (A chunk for each worker
+  // and two more measured as fast for a million lines, whose chunks' pages
+  // are faulted in on first use, and 15 % slower for ten million.)
+  run.slots = jobs == 1U ? 1U : 2U * jobs > max_chunks ? max_chunks : 2U * jobs;
+  run.chunks = std::make_unique<chunk[]>(run.slots);
+  run.queue = std::make_unique<chunk*[]>(run.slots);
+  for (std::uint32_t i = 0; i < run.slots; ++i) {
+    chunk& c = run.chunks[i];
+    c.in = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_input_room + short_line);
+    c.start = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines);
+    c.length = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines);
+    c.pointer = std::make_unique_for_overwrite<const std::uint8_t*[]>(run.plan.lines);
+    c.salts = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{run.plan.lines} *
+                                                             run.plan.salt_bytes);
+    c.out = std::make_unique_for_overwrite<char[]>(run.plan.output);
+  }
+
+  if (jobs == 1U) {
+    unsigned long long next_line = 1;
+    bool over = false;
+    while (!over) {
+      chunk& c = run.chunks[0];
+      fill_chunk(run.plan, &c, next_line, &over);
+      next_line += c.lines;
+      if (c.lines != 0U || c.failed) {
+        make_chunk(o, run.plan, &c);
+        write_chunk(c, false);
+      }
+    }
+    end_run(&run);
+    finish(0);
+  }
+
+  // The reader first, so that the input is being read while the workers
+  // start.
+  run.reader = std::thread(reader);
+  for (std::uint32_t i = 0; i < jobs; ++i) {
+    run.workers.emplace_back(worker, &run);
+  }
+  for (;;) {
+    const chunk* c = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(run.lock);
+      run.made.wait(hold, [] {
+        return (run.written < run.filled && run.slot(run.written).done) ||
+               (run.input_over && run.written == run.filled);
+      });
+      if (run.written == run.filled) {
+        break;
+      }
+      c = &run.slot(run.written);
+    }
+    write_chunk(*c, true);
+    {
+      const std::lock_guard<std::mutex> hold(run.lock);
+      ++run.written;
+    }
+    run.free.notify_one();
+  }
+  run.reader.join();
+  end_run(&run);
+  finish(0);
+}
+
+}  // namespace schemehash::cli

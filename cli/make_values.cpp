@@ -1,0 +1,64 @@
+#include "cli/make_values.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace schemehash::cli {
+
+namespace {
+
+// The words for a refusal of scheme_make that scheme_check could not see
+// coming: the password, the random source, the memory.
+void word_refusal(const scheme_error& e, scheme_id id, const char* where, failure* why) {
+  const char* name = scheme_name(id);
+  switch (e.status) {
+    case scheme_status::password_has_nul:
+      std::snprintf(why->text, sizeof why->text,
+                    "%sthe password holds a NUL byte, which %s (a crypt(3) scheme) cannot carry",
+                    where, name);
+      break;
+    case scheme_status::password_too_long:
+      std::snprintf(why->text, sizeof why->text,
+                    "%sthe password is longer than %u bytes, which %s (a crypt(3) scheme) "
+                    "cannot carry",
+                    where, e.range.high, name);
+      break;
+    case scheme_status::random_failed:
+      std::snprintf(why->text, sizeof why->text, "cannot read the kernel's random source: %s",
+                    std::strerror(e.error_number));
+      break;
+    case scheme_status::memory_failed:
+      std::snprintf(why->text, sizeof why->text, "cannot make a value of %s: %s", name,
+                    std::strerror(e.error_number));
+      break;
+    default:
+      std::snprintf(why->text, sizeof why->text, "cannot make a value of %s", name);
+      break;
+  }
+}
+
+}  // namespace
+
+std::uint32_t values_room(const make_options& o) { return o.scheme_count * scheme_value_capacity; }
+
+std::int32_t make_values(const make_options& o, const std::uint8_t* password, std::uint32_t len,
+                         char separator, const char* where, char* dst, failure* why) {
+  const std::uint32_t room = values_room(o);
+  std::uint32_t used = 0;
+  for (std::uint32_t k = 0; k < o.scheme_count; ++k) {
+    const scheme_id id = o.schemes[k];
+    const scheme_params p = params_for(o, k);
+    scheme_error e{};
+    // Room for the value and the separator after it.
+    const std::int32_t n = scheme_make(id, &p, password, len, dst + used, room - used - 1U, &e);
+    if (n < 0) {
+      word_refusal(e, id, where, why);
+      return -1;
+    }
+    used += static_cast<std::uint32_t>(n);
+    dst[used++] = k + 1U == o.scheme_count ? '\n' : separator;
+  }
+  return static_cast<std::int32_t>(used);
+}
+
+}  // namespace schemehash::cli

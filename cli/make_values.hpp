@@ -1,0 +1,31 @@
+#pragma once
+
+// The values of one password, as schemehash-make prints them: each scheme's
+// value in the order asked, separated by a separator, the last one ended by
+// a line feed.
+
+#include <cstdint>
+
+#include "cli/make_options.hpp"
+
+namespace schemehash::cli {
+
+// Why the values of a password could not be made: the line the program
+// prints after its name (batch mode puts the password's line number first
+// where the password is to blame).
+struct failure {
+  char text[320];
+};
+
+// Room for the values of one password, whatever the schemes: each value and
+// the separator after it fit scheme_value_capacity.
+std::uint32_t values_room(const make_options& o);
+
+// Writes the values of `password` into `dst` (values_room(o) bytes), each
+// followed by `separator` except the last, which a line feed ends, and
+// returns their length; or returns -1 with `why` filled. `where` names the
+// password's line in batch mode ("" else).
+std::int32_t make_values(const make_options& o, const std::uint8_t* password, std::uint32_t len,
+                         char separator, const char* where, char* dst, failure* why);
+
+}  // namespace schemehash::cli

@@ -1,0 +1,53 @@
+#include "cli/options.hpp"
+
+#include <cstring>
+
+#include "cli/output.hpp"
+#include "schemehash/support/bytes.hpp"
+
+namespace schemehash::cli {
+
+const char* option_value(int argc, char** argv, int* i, const char* name, const char* short_name) {
+  const char* arg = argv[*i];
+  const std::uint32_t n = str_length(name);
+  const char* value = nullptr;
+  if (std::strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=')) {
+    value = arg[n] == '=' ? arg + n + 1 : nullptr;
+  } else if (short_name != nullptr && std::strncmp(arg, short_name, 2) == 0) {
+    value = arg[2] != '\0' ? arg + 2 : nullptr;
+  } else {
+    return nullptr;
+  }
+  if (value == nullptr) {
+    if (*i + 1 >= argc) {
+      fail("missing value for ", arg);
+    }
+    value = argv[++*i];
+  }
+  return value;
+}
+
+bool parse_number(const char* text, std::uint32_t low, std::uint32_t high, std::uint32_t* value) {
+  if (*text == '\0') {
+    return false;
+  }
+  // The number grows in 64 bits and stops once it passes `high`, so that no
+  // count of digits can wrap it back into the range.
+  std::uint64_t v = 0;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') {
+      return false;
+    }
+    v = v * 10U + static_cast<std::uint64_t>(*text - '0');
+    if (v > high) {
+      return false;
+    }
+  }
+  if (v < low) {
+    return false;
+  }
+  *value = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+}  // namespace schemehash::cli

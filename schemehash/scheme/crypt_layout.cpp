@@ -1,0 +1,379 @@
+// MD5-crypt, SHA-crypt, bcrypt and Argon2's PHC string under their tags:
+// the modules write and read the text; this file puts it under its tag,
+// draws and checks its salt, and says what a value holds.
+
+#include "schemehash/scheme/detail/crypt_layout.hpp"
+
+#include <cerrno>
+
+#include "schemehash/detail/crypt_text.hpp"
+#include "schemehash/support/bytes.hpp"
+
+namespace schemehash::detail {
+
+bool crypt_reads(const scheme_row& row, const char* tag, const char* body, scheme_form* form,
+                 std::uint32_t* layout) {
+  const bool prefixed = (row.prefix != nullptr && starts_with(body, row.prefix)) ||
+                        (row.read_prefix != nullptr && starts_with(body, row.read_prefix));
+  *layout = 0;
+  if (!prefixed) {
+    return false;
+  }
+  if (tag == nullptr) {
+    *form = scheme_form::plain;
+    return row.form_tags[0] != nullptr && *row.form_tags[0] == '\0';
+  }
+  return tag_form(row, tag, form, layout);
+}
+
+namespace {
+
+constexpr char crypt_alphabet_words[] = "./0-9A-Za-z";
+constexpr char bcrypt_alphabet_words[] = "./A-Za-z0-9, the last one of .Oeu";
+
+// The salt text, when given, is `low` to `high` characters of the crypt
+// alphabet; false with `*error` saying so when it is not.
+bool crypt_salt_fits(const char* text, std::uint32_t low, std::uint32_t high, scheme_error* error) {
+  if (text == nullptr) {
+    return true;
+  }
+  std::uint32_t n = 0;
+  for (; text[n] != '\0'; ++n) {
+    if (n == high || !is_crypt_char(text[n])) {
+      break;
+    }
+  }
+  if (text[n] == '\0' && n >= low) {
+    return true;
+  }
+  refuse(error, scheme_status::bad_salt, scheme_param::salt_text, {low, high});
+  if (error != nullptr) {
+    error->alphabet = crypt_alphabet_words;
+  }
+  return false;
+}
+
+// The salt text given, or a fresh one of `n` characters.
+bool salt_text_or_fresh(const make_request& r, make_work* work, std::uint32_t n,
+                        const char** salt_text, scheme_error* error) {
+  *salt_text = r.params.salt_text;
+  if (*salt_text == nullptr) {
+    if (!fresh_salt(work, n, true, error)) {
+      return false;
+    }
+    *salt_text = work->salt_text;
+  }
+  return true;
+}
+
+// The module's text after the tag, in work->value; then the whole value
+// into `out` when it fits.
+bool emit(const text_out& t, char* out, std::uint32_t outcap, std::uint32_t* length,
+          scheme_error* error) {
+  if (!t.ok || t.at > outcap - 1U) {
+    return refuse(error, scheme_status::output_too_small);
+  }
+  mem_copy(out, t.at, t.out);
+  out[t.at] = '\0';
+  *length = t.at;
+  return true;
+}
+
+// --- MD5-crypt and APR1 -----------------------------------------------------
+
+std::uint32_t md5_crypt_takes(const scheme_row& row, scheme_form) {
+  return scheme_takes_salt_text | scheme_takes_no_nul |
+         (row.variant == static_cast<std::uint32_t>(md5_crypt_variant::md5)
+              ? scheme_takes_crypt_length
+              : 0U);
+}
+
+bool md5_crypt_range(const scheme_row&, scheme_form, scheme_param param, scheme_range* range) {
+  if (param != scheme_param::salt_text) {
+    return false;
+  }
+  *range = {1, md5_crypt_max_salt_length};
+  return true;
+}
+
+bool md5_crypt_check_salt(const scheme_row&, const make_request& r, scheme_error* error) {
+  return crypt_salt_fits(r.params.salt_text, 1, md5_crypt_max_salt_length, error);
+}
+
+bool md5_crypt_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,
+                     std::uint32_t* length, scheme_error* error) {
+  const char* salt = nullptr;
+  if (!salt_text_or_fresh(r, work, md5_crypt_max_salt_length, &salt, error)) {
+    return false;
+  }
+  text_out t{work->value, sizeof work->value, 0, true};
+  put_tag(&t, r.tag);
+  if (t.ok) {
+    took(&t, md5_crypt_make(r.password, r.len, static_cast<md5_crypt_variant>(r.row->variant), salt,
+                            t.out + t.at, t.cap - t.at));
+  }
+  return emit(t, out, outcap, length, error);
+}
+
+bool md5_crypt_identify(const reading& at, scheme_info* info) {
+  md5_crypt_setting s;
+  if (md5_crypt_read(at.body, &s) != 0) {
+    return false;
+  }
+  info->params = scheme_takes_salt_text;
+  info->salt_length = s.salt_length;
+  return true;
+}
+
+std::int32_t md5_crypt_verify(const reading& at, const std::uint8_t* password, std::uint32_t len) {
+  return md5_crypt_check(password, len, at.body);
+}
+
+// --- SHA-crypt --------------------------------------------------------------
+
+std::uint32_t sha_crypt_takes(const scheme_row&, scheme_form) {
+  return scheme_takes_rounds | scheme_takes_salt_text | scheme_takes_no_nul |
+         scheme_takes_crypt_length;
+}
+
+bool sha_crypt_range(const scheme_row&, scheme_form, scheme_param param, scheme_range* range) {
+  if (param == scheme_param::rounds) {
+    *range = {sha_crypt_min_rounds, sha_crypt_max_rounds};
+    return true;
+  }
+  if (param == scheme_param::salt_text) {
+    *range = {1, sha_crypt_max_salt_length};
+    return true;
+  }
+  return false;
+}
+
+bool sha_crypt_check_salt(const scheme_row&, const make_request& r, scheme_error* error) {
+  return crypt_salt_fits(r.params.salt_text, 1, sha_crypt_max_salt_length, error);
+}
+
+bool sha_crypt_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,
+                     std::uint32_t* length, scheme_error* error) {
+  const char* salt = nullptr;
+  if (!salt_text_or_fresh(r, work, sha_crypt_max_salt_length, &salt, error)) {
+    return false;
+  }
+  text_out t{work->value, sizeof work->value, 0, true};
+  put_tag(&t, r.tag);
+  if (t.ok) {
+    took(&t, sha_crypt_make(r.password, r.len, static_cast<sha_crypt_variant>(r.row->variant), salt,
+                            r.params.rounds, t.out + t.at, t.cap - t.at));
+  }
+  return emit(t, out, outcap, length, error);
+}
+
+bool sha_crypt_identify(const reading& at, scheme_info* info) {
+  sha_crypt_setting s;
+  if (sha_crypt_read(at.body, &s) != 0) {
+    return false;
+  }
+  info->params = scheme_takes_rounds | scheme_takes_salt_text;
+  info->rounds = s.rounds;
+  info->salt_length = s.salt_length;
+  return true;
+}
+
+std::int32_t sha_crypt_verify(const reading& at, const std::uint8_t* password, std::uint32_t len) {
+  return sha_crypt_check(password, len, at.body);
+}
+
+// --- bcrypt ------------------------------------------------------------------
+
+std::uint32_t bcrypt_takes(const scheme_row&, scheme_form) {
+  return scheme_takes_cost | scheme_takes_salt_bytes | scheme_takes_salt_text |
+         scheme_takes_no_nul | scheme_takes_crypt_length;
+}
+
+bool bcrypt_range(const scheme_row&, scheme_form, scheme_param param, scheme_range* range) {
+  switch (param) {
+    case scheme_param::cost:
+      *range = {bcrypt_min_cost, bcrypt_max_cost};
+      return true;
+    case scheme_param::salt:
+      *range = {bcrypt_salt_length, bcrypt_salt_length};
+      return true;
+    case scheme_param::salt_text:
+      *range = {bcrypt_salt_text_length, bcrypt_salt_text_length};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// bcrypt's 22 salt characters: its alphabet (the crypt alphabet's characters
+// in another order), and a last one whose 4 unused bits are zero, so that
+// the value holds the salt as it was given.
+bool bcrypt_check_salt(const scheme_row&, const make_request& r, scheme_error* error) {
+  const char* text = r.params.salt_text;
+  if (text == nullptr) {
+    return true;
+  }
+  std::uint8_t salt[bcrypt_salt_length];
+  const bool fits = bcrypt_salt_decode(text, salt) == 0;
+  mem_zero(salt, sizeof salt);
+  if (fits) {
+    const char last = text[bcrypt_salt_text_length - 1U];
+    if (last == '.' || last == 'O' || last == 'e' || last == 'u') {
+      return true;
+    }
+  }
+  refuse(error, scheme_status::bad_salt, scheme_param::salt_text,
+         {bcrypt_salt_text_length, bcrypt_salt_text_length});
+  if (error != nullptr) {
+    error->alphabet = bcrypt_alphabet_words;
+  }
+  return false;
+}
+
+bool bcrypt_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,
+                  std::uint32_t* length, scheme_error* error) {
+  const std::uint8_t* salt = r.params.salt;
+  if (r.params.salt_text != nullptr) {
+    static_cast<void>(bcrypt_salt_decode(r.params.salt_text, work->salt));
+    salt = work->salt;
+  } else if (salt == nullptr) {
+    if (!fresh_salt(work, bcrypt_salt_length, false, error)) {
+      return false;
+    }
+    salt = work->salt;
+  }
+  const std::uint32_t cost = r.params.cost != 0U ? r.params.cost : scheme_bcrypt_default_cost;
+  text_out t{work->value, sizeof work->value, 0, true};
+  put_tag(&t, r.tag);
+  if (t.ok) {
+    took(&t, bcrypt_make(r.password, r.len, static_cast<bcrypt_variant>(r.row->variant), cost, salt,
+                         t.out + t.at, t.cap - t.at));
+  }
+  return emit(t, out, outcap, length, error);
+}
+
+bool bcrypt_identify(const reading& at, scheme_info* info) {
+  bcrypt_setting s;
+  if (bcrypt_read(at.body, &s) != 0) {
+    return false;
+  }
+  info->params = scheme_takes_cost | scheme_takes_salt_bytes;
+  info->cost = s.cost;
+  info->salt_length = bcrypt_salt_length;
+  return true;
+}
+
+std::int32_t bcrypt_verify(const reading& at, const std::uint8_t* password, std::uint32_t len) {
+  return bcrypt_check(password, len, at.body);
+}
+
+// --- Argon2 ------------------------------------------------------------------
+
+std::uint32_t argon2_takes(const scheme_row&, scheme_form) {
+  return scheme_takes_argon2 | scheme_takes_salt_bytes;
+}
+
+bool argon2_range(const scheme_row&, scheme_form, scheme_param param, scheme_range* range) {
+  switch (param) {
+    case scheme_param::memory:
+      *range = {8, argon2_max_memory_kib};
+      return true;
+    case scheme_param::passes:
+      *range = {1, argon2_max_passes};
+      return true;
+    case scheme_param::lanes:
+      *range = {1, argon2_max_lanes};
+      return true;
+    case scheme_param::salt:
+      *range = {argon2_salt_min, scheme_salt_max_length};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The parameters with their defaults in place.
+argon2_params argon2_params_of(const make_request& r) {
+  argon2_params p{};
+  p.type = static_cast<argon2_type>(r.row->variant);
+  p.memory_kib = r.params.memory_kib != 0U ? r.params.memory_kib : scheme_argon2_default_memory_kib;
+  p.passes = r.params.passes != 0U ? r.params.passes : scheme_argon2_default_passes;
+  p.lanes = r.params.lanes != 0U ? r.params.lanes : scheme_argon2_default_lanes;
+  return p;
+}
+
+// RFC 9106, section 3.1: at least 8 KiB of memory for each lane.
+bool argon2_check_memory(const scheme_row&, const make_request& r, scheme_error* error) {
+  const argon2_params p = argon2_params_of(r);
+  if (p.memory_kib < 8U * p.lanes) {
+    return refuse(error, scheme_status::memory_per_lane, scheme_param::memory,
+                  {8U * p.lanes, argon2_max_memory_kib});
+  }
+  return true;
+}
+
+bool argon2_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,
+                  std::uint32_t* length, scheme_error* error) {
+  argon2_params p = argon2_params_of(r);
+  p.salt = r.params.salt;
+  p.salt_length = r.params.salt_length;
+  if (p.salt == nullptr) {
+    if (!fresh_salt(work, argon2_salt_default, false, error)) {
+      return false;
+    }
+    p.salt = work->salt;
+    p.salt_length = argon2_salt_default;
+  }
+  text_out t{work->value, sizeof work->value, 0, true};
+  put_tag(&t, r.tag);
+  if (!t.ok) {
+    return refuse(error, scheme_status::output_too_small);
+  }
+  errno = 0;
+  const std::int32_t n =
+      argon2_phc_make(&p, r.password, r.len, argon2_tag_length, t.out + t.at, t.cap - t.at);
+  if (n < 0) {
+    // Every parameter was checked: only the memory can have failed.
+    const int why = errno != 0 ? errno : ENOMEM;
+    refuse(error, scheme_status::memory_failed);
+    if (error != nullptr) {
+      error->error_number = why;
+    }
+    return false;
+  }
+  took(&t, n);
+  return emit(t, out, outcap, length, error);
+}
+
+bool argon2_identify(const reading& at, scheme_info* info) {
+  argon2_phc_setting s;
+  if (argon2_phc_read(at.body, &s) != 0) {
+    return false;
+  }
+  info->params = scheme_takes_argon2 | scheme_takes_salt_bytes;
+  info->memory_kib = s.memory_kib;
+  info->passes = s.passes;
+  info->lanes = s.lanes;
+  info->salt_length = s.salt_length;
+  return true;
+}
+
+std::int32_t argon2_verify(const reading& at, const std::uint8_t* password, std::uint32_t len) {
+  return argon2_phc_check(password, len, at.body);
+}
+
+}  // namespace
+
+const scheme_family md5_crypt_family = {md5_crypt_takes, md5_crypt_range, md5_crypt_check_salt,
+                                        md5_crypt_value, crypt_reads,     md5_crypt_identify,
+                                        md5_crypt_verify};
+const scheme_family sha_crypt_family = {sha_crypt_takes, sha_crypt_range, sha_crypt_check_salt,
+                                        sha_crypt_value, crypt_reads,     sha_crypt_identify,
+                                        sha_crypt_verify};
+const scheme_family bcrypt_family = {bcrypt_takes, bcrypt_range,    bcrypt_check_salt, bcrypt_value,
+                                     crypt_reads,  bcrypt_identify, bcrypt_verify};
+const scheme_family argon2_family = {argon2_takes, argon2_range, argon2_check_memory,
+                                     argon2_value, crypt_reads,  argon2_identify,
+                                     argon2_verify};
+
+}  // namespace schemehash::detail

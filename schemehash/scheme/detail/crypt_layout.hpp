@@ -1,0 +1,72 @@
+#pragma once
+
+// The crypt(3) strings and the PHC string under their tags: bare in the
+// plain form, {CRYPT} (or {ARGON2}) for the directory servers, the mail
+// server's own tags in its form. Each row's module (md5_crypt.hpp,
+// sha_crypt.hpp, bcrypt.hpp, argon2.hpp) writes and reads the text itself.
+
+#include <cstdint>
+
+#include "schemehash/crypt/bcrypt.hpp"
+#include "schemehash/crypt/md5_crypt.hpp"
+#include "schemehash/crypt/sha_crypt.hpp"
+#include "schemehash/kdf/argon2.hpp"
+#include "schemehash/scheme/detail/row.hpp"
+
+namespace schemehash::detail {
+
+extern const scheme_family md5_crypt_family;
+extern const scheme_family sha_crypt_family;
+extern const scheme_family bcrypt_family;
+extern const scheme_family argon2_family;
+
+// Argon2's tag, and the salt it draws and the shortest it takes (RFC 9106,
+// section 3.1, recommends 16 bytes and asks for at least 8).
+inline constexpr std::uint32_t argon2_tag_length = 32;
+inline constexpr std::uint32_t argon2_salt_default = 16;
+inline constexpr std::uint32_t argon2_salt_min = 8;
+
+// Whether a crypt or PHC row reads `body` under `tag` (null: bare): its
+// prefix, and a tag of its forms or its more_tags. Shared by the families
+// of this header.
+bool crypt_reads(const scheme_row& row, const char* tag, const char* body, scheme_form* form,
+                 std::uint32_t* layout);
+
+// A crypt or PHC row: bare in the plain form, under `ldap` and `dovecot` (or
+// in neither) in the others, written with `prefix` by its module; the
+// longest value is `text` characters after the tag.
+constexpr scheme_row crypt_row(scheme_id id, const char* name, const scheme_family* family,
+                               std::uint32_t variant, const char* prefix, const char* ldap,
+                               const char* dovecot, std::uint32_t text) {
+  scheme_row r = empty_row(id, name, family);
+  r.variant = variant;
+  r.prefix = prefix;
+  r.form_tags[0] = "";
+  r.form_tags[1] = ldap;
+  r.form_tags[2] = dovecot;
+  r.longest = longest_tag(r) + text;
+  return r;
+}
+
+// The longest PHC string the Argon2 rows write:
+// "$argon2id$v=19$m=2097152,t=1000,p=255$" salt "$" tag.
+constexpr std::uint32_t argon2_longest_text() {
+  return 38U + (scheme_salt_max_length * 4U + 2U) / 3U + 1U + (argon2_tag_length * 4U + 2U) / 3U;
+}
+
+constexpr scheme_row with_other_name(scheme_row r, const char* other_name) {
+  r.other_name = other_name;
+  return r;
+}
+
+constexpr scheme_row with_more_tag(scheme_row r, read_tag more) {
+  r.more_tags[0] = more;
+  return r;
+}
+
+constexpr scheme_row with_read_prefix(scheme_row r, const char* read_prefix) {
+  r.read_prefix = read_prefix;
+  return r;
+}
+
+}  // namespace schemehash::detail

@@ -1,0 +1,192 @@
+// scheme_check and scheme_make: the rules every row shares, once, then the
+// row's family for its own; and the text helpers the families write with.
+
+#include <cerrno>
+
+#include "schemehash/detail/crypt_text.hpp"
+#include "schemehash/detail/decimal.hpp"
+#include "schemehash/scheme/detail/row.hpp"
+#include "schemehash/scheme/scheme.hpp"
+#include "schemehash/support/bytes.hpp"
+#include "schemehash/support/random.hpp"
+
+namespace schemehash {
+
+namespace detail {
+
+void put_text(text_out* t, const char* text, std::uint32_t n) {
+  if (!t->ok || n > t->cap - 1U - t->at) {
+    t->ok = false;
+    return;
+  }
+  mem_copy(t->out + t->at, n, text);
+  t->at += n;
+}
+
+void put_string(text_out* t, const char* text) { put_text(t, text, str_length(text)); }
+
+void put_decimal(text_out* t, std::uint32_t v) {
+  char digits[decimal_max_chars];
+  put_text(t, digits, decimal_write(v, digits));
+}
+
+void put_tag(text_out* t, const char* tag) {
+  if (*tag != '\0') {
+    put_text(t, "{", 1);
+    put_string(t, tag);
+    put_text(t, "}", 1);
+  }
+}
+
+void took(text_out* t, std::int32_t written) {
+  if (!t->ok || written < 0) {
+    t->ok = false;
+    return;
+  }
+  t->at += static_cast<std::uint32_t>(written);
+}
+
+bool refuse(scheme_error* error, scheme_status status, scheme_param param, scheme_range range) {
+  if (error != nullptr) {
+    *error = scheme_error{status, param, range, nullptr, 0};
+  }
+  return false;
+}
+
+bool fresh_salt(make_work* work, std::uint32_t n, bool text, scheme_error* error) {
+  if (random_fill(work->salt, n) != 0) {
+    const int why = errno;
+    refuse(error, scheme_status::random_failed);
+    if (error != nullptr) {
+      error->error_number = why;
+    }
+    return false;
+  }
+  if (text) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      work->salt_text[i] = crypt_alphabet[work->salt[i] & 63U];
+    }
+    work->salt_text[n] = '\0';
+  }
+  return true;
+}
+
+}  // namespace detail
+
+namespace {
+
+// A parameter given as a number, with the flag of the rows that take it.
+struct numeric {
+  scheme_param param;
+  std::uint32_t value;
+  std::uint32_t flag;
+};
+
+// The checks of scheme_check, which scheme_make runs first: `*r` filled
+// for the row's family when they pass.
+bool check_request(scheme_id id, const scheme_params* given, detail::make_request* r,
+                   scheme_error* error) {
+  r->params = given != nullptr ? *given : scheme_params{};
+  scheme_params& p = r->params;
+  if (!detail::scheme_find(id, &r->row)) {
+    return detail::refuse(error, scheme_status::unknown_scheme);
+  }
+  const detail::scheme_row& row = *r->row;
+  r->form = p.form;
+  r->tag = detail::tag_of(row, p.form);
+  if (r->tag == nullptr) {
+    const bool read_only = (row.family->takes(row, p.form) & scheme_takes_read_only) != 0U;
+    return detail::refuse(error,
+                          read_only ? scheme_status::read_only : scheme_status::no_name_in_form,
+                          scheme_param::form);
+  }
+  // Salt bytes with a length of 0 are no salt; a length with no bytes asks
+  // for a fresh salt of that length.
+  if (p.salt_length == 0U) {
+    p.salt = nullptr;
+  }
+  if (p.salt_length != 0U && p.salt_text != nullptr) {
+    return detail::refuse(error, scheme_status::bad_argument, scheme_param::salt_text);
+  }
+  const std::uint32_t takes = row.family->takes(row, p.form);
+  const numeric numbers[] = {
+      {scheme_param::rounds, p.rounds, scheme_takes_rounds},
+      {scheme_param::cost, p.cost, scheme_takes_cost},
+      {scheme_param::memory, p.memory_kib, scheme_takes_argon2},
+      {scheme_param::passes, p.passes, scheme_takes_argon2},
+      {scheme_param::lanes, p.lanes, scheme_takes_argon2},
+      {scheme_param::salt, p.salt != nullptr ? p.salt_length : 0U, scheme_takes_salt_bytes},
+      {scheme_param::salt_length, p.salt == nullptr ? p.salt_length : 0U, scheme_takes_salt_length},
+  };
+  for (const numeric& n : numbers) {
+    if (n.value == 0U) {
+      continue;
+    }
+    scheme_range range{};
+    if ((takes & n.flag) == 0U || !row.family->range(row, p.form, n.param, &range)) {
+      return detail::refuse(error, scheme_status::not_taken, n.param);
+    }
+    if (n.value < range.low || n.value > range.high) {
+      return detail::refuse(
+          error,
+          n.param == scheme_param::salt ? scheme_status::bad_salt : scheme_status::out_of_range,
+          n.param, range);
+    }
+  }
+  if (p.salt_text != nullptr && (takes & scheme_takes_salt_text) == 0U) {
+    return detail::refuse(error, scheme_status::not_taken, scheme_param::salt_text);
+  }
+  return row.family->check(row, *r, error);
+}
+
+}  // namespace
+
+std::int32_t scheme_check(scheme_id id, const scheme_params* params, scheme_error* error) {
+  detail::make_request r{};
+  return check_request(id, params, &r, error) ? 0 : -1;
+}
+
+std::int32_t scheme_make(scheme_id id, const scheme_params* params, const std::uint8_t* password,
+                         std::uint32_t len, char* out, std::uint32_t outcap, scheme_error* error) {
+  if (out == nullptr || outcap == 0U) {
+    detail::refuse(error,
+                   out == nullptr ? scheme_status::bad_argument : scheme_status::output_too_small);
+    return -1;
+  }
+  out[0] = '\0';
+  detail::make_request r{};
+  if (!check_request(id, params, &r, error)) {
+    return -1;
+  }
+  if (password == nullptr && len != 0U) {
+    detail::refuse(error, scheme_status::bad_argument, scheme_param::password);
+    return -1;
+  }
+  const std::uint32_t takes = r.row->family->takes(*r.row, r.form);
+  if ((takes & scheme_takes_no_nul) != 0U && detail::holds_nul(password, len)) {
+    detail::refuse(error, scheme_status::password_has_nul, scheme_param::password);
+    return -1;
+  }
+  if ((takes & scheme_takes_crypt_length) != 0U && len > detail::crypt_max_password_length) {
+    detail::refuse(error, scheme_status::password_too_long, scheme_param::password,
+                   {0, detail::crypt_max_password_length});
+    return -1;
+  }
+  r.password = password;
+  r.len = len;
+
+  detail::make_work work;
+  std::uint32_t length = 0;
+  const bool made = r.row->family->make(r, &work, out, outcap, &length, error);
+  mem_zero(&work, sizeof work);
+  if (!made) {
+    out[0] = '\0';
+    return -1;
+  }
+  if (error != nullptr) {
+    *error = scheme_error{scheme_status::ok, scheme_param::none, {0, 0}, nullptr, 0};
+  }
+  return static_cast<std::int32_t>(length);
+}
+
+}  // namespace schemehash

@@ -1,0 +1,257 @@
+// The scheme table: one row per scheme, in the order of scheme_id, and the
+// calls that look a row up by its id or name.
+
+#include <initializer_list>
+
+#include "schemehash/kdf/pbkdf2.hpp"
+#include "schemehash/scheme/detail/crypt_layout.hpp"
+#include "schemehash/scheme/detail/digest_layout.hpp"
+#include "schemehash/scheme/detail/pbkdf2_layout.hpp"
+#include "schemehash/scheme/detail/salted_md5_layout.hpp"
+#include "schemehash/scheme/scheme.hpp"
+
+namespace schemehash {
+
+namespace detail {
+
+namespace {
+
+constexpr std::uint32_t variant(md5_crypt_variant v) { return static_cast<std::uint32_t>(v); }
+constexpr std::uint32_t variant(sha_crypt_variant v) { return static_cast<std::uint32_t>(v); }
+constexpr std::uint32_t variant(bcrypt_variant v) { return static_cast<std::uint32_t>(v); }
+constexpr std::uint32_t variant(argon2_type v) { return static_cast<std::uint32_t>(v); }
+
+// The schemes, in the order of scheme_id. A new scheme is one row here (and
+// its member of scheme_id), built by its family's header. The mail server
+// reads Base64 MD5 as {LDAP-MD5} (its {MD5} is MD5-crypt, which the
+// MD5-CRYPT row reads under that tag), hex MD4 and MD5 as {PLAIN-MD4} and
+// {PLAIN-MD5}, and SHA-1 also as {SHA1}; it has no name for RIPEMD-160,
+// Base64 MD4 or SHA-384. PBKDF2-SHA1 is written as {PBKDF2}, the tag that
+// OpenLDAP's pw-pbkdf2 and passlib share (pw-pbkdf2 also reads
+// {PBKDF2-SHA1}); the mail server's own layout under that tag is told apart
+// by its body, which begins with "$1$".
+constexpr scheme_row scheme_rows[] = {
+    digest_row<md4_traits>(scheme_id::md4, "MD4", false, nullptr,
+                           {"PLAIN-MD4", scheme_form::dovecot, digest_hex}),
+    digest_row<md5_traits>(scheme_id::md5, "MD5", false, "LDAP-MD5",
+                           {"PLAIN-MD5", scheme_form::dovecot, digest_hex}),
+    digest_row<md5_traits>(scheme_id::smd5, "SMD5", true, "SMD5"),
+    digest_row<rmd160_traits>(scheme_id::rmd160, "RMD160", false, nullptr),
+    digest_row<sha1_traits>(scheme_id::sha, "SHA", false, "SHA",
+                            {"SHA1", scheme_form::dovecot, digest_base64}),
+    digest_row<sha1_traits>(scheme_id::ssha, "SSHA", true, "SSHA"),
+    digest_row<sha256_traits>(scheme_id::sha256, "SHA256", false, "SHA256"),
+    digest_row<sha256_traits>(scheme_id::ssha256, "SSHA256", true, "SSHA256"),
+    digest_row<sha384_traits>(scheme_id::sha384, "SHA384", false, nullptr),
+    digest_row<sha384_traits>(scheme_id::ssha384, "SSHA384", true, nullptr),
+    digest_row<sha512_traits>(scheme_id::sha512, "SHA512", false, "SHA512"),
+    digest_row<sha512_traits>(scheme_id::ssha512, "SSHA512", true, "SSHA512"),
+    with_more_tag(crypt_row(scheme_id::md5_crypt, "MD5-CRYPT", &md5_crypt_family,
+                            variant(md5_crypt_variant::md5), "$1$", "CRYPT", "MD5-CRYPT",
+                            md5_crypt_max_text_length),
+                  {"MD5", scheme_form::dovecot, 0}),
+    crypt_row(scheme_id::apr1, "APR1", &md5_crypt_family, variant(md5_crypt_variant::apr1),
+              "$apr1$", nullptr, nullptr, md5_crypt_max_text_length),
+    crypt_row(scheme_id::sha256_crypt, "SHA256-CRYPT", &sha_crypt_family,
+              variant(sha_crypt_variant::sha256), "$5$", "CRYPT", "SHA256-CRYPT",
+              sha_crypt_max_length),
+    crypt_row(scheme_id::sha512_crypt, "SHA512-CRYPT", &sha_crypt_family,
+              variant(sha_crypt_variant::sha512), "$6$", "CRYPT", "SHA512-CRYPT",
+              sha_crypt_max_length),
+    with_read_prefix(with_other_name(crypt_row(scheme_id::bcrypt, "BCRYPT", &bcrypt_family,
+                                               variant(bcrypt_variant::b), "$2b$", "CRYPT",
+                                               "BLF-CRYPT", bcrypt_text_length),
+                                     "BLF-CRYPT"),
+                     "$2a$"),
+    crypt_row(scheme_id::bcrypt_2y, "BCRYPT-2Y", &bcrypt_family, variant(bcrypt_variant::y), "$2y$",
+              "CRYPT", "BLF-CRYPT", bcrypt_text_length),
+    crypt_row(scheme_id::argon2id, "ARGON2ID", &argon2_family, variant(argon2_type::id),
+              "$argon2id$", "ARGON2", "ARGON2ID", argon2_longest_text()),
+    crypt_row(scheme_id::argon2i, "ARGON2I", &argon2_family, variant(argon2_type::i), "$argon2i$",
+              "ARGON2", "ARGON2I", argon2_longest_text()),
+    pbkdf2_row<sha1_traits>(scheme_id::pbkdf2_sha1, "PBKDF2-SHA1", "PBKDF2", pbkdf2_hmac_sha1,
+                            "PBKDF2", {"PBKDF2-SHA1", scheme_form::ldap, pbkdf2_openldap}),
+    pbkdf2_row<sha256_traits>(scheme_id::pbkdf2_sha256, "PBKDF2-SHA256", nullptr,
+                              pbkdf2_hmac_sha256),
+    pbkdf2_row<sha512_traits>(scheme_id::pbkdf2_sha512, "PBKDF2-SHA512", nullptr,
+                              pbkdf2_hmac_sha512),
+    pbkdf2_389_row(scheme_id::pbkdf2_sha256_389, "PBKDF2_SHA256", pbkdf2_hmac_sha256),
+    salted_md5_row(scheme_id::salted_md5, "SALTED-MD5"),
+};
+
+constexpr std::uint32_t row_count = sizeof scheme_rows / sizeof scheme_rows[0];
+
+constexpr bool rows_follow_ids() {
+  std::uint32_t i = 0;
+  for (const scheme_row& row : scheme_rows) {
+    if (static_cast<std::uint32_t>(row.id) != i++) {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr bool rows_fit_buffers() {
+  for (const scheme_row& row : scheme_rows) {
+    if (row.digest_length > max_digest_length || row.longest >= scheme_value_capacity) {
+      return false;
+    }
+  }
+  return true;
+}
+
+static_assert(rows_follow_ids(), "row i of scheme_rows is scheme_id i");
+static_assert(rows_fit_buffers(),
+              "every digest fits max_digest_length and every value with the longest salt and "
+              "parameters fits scheme_value_capacity");
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool scheme_find(scheme_id id, const scheme_row** row) {
+  const auto i = static_cast<std::uint32_t>(id);
+  if (i >= row_count) {
+    return false;
+  }
+  *row = &scheme_rows[i];
+  return true;
+}
+
+void scheme_rows_all(const scheme_row** rows, std::uint32_t* count) {
+  *rows = scheme_rows;
+  *count = row_count;
+}
+
+const char* tag_of(const scheme_row& row, scheme_form form) {
+  const auto f = static_cast<std::uint32_t>(form);
+  return f < 3U ? row.form_tags[f] : nullptr;
+}
+
+// The comparison stops at the first character that differs, and a NUL
+// differs from every name character, so nothing past the NUL of `text` is
+// read.
+std::uint32_t name_prefix(const char* text, const char* name) {
+  std::uint32_t i = 0;
+  while (name[i] != '\0' && ascii_upper(text[i]) == name[i]) {
+    ++i;
+  }
+  return name[i] == '\0' ? i : 0U;
+}
+
+bool names_tag(const char* text, const char* tag) {
+  if (tag == nullptr || *tag == '\0') {
+    return false;
+  }
+  const std::uint32_t n = name_prefix(text, tag);
+  return n != 0U && text[n] == '}';
+}
+
+bool starts_with(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (*text != *prefix) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool tag_form(const scheme_row& row, const char* tag, scheme_form* form, std::uint32_t* layout) {
+  for (const scheme_form f : {scheme_form::ldap, scheme_form::dovecot, scheme_form::plain}) {
+    if (names_tag(tag, tag_of(row, f))) {
+      *form = f;
+      return true;
+    }
+  }
+  for (const read_tag& more : row.more_tags) {
+    if (names_tag(tag, more.tag)) {
+      *form = more.form;
+      *layout = more.layout;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace detail
+
+std::int32_t scheme_lookup(const char* name, scheme_id* id) {
+  if (name == nullptr || id == nullptr) {
+    return -1;
+  }
+  const bool braced = name[0] == '{';
+  const char* text = braced ? name + 1 : name;
+  for (const detail::scheme_row& row : detail::scheme_rows) {
+    for (const char* candidate : {row.name, row.other_name}) {
+      if (candidate == nullptr) {
+        continue;
+      }
+      const std::uint32_t n = detail::name_prefix(text, candidate);
+      if (n == 0U) {
+        continue;
+      }
+      const char* end = text + n;
+      if (braced) {
+        if (*end != '}') {
+          continue;
+        }
+        ++end;
+      }
+      if (*end == '\0') {
+        *id = row.id;
+        return 0;
+      }
+    }
+  }
+  return -1;
+}
+
+const char* scheme_name(scheme_id id) {
+  const detail::scheme_row* row = nullptr;
+  return detail::scheme_find(id, &row) ? row->name : nullptr;
+}
+
+std::int32_t scheme_takes(scheme_id id, scheme_form form) {
+  const detail::scheme_row* row = nullptr;
+  if (!detail::scheme_find(id, &row) || detail::tag_of(*row, form) == nullptr) {
+    return -1;
+  }
+  return static_cast<std::int32_t>(row->family->takes(*row, form));
+}
+
+std::int32_t scheme_param_range(scheme_id id, scheme_form form, scheme_param param,
+                                scheme_range* range) {
+  const detail::scheme_row* row = nullptr;
+  scheme_range r{};
+  if (range == nullptr || !detail::scheme_find(id, &row) || detail::tag_of(*row, form) == nullptr ||
+      !row->family->range(*row, form, param, &r)) {
+    return -1;
+  }
+  *range = r;
+  return 0;
+}
+
+std::int32_t scheme_param_range_any(scheme_param param, scheme_range* range) {
+  if (range == nullptr) {
+    return -1;
+  }
+  bool any = false;
+  scheme_range widest{0xffffffffU, 0};
+  for (const detail::scheme_row& row : detail::scheme_rows) {
+    for (const scheme_form form : {scheme_form::plain, scheme_form::ldap, scheme_form::dovecot}) {
+      scheme_range r{};
+      if (detail::tag_of(row, form) != nullptr && row.family->range(row, form, param, &r)) {
+        any = true;
+        widest.low = r.low < widest.low ? r.low : widest.low;
+        widest.high = r.high > widest.high ? r.high : widest.high;
+      }
+    }
+  }
+  if (!any) {
+    return -1;
+  }
+  *range = widest;
+  return 0;
+}
+
+}  // namespace schemehash

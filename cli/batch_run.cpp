@@ -296,9 +296,8 @@ void run_batch(const make_options& o) {
   // turn. With more, a reader thread fills the chunks, the workers make
   // them and the main thread writes them out, twice as many chunks in
   // flight as workers, so that reading, making and writing overlap and a
-  // chunk made late does not hold up the reader. (A chunk for each worker
-  // and two more measured as fast for a million lines, whose chunks' pages
-  // are faulted in on first use, and 15 % slower for ten million.)
+  // chunk made late does not hold up the reader (bench/README.md has the
+  // figures behind the counts).
   run.slots = jobs == 1U ? 1U : 2U * jobs > max_chunks ? max_chunks : 2U * jobs;
   run.chunks = std::make_unique<chunk[]>(run.slots);
   run.queue = std::make_unique<chunk*[]>(run.slots);

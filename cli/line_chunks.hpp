@@ -27,7 +27,7 @@ namespace schemehash::cli {
 // slow schemes), and no line is begun past `chunk_input` bytes of passwords.
 // Each chunk costs a few hand-offs between threads, a wake-up and a switch
 // when one waits: chunks of 4096 lines keep that below a hundredth of the
-// work, where 1024 made the writer's wake-ups the limit at fifteen workers.
+// work of a chunk (bench/README.md).
 inline constexpr std::uint32_t chunk_lines = 4096;
 inline constexpr std::uint32_t slow_chunk_lines = 4;
 inline constexpr std::uint32_t chunk_output = 1U << 19;

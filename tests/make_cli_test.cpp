@@ -94,10 +94,13 @@ std::string expected_value(const Scheme& s, const std::string& password, const s
   EXPECT_EQ(schemehash::scheme_lookup(s.tag, &id), 0);
   char value[schemehash::scheme_value_capacity];
   const auto* pw = reinterpret_cast<const std::uint8_t*>(password.data());
-  const auto* sl = reinterpret_cast<const std::uint8_t*>(salt.data());
-  EXPECT_GE(schemehash::scheme_make(
-                id, pw, static_cast<std::uint32_t>(password.size()), s.salted ? sl : nullptr,
-                s.salted ? static_cast<std::uint32_t>(salt.size()) : 0U, value, sizeof value),
+  schemehash::scheme_params p{};
+  if (s.salted) {
+    p.salt = reinterpret_cast<const std::uint8_t*>(salt.data());
+    p.salt_length = static_cast<std::uint32_t>(salt.size());
+  }
+  EXPECT_GE(schemehash::scheme_make(id, &p, pw, static_cast<std::uint32_t>(password.size()), value,
+                                    sizeof value, nullptr),
             0);
   return value;
 #endif

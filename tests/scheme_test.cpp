@@ -555,7 +555,7 @@ TEST(Scheme, AllocatesNothing) {
   {
     const heap_switch::scope watch(0);
     for (const Expected& e : schemes) {
-      const scheme_params p = with_salt(e.salted ? salt : "");
+      const scheme_params p = e.salted ? with_salt(salt) : scheme_params{};
       results.push_back(scheme_make(e.id, &p, bytes(horse), u32(horse.size()), out.data(),
                                     u32(out.size()), nullptr));
     }

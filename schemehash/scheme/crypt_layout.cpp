@@ -66,19 +66,6 @@ bool salt_text_or_fresh(const make_request& r, make_work* work, std::uint32_t n,
   return true;
 }
 
-// The module's text after the tag, in work->value; then the whole value
-// into `out` when it fits.
-bool emit(const text_out& t, char* out, std::uint32_t outcap, std::uint32_t* length,
-          scheme_error* error) {
-  if (!t.ok || t.at > outcap - 1U) {
-    return refuse(error, scheme_status::output_too_small);
-  }
-  mem_copy(out, t.at, t.out);
-  out[t.at] = '\0';
-  *length = t.at;
-  return true;
-}
-
 // --- MD5-crypt and APR1 -----------------------------------------------------
 
 std::uint32_t md5_crypt_takes(const scheme_row& row, scheme_form) {
@@ -88,12 +75,12 @@ std::uint32_t md5_crypt_takes(const scheme_row& row, scheme_form) {
               : 0U);
 }
 
+constexpr param_range md5_crypt_ranges[] = {
+    {scheme_param::salt_text, {1, md5_crypt_max_salt_length}},
+};
+
 bool md5_crypt_range(const scheme_row&, scheme_form, scheme_param param, scheme_range* range) {
-  if (param != scheme_param::salt_text) {
-    return false;
-  }
-  *range = {1, md5_crypt_max_salt_length};
-  return true;
+  return range_in(md5_crypt_ranges, param, range);
 }
 
 bool md5_crypt_check_salt(const scheme_row&, const make_request& r, scheme_error* error) {
@@ -112,7 +99,7 @@ bool md5_crypt_value(const make_request& r, make_work* work, char* out, std::uin
     took(&t, md5_crypt_make(r.password, r.len, static_cast<md5_crypt_variant>(r.row->variant), salt,
                             t.out + t.at, t.cap - t.at));
   }
-  return emit(t, out, outcap, length, error);
+  return emit_text(t, out, outcap, length, error);
 }
 
 bool md5_crypt_identify(const reading& at, scheme_info* info) {
@@ -136,16 +123,13 @@ std::uint32_t sha_crypt_takes(const scheme_row&, scheme_form) {
          scheme_takes_crypt_length;
 }
 
+constexpr param_range sha_crypt_ranges[] = {
+    {scheme_param::rounds, {sha_crypt_min_rounds, sha_crypt_max_rounds}},
+    {scheme_param::salt_text, {1, sha_crypt_max_salt_length}},
+};
+
 bool sha_crypt_range(const scheme_row&, scheme_form, scheme_param param, scheme_range* range) {
-  if (param == scheme_param::rounds) {
-    *range = {sha_crypt_min_rounds, sha_crypt_max_rounds};
-    return true;
-  }
-  if (param == scheme_param::salt_text) {
-    *range = {1, sha_crypt_max_salt_length};
-    return true;
-  }
-  return false;
+  return range_in(sha_crypt_ranges, param, range);
 }
 
 bool sha_crypt_check_salt(const scheme_row&, const make_request& r, scheme_error* error) {
@@ -164,7 +148,7 @@ bool sha_crypt_value(const make_request& r, make_work* work, char* out, std::uin
     took(&t, sha_crypt_make(r.password, r.len, static_cast<sha_crypt_variant>(r.row->variant), salt,
                             r.params.rounds, t.out + t.at, t.cap - t.at));
   }
-  return emit(t, out, outcap, length, error);
+  return emit_text(t, out, outcap, length, error);
 }
 
 bool sha_crypt_identify(const reading& at, scheme_info* info) {
@@ -189,20 +173,14 @@ std::uint32_t bcrypt_takes(const scheme_row&, scheme_form) {
          scheme_takes_no_nul | scheme_takes_crypt_length;
 }
 
+constexpr param_range bcrypt_ranges[] = {
+    {scheme_param::cost, {bcrypt_min_cost, bcrypt_max_cost}},
+    {scheme_param::salt, {bcrypt_salt_length, bcrypt_salt_length}},
+    {scheme_param::salt_text, {bcrypt_salt_text_length, bcrypt_salt_text_length}},
+};
+
 bool bcrypt_range(const scheme_row&, scheme_form, scheme_param param, scheme_range* range) {
-  switch (param) {
-    case scheme_param::cost:
-      *range = {bcrypt_min_cost, bcrypt_max_cost};
-      return true;
-    case scheme_param::salt:
-      *range = {bcrypt_salt_length, bcrypt_salt_length};
-      return true;
-    case scheme_param::salt_text:
-      *range = {bcrypt_salt_text_length, bcrypt_salt_text_length};
-      return true;
-    default:
-      return false;
-  }
+  return range_in(bcrypt_ranges, param, range);
 }
 
 // bcrypt's 22 salt characters: its alphabet (the crypt alphabet's characters
@@ -249,7 +227,7 @@ bool bcrypt_value(const make_request& r, make_work* work, char* out, std::uint32
     took(&t, bcrypt_make(r.password, r.len, static_cast<bcrypt_variant>(r.row->variant), cost, salt,
                          t.out + t.at, t.cap - t.at));
   }
-  return emit(t, out, outcap, length, error);
+  return emit_text(t, out, outcap, length, error);
 }
 
 bool bcrypt_identify(const reading& at, scheme_info* info) {
@@ -273,23 +251,15 @@ std::uint32_t argon2_takes(const scheme_row&, scheme_form) {
   return scheme_takes_argon2 | scheme_takes_salt_bytes;
 }
 
+constexpr param_range argon2_ranges[] = {
+    {scheme_param::memory, {8, argon2_max_memory_kib}},
+    {scheme_param::passes, {1, argon2_max_passes}},
+    {scheme_param::lanes, {1, argon2_max_lanes}},
+    {scheme_param::salt, {argon2_salt_min, scheme_salt_max_length}},
+};
+
 bool argon2_range(const scheme_row&, scheme_form, scheme_param param, scheme_range* range) {
-  switch (param) {
-    case scheme_param::memory:
-      *range = {8, argon2_max_memory_kib};
-      return true;
-    case scheme_param::passes:
-      *range = {1, argon2_max_passes};
-      return true;
-    case scheme_param::lanes:
-      *range = {1, argon2_max_lanes};
-      return true;
-    case scheme_param::salt:
-      *range = {argon2_salt_min, scheme_salt_max_length};
-      return true;
-    default:
-      return false;
-  }
+  return range_in(argon2_ranges, param, range);
 }
 
 // The parameters with their defaults in place.
@@ -342,7 +312,7 @@ bool argon2_value(const make_request& r, make_work* work, char* out, std::uint32
     return false;
   }
   took(&t, n);
-  return emit(t, out, outcap, length, error);
+  return emit_text(t, out, outcap, length, error);
 }
 
 bool argon2_identify(const reading& at, scheme_info* info) {

@@ -66,19 +66,15 @@ std::uint32_t digest_takes(const scheme_row& row, scheme_form) {
   return row.salted ? scheme_takes_salt_bytes | scheme_takes_salt_length : 0U;
 }
 
+// A salted row takes a salt of any length, and draws one of up to
+// scheme_salt_max_length bytes.
+constexpr param_range salted_ranges[] = {
+    {scheme_param::salt, {1, 0xffffffffU}},
+    {scheme_param::salt_length, {1, scheme_salt_max_length}},
+};
+
 bool digest_range(const scheme_row& row, scheme_form, scheme_param param, scheme_range* range) {
-  if (!row.salted) {
-    return false;
-  }
-  if (param == scheme_param::salt) {
-    *range = {1, 0xffffffffU};
-    return true;
-  }
-  if (param == scheme_param::salt_length) {
-    *range = {1, scheme_salt_max_length};
-    return true;
-  }
-  return false;
+  return row.salted && range_in(salted_ranges, param, range);
 }
 
 bool digest_check(const scheme_row&, const make_request&, scheme_error*) { return true; }

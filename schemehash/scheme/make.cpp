@@ -46,6 +46,17 @@ void took(text_out* t, std::int32_t written) {
   t->at += static_cast<std::uint32_t>(written);
 }
 
+bool emit_text(const text_out& t, char* out, std::uint32_t outcap, std::uint32_t* length,
+               scheme_error* error) {
+  if (!t.ok || t.at > outcap - 1U) {
+    return refuse(error, scheme_status::output_too_small);
+  }
+  mem_copy(out, t.at, t.out);
+  out[t.at] = '\0';
+  *length = t.at;
+  return true;
+}
+
 bool refuse(scheme_error* error, scheme_status status, scheme_param param, scheme_range range) {
   if (error != nullptr) {
     *error = scheme_error{status, param, range, nullptr, 0};

@@ -21,17 +21,6 @@ std::uint32_t rounds_of(const make_request& r) {
   return r.params.rounds != 0U ? r.params.rounds : scheme_pbkdf2_default_rounds;
 }
 
-bool emit(const text_out& t, char* out, std::uint32_t outcap, std::uint32_t* length,
-          scheme_error* error) {
-  if (!t.ok || t.at > outcap - 1U) {
-    return refuse(error, scheme_status::output_too_small);
-  }
-  mem_copy(out, t.at, t.out);
-  out[t.at] = '\0';
-  *length = t.at;
-  return true;
-}
-
 // Unpadded Base64 with "." for "+", as OpenLDAP's pw-pbkdf2 writes salt and
 // key.
 void put_openldap_base64(text_out* t, const std::uint8_t* bytes, std::uint32_t n) {
@@ -59,20 +48,19 @@ std::uint32_t pbkdf2_takes(const scheme_row&, scheme_form form) {
          (form == scheme_form::dovecot ? scheme_takes_salt_text : scheme_takes_salt_bytes);
 }
 
+// OpenLDAP's layout takes salt bytes, the mail server's salt text.
+constexpr param_range openldap_ranges[] = {
+    {scheme_param::rounds, {1, scheme_pbkdf2_max_rounds}},
+    {scheme_param::salt, {pbkdf2_salt_length, pbkdf2_salt_length}},
+};
+constexpr param_range dovecot_ranges[] = {
+    {scheme_param::rounds, {1, scheme_pbkdf2_max_rounds}},
+    {scheme_param::salt_text, {1, pbkdf2_max_salt_length}},
+};
+
 bool pbkdf2_range(const scheme_row&, scheme_form form, scheme_param param, scheme_range* range) {
-  if (param == scheme_param::rounds) {
-    *range = {1, scheme_pbkdf2_max_rounds};
-    return true;
-  }
-  if (param == scheme_param::salt && form != scheme_form::dovecot) {
-    *range = {pbkdf2_salt_length, pbkdf2_salt_length};
-    return true;
-  }
-  if (param == scheme_param::salt_text && form == scheme_form::dovecot) {
-    *range = {1, pbkdf2_max_salt_length};
-    return true;
-  }
-  return false;
+  return form == scheme_form::dovecot ? range_in(dovecot_ranges, param, range)
+                                      : range_in(openldap_ranges, param, range);
 }
 
 // The mail server's salt text: 1 to 64 characters of the crypt alphabet,
@@ -120,7 +108,7 @@ bool pbkdf2_value(const make_request& r, make_work* work, char* out, std::uint32
     put_decimal(&t, rounds);
     put_text(&t, "$", 1);
     put_hex(&t, work->key, row.digest_length);
-    return emit(t, out, outcap, length, error);
+    return emit_text(t, out, outcap, length, error);
   }
   const std::uint8_t* salt = r.params.salt;
   if (salt == nullptr) {
@@ -137,7 +125,7 @@ bool pbkdf2_value(const make_request& r, make_work* work, char* out, std::uint32
   put_openldap_base64(&t, salt, pbkdf2_salt_length);
   put_text(&t, "$", 1);
   put_openldap_base64(&t, work->key, row.digest_length);
-  return emit(t, out, outcap, length, error);
+  return emit_text(t, out, outcap, length, error);
 }
 
 bool pbkdf2_reads(const scheme_row& row, const char* tag, const char* body, scheme_form* form,
@@ -267,16 +255,13 @@ std::uint32_t pbkdf2_389_takes(const scheme_row&, scheme_form) {
   return scheme_takes_rounds | scheme_takes_salt_bytes;
 }
 
+constexpr param_range pbkdf2_389_ranges[] = {
+    {scheme_param::rounds, {1, scheme_pbkdf2_max_rounds}},
+    {scheme_param::salt, {pbkdf2_389_salt_length, pbkdf2_389_salt_length}},
+};
+
 bool pbkdf2_389_range(const scheme_row&, scheme_form, scheme_param param, scheme_range* range) {
-  if (param == scheme_param::rounds) {
-    *range = {1, scheme_pbkdf2_max_rounds};
-    return true;
-  }
-  if (param == scheme_param::salt) {
-    *range = {pbkdf2_389_salt_length, pbkdf2_389_salt_length};
-    return true;
-  }
-  return false;
+  return range_in(pbkdf2_389_ranges, param, range);
 }
 
 bool pbkdf2_389_check(const scheme_row&, const make_request&, scheme_error*) { return true; }
@@ -303,7 +288,7 @@ bool pbkdf2_389_value(const make_request& r, make_work* work, char* out, std::ui
   if (t.ok) {
     took(&t, base64_encode(raw, pbkdf2_389_length, t.out + t.at, t.cap - t.at));
   }
-  return emit(t, out, outcap, length, error);
+  return emit_text(t, out, outcap, length, error);
 }
 
 bool pbkdf2_389_reads(const scheme_row& row, const char* tag, const char*, scheme_form* form,

@@ -63,6 +63,30 @@ void put_tag(text_out* t, const char* tag);
 // the module returned (-1 or the characters before its NUL).
 void took(text_out* t, std::int32_t written);
 
+// The text in `t` (a make_work's value) into `out` when it and its NUL fit
+// `outcap`: true with `*length`; false with `*error` set otherwise.
+bool emit_text(const text_out& t, char* out, std::uint32_t outcap, std::uint32_t* length,
+               scheme_error* error);
+
+// A parameter's range in a family's table of them.
+struct param_range {
+  scheme_param param;
+  scheme_range range;
+};
+
+// The range of `param` in `ranges`: true with `*range`, false when the
+// table has none.
+template <std::uint32_t N>
+bool range_in(const param_range (&ranges)[N], scheme_param param, scheme_range* range) {
+  for (const param_range& r : ranges) {
+    if (r.param == param) {
+      *range = r.range;
+      return true;
+    }
+  }
+  return false;
+}
+
 // A fresh salt of `n` random bytes (at most scheme_salt_max_length) in
 // work->salt, and with `text` also as `n` characters of the crypt alphabet
 // in work->salt_text (one character of each byte's low six bits: 64 divides

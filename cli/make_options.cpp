@@ -16,7 +16,8 @@ namespace {
 constexpr char usage[] =
     "Usage: schemehash-make [-s SCHEME]... [--form FORM] [--rounds N] [--cost N]\n"
     "                       [--memory KIB] [--passes N] [--lanes N] [--salt TEXT]\n"
-    "                       [--salt-bytes N | --salt-hex HEX] [--batch [--jobs N]]\n"
+    "                       [--salt-bytes N | --salt-hex HEX] [--work-budget SECONDS]\n"
+    "                       [--batch [--jobs N]]\n"
     "       schemehash-make --help | --version\n"
     "Prints the stored value of the password on the first line of standard input\n"
     "for each SCHEME, one per line, in the order given ({SSHA} when none is given).\n"
@@ -40,6 +41,9 @@ constexpr char usage[] =
     "                       (default 8)\n"
     "  --salt-hex HEX       this salt (4 to 64 bytes in hex) for every value of a\n"
     "                       digest scheme, Argon2 or PBKDF2\n"
+    "  --work-budget SECONDS  make no value whose check would take longer on one\n"
+    "                       core, 1 to 86400 (default 10), as schemehash-verify\n"
+    "                       refuses such values\n"
     "  --batch              every line of standard input is a password; prints one\n"
     "                       line per password, its values separated by tabs\n"
     "  --jobs N             with --batch: N threads, 1 to 256 (default: one per CPU\n"
@@ -118,6 +122,15 @@ void put_count(char* text, std::size_t size, const scheme_range& r) {
           o.params.lanes != 0U ? o.params.lanes : scheme_argon2_default_lanes;
       std::snprintf(line, sizeof line, "--memory must be at least %u KiB per lane",
                     e.range.low / lanes);
+      break;
+    }
+    case scheme_status::over_work_budget: {
+      char words[160];
+      over_budget_words(e.work_ms, e.work_budget_ms, words, sizeof words);
+      std::snprintf(line, sizeof line,
+                    "%s with these parameters is over the work budget: its check would take %s "
+                    "(--work-budget SECONDS sets it)",
+                    name, words);
       break;
     }
     case scheme_status::bad_salt:
@@ -214,6 +227,7 @@ const char* form_name(scheme_form form) {
 scheme_params params_for(const make_options& o, std::uint32_t k) {
   scheme_params p{};
   p.form = o.params.form;
+  p.work_budget_ms = o.params.work_budget_ms;
   if (scheme_takes(o.schemes[k], p.form) < 0) {
     return p;
   }
@@ -276,6 +290,8 @@ make_options parse_make_options(int argc, char** argv) {
       if (!parse_form(v, &o.params.form)) {
         fail("--form takes plain, ldap or dovecot, not ", v);
       }
+    } else if ((v = option_value(argc, argv, &i, "--work-budget")) != nullptr) {
+      o.params.work_budget_ms = parse_work_budget(v);
     } else if ((v = option_value(argc, argv, &i, "--jobs")) != nullptr) {
       if (!parse_number(v, 1, max_jobs, &o.jobs)) {
         char line[64];

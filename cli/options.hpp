@@ -21,4 +21,19 @@ const char* option_value(int argc, char** argv, int* i, const char* name,
 // narrowed.
 bool parse_number(const char* text, std::uint32_t low, std::uint32_t high, std::uint32_t* value);
 
+// --work-budget SECONDS, as both programs take it: 1 to a day, in whole
+// seconds. Returns the budget in milliseconds; a bad value ends the program
+// through fail.
+inline constexpr std::uint32_t max_work_budget_seconds = 86400;
+std::uint64_t parse_work_budget(const char* text);
+
+// A time of `ms` milliseconds in words, rounded to what a reader needs
+// ("0.2 seconds", "45 seconds", "3.5 minutes", "32 hours"), into `text`.
+void duration_words(std::uint64_t ms, char* text, std::uint32_t size);
+
+// "about X on one core, N times the work budget of Y", for the refusals of
+// a value over the budget.
+void over_budget_words(std::uint64_t work_ms, std::uint64_t budget_ms, char* text,
+                       std::uint32_t size);
+
 }  // namespace schemehash::cli

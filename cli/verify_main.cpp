@@ -1,40 +1,56 @@
-// schemehash-verify STORED
+// schemehash-verify [--work-budget SECONDS] STORED
+// schemehash-verify [--work-budget SECONDS] --stored-file PATH
 // schemehash-verify --help | --version
 //
 // Checks a password against the stored scheme value STORED ("{SHA}...",
-// "{SSHA}...", a 64-character salted MD5 value, ...; see scheme.hpp) and
-// exits 0 when it matches, 1 when it does not, 2 when STORED cannot be read
-// or the password cannot be had. The password is read by the programs'
-// password reader (password_reader.hpp): the first line of standard input,
-// never an argument, so that it does not show in the process list; at a
-// terminal, after the prompt "Password: " on the terminal itself, with echo
-// off. The prompt goes to the terminal rather than to standard error because
+// "{SSHA}...", a 64-character salted MD5 value, ...; see scheme.hpp), or the
+// value that the file PATH holds, and exits 0 when it matches, 1 when it
+// does not, 2 when the value cannot be read, is over the work budget or the
+// password cannot be had. The password is read by the programs' password
+// reader (password_reader.hpp): the first line of standard input, never an
+// argument, so that it does not show in the process list; at a terminal,
+// after the prompt "Password: " on the terminal itself, with echo off. The
+// prompt goes to the terminal rather than to standard error because
 // standard error carries only the one line that explains a status of 2: a
-// script that keeps standard error sees nothing for 0 and 1, while the person
-// at the terminal still sees the prompt.
+// script that keeps standard error sees nothing for 0 and 1, while the
+// person at the terminal still sees the prompt.
 //
-// Standard output carries only what --help and --version print. The password
-// buffer is wiped before the process exits.
+// Standard output carries only what --help and --version print. The
+// password and the stored value read from a file are wiped before the
+// process exits.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "cli/options.hpp"
 #include "cli/output.hpp"
 #include "cli/password_reader.hpp"
 #include "schemehash/scheme/scheme.hpp"
+#include "schemehash/support/bytes.hpp"
 
 namespace {
+
+using namespace schemehash::cli;
 
 constexpr char unreadable[] =
     "cannot read the stored value: it is none of the forms that schemehash-verify --help lists, "
     "or it is malformed";
 
+constexpr char usage_line[] =
+    "usage: schemehash-verify STORED, or --stored-file PATH, with --work-budget SECONDS if "
+    "need be (the password is the first line of standard input)";
+
 constexpr char usage[] =
-    "Usage: schemehash-verify STORED\n"
+    "Usage: schemehash-verify [--work-budget SECONDS] STORED\n"
+    "       schemehash-verify [--work-budget SECONDS] --stored-file PATH\n"
     "       schemehash-verify --help | --version\n"
     "Checks the password on the first line of standard input against the stored\n"
-    "value STORED:\n"
+    "value STORED, or the one the file PATH holds (one final line feed ignored):\n"
     "  {MD4} {MD5} {RMD160} {SHA} {SHA256} {SHA384} {SHA512} and the salted {SMD5}\n"
     "  {SSHA} {SSHA256} {SSHA384} {SSHA512}, followed by Base64;\n"
     "  the crypt family $1$ $apr1$ $5$ $6$ $2a$ $2b$ $2y$, bare or as {CRYPT}...;\n"
@@ -43,31 +59,110 @@ constexpr char usage[] =
     "  the mail server's tags ({SHA512-CRYPT}, {BLF-CRYPT}, {ARGON2ID}, {LDAP-MD5},\n"
     "  {PLAIN-MD5}, {PBKDF2}$1$...);\n"
     "  or a 64-character salted MD5 value.\n"
+    "A value whose check would take longer than the work budget on one core (10\n"
+    "seconds unless --work-budget says otherwise, 1 to 86400) is refused before\n"
+    "any work starts. --stored-file keeps the value out of the process list.\n"
     "At a terminal it prompts for the password on the terminal and reads it with\n"
     "echo off.\n"
-    "Exit status: 0 when the password matches, 1 when it does not, 2 when STORED\n"
-    "cannot be read or the password cannot be had (with one line on standard\n"
-    "error).\n";
+    "Exit status: 0 when the password matches, 1 when it does not, 2 when the\n"
+    "stored value cannot be read or is over the work budget, or the password\n"
+    "cannot be had (with one line on standard error).\n";
 
 constexpr char version[] = "schemehash-verify " SCHEMEHASH_VERSION "\n";
+
+// The longest stored value taken from a file, its final line feed included.
+constexpr std::uint32_t stored_file_max = 1U << 16;
+
+// The value read from --stored-file: as secret as the password.
+char stored_file_text[stored_file_max + 2];
+
+void wipe_stored() { schemehash::mem_zero(stored_file_text, sizeof stored_file_text); }
+
+// The value the file `path` holds, one final line feed dropped.
+const char* read_stored_file(const char* path) {
+  if (std::strcmp(path, "-") == 0) {
+    fail("--stored-file takes a file, not standard input, which carries the password");
+  }
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    char line[96];
+    std::snprintf(line, sizeof line, "cannot open the stored value's file %.40s", path);
+    fail_errno(line, error);
+  }
+  std::uint32_t n = 0;
+  for (;;) {
+    const ssize_t got = read(fd, stored_file_text + n, sizeof stored_file_text - 1U - n);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      const int error = errno;
+      close(fd);
+      fail_errno("cannot read the stored value's file", error);
+    }
+    if (got == 0) {
+      break;
+    }
+    n += static_cast<std::uint32_t>(got);
+    if (n > stored_file_max) {
+      close(fd);
+      fail("the stored value's file is longer than 65536 bytes");
+    }
+  }
+  close(fd);
+  if (n > 0U && stored_file_text[n - 1U] == '\n') {
+    --n;
+  }
+  stored_file_text[n] = '\0';
+  if (schemehash::str_length(stored_file_text) != n) {
+    fail(unreadable);  // a NUL byte inside: no stored value holds one
+  }
+  return stored_file_text;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace schemehash::cli;
-  output_start("schemehash-verify", nullptr);
-  if (argc != 2) {
-    fail("usage: schemehash-verify STORED (the password is the first line of standard input)");
-  }
-  const char* stored = argv[1];
+  output_start("schemehash-verify", wipe_stored);
   // No stored value is either of these texts, so nothing that verifies is lost.
-  if (std::strcmp(stored, "--help") == 0) print_and_exit(usage);
-  if (std::strcmp(stored, "--version") == 0) print_and_exit(version);
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) print_and_exit(usage);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) print_and_exit(version);
 
-  // A value that cannot be read is reported before anyone types a password,
-  // and without computing anything.
+  std::uint64_t budget = schemehash::scheme_default_work_budget_ms;
+  const char* stored = nullptr;
+  const char* stored_file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const char* v = nullptr;
+    if ((v = option_value(argc, argv, &i, "--work-budget")) != nullptr) {
+      budget = parse_work_budget(v);
+    } else if ((v = option_value(argc, argv, &i, "--stored-file")) != nullptr) {
+      if (stored_file != nullptr) fail(usage_line);
+      stored_file = v;
+    } else {
+      // Anything else is the stored value, which never begins with "-".
+      if (stored != nullptr) fail(usage_line);
+      stored = argv[i];
+    }
+  }
+  if ((stored == nullptr) == (stored_file == nullptr)) fail(usage_line);
+  if (stored_file != nullptr) stored = read_stored_file(stored_file);
+
+  // A value that cannot be read, or that is over the work budget, is
+  // reported before anyone types a password, and without computing
+  // anything.
   schemehash::scheme_info info{};
   if (schemehash::scheme_identify(stored, &info) != 0) fail(unreadable);
+  if (info.work_ms > budget) {
+    char words[160];
+    over_budget_words(info.work_ms, budget, words, sizeof words);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "the stored value is over the work budget: its check would take %s "
+                  "(--work-budget SECONDS sets it)",
+                  words);
+    fail(line);
+  }
 
   const password_result got = password_read("Password: ", nullptr);
   if (got.status == password_status::failed) {
@@ -80,7 +175,8 @@ int main(int argc, char** argv) {
     fail("the password is longer than 65536 bytes");
   }
 
-  const std::int32_t match = schemehash::scheme_verify(got.bytes, got.length, stored);
+  const schemehash::scheme_verify_params params{budget};
+  const std::int32_t match = schemehash::scheme_verify_with(got.bytes, got.length, stored, &params);
   if (match < 0) fail(unreadable);
   finish(match == 0 ? 0 : 1);
 }

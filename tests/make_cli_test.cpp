@@ -793,6 +793,71 @@ TEST(MakeCli, BadSchemeOptionsAreRefusedWithOneLine) {
   }
 }
 
+// Numbers past 2^32 are refused, never wrapped into the range: each of these
+// once made a value of another count (4294968296 gave 1000 rounds).
+TEST(MakeCli, NumbersPast32BitsAreRefusedNotWrapped) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"-s", "PBKDF2_SHA256", "--rounds", "4294968296"},
+       "--rounds takes a number from 1 to 999999999, not 4294968296"},
+      {{"-s", "PBKDF2_SHA256", "--rounds", "8589935592"},
+       "--rounds takes a number from 1 to 999999999, not 8589935592"},
+      {{"-s", "PBKDF2-SHA1", "--rounds", "42949682960"},
+       "--rounds takes a number from 1 to 999999999, not 42949682960"},
+      {{"-s", "SHA512-CRYPT", "--rounds", "5000000000"},
+       "--rounds takes a number from 1 to 999999999, not 5000000000"},
+      {{"-s", "SHA512-CRYPT", "--rounds", "00000000000000005000"}, nullptr},
+      {{"-s", "BCRYPT", "--cost", "4294967306"}, "--cost takes a number from 4 to 31, not"},
+      {{"-s", "ARGON2ID", "--memory", "4294967304"}, "--memory takes a number of KiB"},
+      {{"-s", "ARGON2ID", "--passes", "4294967297"}, "--passes takes a number from 1 to 1000"},
+      {{"-s", "ARGON2ID", "--lanes", "4294967297"}, "--lanes takes a number from 1 to 255"},
+      {{"--salt-bytes", "4294967304"}, "--salt-bytes takes a number from 4 to 64"},
+      {{"--batch", "--jobs", "4294967297"}, "--jobs takes a number from 1 to 256"},
+      {{"--work-budget", "4294967306"}, "--work-budget takes a number of seconds from 1 to 86400"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Outcome r = make(c.args, "correct horse\n");
+    if (c.message == nullptr) {
+      EXPECT_EQ(r.status, 0) << r.err;  // leading zeros are digits too
+      EXPECT_EQ(r.out.rfind("$6$rounds=5000$", 0), 0U) << r.out;
+    } else {
+      expect_refused(r, c.message);
+    }
+  }
+}
+
+// What schemehash-verify would refuse for its work is never made, and the
+// refusal comes before the password is read; --work-budget sets the budget
+// for both programs alike.
+TEST(MakeCli, RefusesAValueOverTheWorkBudget) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"-s", "BCRYPT", "--cost", "18"},
+       "BCRYPT with these parameters is over the work budget: its check would take about 10.5 "
+       "seconds on one core, 0.5 seconds over the work budget of 10 seconds"},
+      {{"-s", "SHA256-CRYPT", "--rounds", "999999999"},
+       "SHA256-CRYPT with these parameters is over the work budget"},
+      {{"-s", "ARGON2I", "--memory", "2097152", "--passes", "5"},
+       "ARGON2I with these parameters is over the work budget"},
+      {{"-s", "BCRYPT", "--cost", "15", "--work-budget", "1"},
+       "BCRYPT with these parameters is over the work budget: its check would take about 1.3 "
+       "seconds on one core, 0.3 seconds over the work budget of 1 second"},
+      {{"-s", "PBKDF2_SHA256", "--rounds", "10000000", "--work-budget", "6"},
+       "PBKDF2_SHA256 with these parameters is over the work budget"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    expect_refused(make(c.args, "correct horse\n"), c.message);
+  }
+  const Outcome cheap = make({"-s", "BCRYPT", "--cost", "4", "--work-budget", "1"}, "pw\n");
+  EXPECT_EQ(cheap.status, 0) << cheap.err;
+}
+
 // --- batch mode on many lines and many threads ----------------------------
 
 bool under_emulator() { return !schemehash_test::emulator().empty(); }

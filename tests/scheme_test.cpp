@@ -1032,6 +1032,57 @@ TEST(SchemeMake, TellsWhatEachSchemeTakes) {
   EXPECT_EQ(scheme_param_range_any(scheme_param::none, &none), -1);
 }
 
+// What verify would refuse is never made: the parameters, with their
+// defaults, against the work budget, before any work starts.
+TEST(SchemeMake, RefusesWhatVerifyWouldRefuseForItsWork) {
+  const struct {
+    const char* why;
+    scheme_id id;
+    scheme_params p;
+    std::uint64_t work_ms;  // 0: within the budget
+  } cases[] = {
+      {"bcrypt cost 17", scheme_id::bcrypt, options(scheme_form::plain, 0, 17), 0},
+      {"bcrypt cost 18", scheme_id::bcrypt, options(scheme_form::plain, 0, 18), 10486},
+      {"bcrypt cost 31", scheme_id::bcrypt_2y, options(scheme_form::plain, 0, 31), 85899346},
+      {"SHA-512-crypt at 60,000,000 rounds", scheme_id::sha512_crypt,
+       options(scheme_form::plain, 60000000), 0},
+      {"SHA-512-crypt at 60,000,001 rounds", scheme_id::sha512_crypt,
+       options(scheme_form::plain, 60000001), 10001},
+      {"SHA-256-crypt at its most rounds", scheme_id::sha256_crypt,
+       options(scheme_form::plain, 999999999), 83334},
+      {"Argon2 at 2 GiB and 4 passes", scheme_id::argon2id,
+       options(scheme_form::plain, 0, 0, 2097152, 4), 0},
+      {"Argon2 at 2 GiB and 5 passes", scheme_id::argon2id,
+       options(scheme_form::plain, 0, 0, 2097152, 5), 10486},
+      {"389's PBKDF2 at its most rounds", scheme_id::pbkdf2_sha256_389,
+       options(scheme_form::plain, 10000000), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    scheme_error e{};
+    EXPECT_EQ(schemehash::scheme_check(c.id, &c.p, &e), c.work_ms == 0 ? 0 : -1);
+    if (c.work_ms != 0) {
+      EXPECT_EQ(e.status, scheme_status::over_work_budget);
+      EXPECT_EQ(e.work_ms, c.work_ms);
+      EXPECT_EQ(e.work_budget_ms, schemehash::scheme_default_work_budget_ms);
+      // A budget of that much takes it; one millisecond less does not.
+      scheme_params roomy = c.p;
+      roomy.work_budget_ms = c.work_ms;
+      EXPECT_EQ(schemehash::scheme_check(c.id, &roomy, nullptr), 0);
+      roomy.work_budget_ms = c.work_ms - 1;
+      EXPECT_EQ(schemehash::scheme_check(c.id, &roomy, &e), -1);
+      EXPECT_EQ(e.work_budget_ms, c.work_ms - 1);
+    }
+  }
+  // The defaults of every scheme stay well inside the default budget.
+  for (const scheme_id id : {scheme_id::sha512_crypt, scheme_id::bcrypt, scheme_id::argon2id,
+                             scheme_id::pbkdf2_sha512, scheme_id::pbkdf2_sha256_389}) {
+    scheme_params tight{};
+    tight.work_budget_ms = schemehash::scheme_default_work_budget_ms / 4;
+    EXPECT_EQ(schemehash::scheme_check(id, &tight, nullptr), 0) << schemehash::scheme_name(id);
+  }
+}
+
 // Nothing allocates but Argon2's work area: every other scheme with a salt
 // given and with one drawn.
 TEST(SchemeMake, AllocatesNothingButArgon2) {

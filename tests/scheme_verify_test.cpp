@@ -759,6 +759,59 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
   EXPECT_EQ(schemehash::scheme_identify("{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=", nullptr), -1);
 }
 
+// A value whose check would pass the work budget is refused at once, from
+// its parameters alone: what identify reads of its cost by the fixed rates,
+// and verify's -1 before any round runs (the worst of these would take days).
+std::int32_t verify_with(const char* stored, const schemehash::scheme_verify_params* params) {
+  return schemehash::scheme_verify_with(reinterpret_cast<const std::uint8_t*>(horse.data()),
+                                        static_cast<std::uint32_t>(horse.size()), stored, params);
+}
+
+TEST(SchemeVerify, RefusesAValueOverTheWorkBudgetBeforeAnyWork) {
+  const std::string bcrypt_tail = "abcdefghijklmnopqrstuujydOTSfIH/d5oUHpsygqV5X9xJLQc6e";
+  const std::string sha512_tail =
+      "$0123456789abcdef$GaScwcscdzvyk7gzZmxXAHiJAYBdSzwVcphgrsQJGOjgOegLlrTs5rVDD6z0u4r1gcbw2MjFI"
+      "R1AQnAH5uLeW0";
+  const std::string argon2_tail =
+      "$c2NoZW1laGFzaC1zYWx0IQ$D6lUgrXruMPhOICyOb/ZPKdao6SVpbquHyT2eyQkuBE";
+  const struct {
+    std::string stored;
+    std::uint64_t work_ms;  // by the rates of scheme.hpp, rounded up
+  } cases[] = {
+      {"$2b$04$" + bcrypt_tail, 1},                               // 2^4 / 25000 a second
+      {"$2b$17$" + bcrypt_tail, 5243},                            // 2^17 / 25000
+      {"$2b$18$" + bcrypt_tail, 10486},                           // over 10 seconds
+      {"$2b$31$" + bcrypt_tail, 85899346},                        // about a day
+      {"$6$rounds=60000000" + sha512_tail, 10000},                // just at the budget
+      {"$6$rounds=60000001" + sha512_tail, 10001},                // just over it
+      {"$6$rounds=999999999" + sha512_tail, 166667},              // the most the layout holds
+      {"$argon2id$v=19$m=2097152,t=1,p=1" + argon2_tail, 2098},   // RFC 9106's first option
+      {"$argon2id$v=19$m=2097152,t=5,p=4" + argon2_tail, 10486},  // over
+      {"$argon2id$v=19$m=2097152,t=1000,p=255" + argon2_tail, 2097152},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    schemehash::scheme_info info{};
+    ASSERT_EQ(schemehash::scheme_identify(c.stored.c_str(), &info), 0);
+    EXPECT_EQ(info.work_ms, c.work_ms);
+    if (c.work_ms > schemehash::scheme_default_work_budget_ms) {
+      EXPECT_EQ(verify(horse, c.stored), -1);
+      // A budget below the value's cost refuses it too; one above would
+      // run it, which the cheapest rows below show.
+      const schemehash::scheme_verify_params tight{c.work_ms - 1};
+      EXPECT_EQ(verify_with(c.stored.c_str(), &tight), -1);
+    }
+  }
+  // A lower budget refuses what the default takes, and a higher one takes
+  // it: the cost-4 bcrypt value (1 ms) of "correct horse".
+  const std::string cheap = "$2b$04$" + bcrypt_tail;
+  const schemehash::scheme_verify_params none_left{1};
+  const schemehash::scheme_verify_params roomy{60000};
+  EXPECT_EQ(verify_with(cheap.c_str(), &none_left), 0) << "1 ms is within a budget of 1 ms";
+  EXPECT_EQ(verify_with(cheap.c_str(), &roomy), 0);
+  EXPECT_EQ(verify_with(cheap.c_str(), nullptr), 0);
+}
+
 // Long salted values broken at various places, before, at and after the
 // boundaries of the pieces they are decoded in: the decoder's rules hold over
 // the whole text.
@@ -804,10 +857,11 @@ TEST(SchemeVerify, RefusesLongSaltedValuesBrokenAnywhere) {
   }
 }
 
-// The SHA-1 forms leave no message schedule behind on any path that digests:
-// a match, a mismatch, a salt of many blocks, and text found malformed or of
-// the wrong length only after blocks ran.
-TEST(SchemeVerify, WipesTheSha1WorkspaceOnEveryPath) {
+// The SHA-1 forms leave no message schedule behind on any path that digests
+// (a match, a mismatch, a salt of many blocks), and text that is malformed
+// or of the wrong length anywhere, however late, is found so before any
+// block runs.
+TEST(SchemeVerify, WipesTheSha1WorkspaceAndHashesNothingForAnUnreadableValue) {
   const std::string ssha = "{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs";
   const std::string long_ssha = salted_value(salted_ssha, horse, random_bytes(300, 3));
   struct Case {
@@ -828,7 +882,10 @@ TEST(SchemeVerify, WipesTheSha1WorkspaceOnEveryPath) {
       SCOPED_TRACE(::testing::Message() << c.stored << " password " << pw);
       std::memset(schemehash::sha1_workspace, 0x5c, sizeof schemehash::sha1_workspace);
       EXPECT_EQ(verify(pw, c.stored), pw == horse || c.horse_result < 0 ? c.horse_result : 1);
-      for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(schemehash::sha1_workspace[i], 0U) << i;
+      // A readable value's digest wipes the workspace; an unreadable one is
+      // refused before any block is hashed, so the workspace is as it was.
+      const std::uint32_t left = c.horse_result < 0 ? 0x5c5c5c5cU : 0U;
+      for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(schemehash::sha1_workspace[i], left) << i;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,10 +191,12 @@ TEST(VerifyCli, AReadErrorExitsWith2AndOneLine) {
 // status 0. The usage names every family of stored values the program reads.
 TEST(VerifyCli, HelpAndVersionPrintOnStandardOutput) {
   const Outcome help = verify("--help", horse + "\n");
-  EXPECT_EQ(help.out.rfind("Usage: schemehash-verify STORED\n", 0), 0U) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: schemehash-verify [--work-budget SECONDS] STORED\n", 0), 0U)
+      << help.out;
   for (const char* form :
        {"{MD4}", "{RMD160}", "{SSHA512}", "$apr1$", "$6$", "$2b$", "{CRYPT}", "$argon2id$",
-        "{ARGON2}", "{PBKDF2_SHA256}", "{LDAP-MD5}", "64-character salted MD5", "Exit status: 0"}) {
+        "{ARGON2}", "{PBKDF2_SHA256}", "{LDAP-MD5}", "64-character salted MD5",
+        "--stored-file PATH", "work budget", "Exit status: 0"}) {
     EXPECT_NE(help.out.find(form), std::string::npos) << form;
   }
   const std::pair<std::string, std::string> cases[] = {
@@ -244,6 +247,93 @@ TEST(VerifyCli, SchemehashTakesHelpAndVersionAsPasswords) {
     ASSERT_EQ(lines.out.size(), 131U);
     EXPECT_NE(lines.out.find(sha_line(pw) + "\n"), std::string::npos) << lines.out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+Outcome verify_args(const std::vector<std::string>& args, const std::string& input) {
+  std::vector<std::string> argv = {"schemehash-verify"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return schemehash_test::run_program(SCHEMEHASH_VERIFY_PATH, argv, Stdout::pipe, Stdin{input, {}});
+}
+
+// A value over the work budget is refused before the password is read (the
+// password given here is never looked at), with what its check would cost;
+// --work-budget lowers the budget for a value the default takes.
+TEST(VerifyCli, RefusesAValueOverTheWorkBudgetAtOnce) {
+  const std::string tail = "abcdefghijklmnopqrstuujydOTSfIH/d5oUHpsygqV5X9xJLQc6e";
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"$2b$31$" + tail},
+       "the stored value is over the work budget: its check would take about 23.9 hours on one "
+       "core, 8590 times the work budget of 10 seconds"},
+      {{"$6$rounds=999999999$0123456789abcdef$GaScwcscdzvyk7gzZmxXAHiJAYBdSzwVcphgrsQJGOjgOegLlrTs"
+        "5rVDD6z0u4r1gcbw2MjFIR1AQnAH5uLeW0"},
+       "the stored value is over the work budget: its check would take about 2.8 minutes"},
+      {{"--work-budget", "1", "$2b$15$" + tail},
+       "the stored value is over the work budget: its check would take about 1.3 seconds on one "
+       "core, 0.3 seconds over the work budget of 1 second"},
+      {{"--work-budget=0", "$2b$04$" + tail}, "--work-budget takes a number of seconds from 1 to"},
+      {{"--work-budget", "86401", "$2b$04$" + tail}, "--work-budget takes a number of seconds"},
+      {{"--work-budget", "4294967297", "$2b$04$" + tail},
+       "--work-budget takes a number of seconds"},
+      // The value after --work-budget is its number, whatever it is.
+      {{"--work-budget", "$2b$04$" + tail},
+       "--work-budget takes a number of seconds from 1 to 86400, not $2b$04$"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    expect_one_error_line(verify_args(c.args, horse + "\n"), c.message);
+  }
+  // Within a budget of its own, the cheap value verifies as before.
+  const Outcome ok = verify_args({"--work-budget", "1", "$2b$04$" + tail}, horse + "\n");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(verify_args({"--work-budget=2", "$2b$04$" + tail}, "another\n").status, 1);
+}
+
+// --stored-file keeps the value out of the process list: the file holds it,
+// with one final line feed or none; standard input, which carries the
+// password, is not a file for it.
+TEST(VerifyCli, ReadsTheStoredValueFromAFile) {
+  const std::string dir = ::testing::TempDir();
+  const auto write = [&](const std::string& name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return path;
+  };
+  const std::string crypt = "$1$NaCl$Uf4zpkUiYyT1j95g85D781";
+  const std::string with_feed = write("stored-feed", crypt + "\n");
+  const std::string bare = write("stored-bare", crypt);
+  const std::string two_feeds = write("stored-two", crypt + "\n\n");
+  const std::string with_nul = write("stored-nul", crypt + std::string(1, '\0') + "x");
+  for (const std::string& path : {with_feed, bare}) {
+    SCOPED_TRACE(path);
+    const Outcome right = verify_args({"--stored-file", path}, horse + "\n");
+    EXPECT_EQ(right.status, 0) << right.err;
+    EXPECT_EQ(right.err, "");
+    EXPECT_EQ(verify_args({"--stored-file=" + path}, "another\n").status, 1);
+  }
+  expect_one_error_line(verify_args({"--stored-file", two_feeds}, horse + "\n"),
+                        "cannot read the stored value");
+  expect_one_error_line(verify_args({"--stored-file", with_nul}, horse + "\n"),
+                        "cannot read the stored value");
+  expect_one_error_line(verify_args({"--stored-file", "-"}, horse + "\n"),
+                        "--stored-file takes a file, not standard input");
+  expect_one_error_line(verify_args({"--stored-file", dir + "/no-such-file"}, horse + "\n"),
+                        "cannot open the stored value's file");
+  expect_one_error_line(verify_args({"--stored-file", bare, crypt}, horse + "\n"),
+                        "usage: schemehash-verify STORED");
+  expect_one_error_line(verify_args({"--stored-file", bare, "--stored-file", bare}, horse + "\n"),
+                        "usage: schemehash-verify STORED");
+  expect_one_error_line(verify_args({"--stored-file"}, horse + "\n"),
+                        "missing value for --stored-file");
 }
 
 }  // namespace

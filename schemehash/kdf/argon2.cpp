@@ -484,7 +484,8 @@ std::int32_t argon2_phc_make(const argon2_params* params, const std::uint8_t* pa
   if (outcap != 0) {
     out[0] = '\0';
   }
-  if (params->salt_length == 0 || params->salt_length > argon2_phc_max_salt_length ||
+  if (params->salt_length < argon2_phc_min_salt_length ||
+      params->salt_length > argon2_phc_max_salt_length ||
       tag_length > argon2_phc_max_tag_length || params->secret_length != 0 ||
       params->associated_data_length != 0 || !argon2_params_valid(params, tag_length)) {
     return -1;
@@ -561,7 +562,8 @@ bool phc_parse(const char* phc, argon2_params* params, std::uint8_t* salt,
       base64_unpadded_decode(p, salt_chars, '+', salt, argon2_phc_max_salt_length);
   const std::int32_t stored =
       base64_unpadded_decode(tag_text, tag_chars, '+', tag, argon2_phc_max_tag_length);
-  if (salt_length < 1 || stored < static_cast<std::int32_t>(argon2_min_tag_length)) {
+  if (salt_length < static_cast<std::int32_t>(argon2_phc_min_salt_length) ||
+      stored < static_cast<std::int32_t>(argon2_min_tag_length)) {
     return false;
   }
   params->salt = salt;

@@ -33,6 +33,9 @@ inline constexpr std::uint32_t argon2_max_memory_kib = 2097152;
 inline constexpr std::uint32_t argon2_max_passes = 1000;
 inline constexpr std::uint32_t argon2_max_lanes = 255;
 inline constexpr std::uint32_t argon2_min_tag_length = 4;
+// The shortest salt of the PHC form, made or read: RFC 9106, section 3.1,
+// asks for at least 8 bytes (16 recommended), and libargon2 refuses less.
+inline constexpr std::uint32_t argon2_phc_min_salt_length = 8;
 // The PHC form's salt and tag, decoded, for the fixed buffers of the check.
 inline constexpr std::uint32_t argon2_phc_max_salt_length = 1024;
 inline constexpr std::uint32_t argon2_phc_max_tag_length = 1024;
@@ -58,8 +61,9 @@ std::int32_t argon2_derive(const argon2_params* params, const std::uint8_t* pass
                            std::uint32_t password_length, std::uint8_t* tag,
                            std::uint32_t tag_length);
 
-// The PHC string of the password's tag under `params` (whose salt must be 1
-// to argon2_phc_max_salt_length bytes, and which must have no secret and no
+// The PHC string of the password's tag under `params` (whose salt must be
+// argon2_phc_min_salt_length to argon2_phc_max_salt_length bytes, and which
+// must have no secret and no
 // associated data, as the form has no place for them) and a NUL into `out`.
 // Returns the number of characters before the NUL; or -1 when argon2_derive
 // fails, the tag length is out of 4..argon2_phc_max_tag_length or the text

@@ -116,6 +116,12 @@ std::int32_t md5_crypt_verify(const reading& at, const std::uint8_t* password, s
   return md5_crypt_check(password, len, at.body);
 }
 
+void md5_crypt_planned(const make_request& r, scheme_info* info) {
+  info->params = scheme_takes_salt_text;
+  info->salt_length =
+      r.params.salt_text != nullptr ? str_length(r.params.salt_text) : md5_crypt_max_salt_length;
+}
+
 // --- SHA-crypt --------------------------------------------------------------
 
 std::uint32_t sha_crypt_takes(const scheme_row&, scheme_form) {
@@ -164,6 +170,17 @@ bool sha_crypt_identify(const reading& at, scheme_info* info) {
 
 std::int32_t sha_crypt_verify(const reading& at, const std::uint8_t* password, std::uint32_t len) {
   return sha_crypt_check(password, len, at.body);
+}
+
+void sha_crypt_planned(const make_request& r, scheme_info* info) {
+  info->params = scheme_takes_rounds | scheme_takes_salt_text;
+  info->rounds = r.params.rounds != 0U ? r.params.rounds : sha_crypt_default_rounds;
+  info->salt_length =
+      r.params.salt_text != nullptr ? str_length(r.params.salt_text) : sha_crypt_max_salt_length;
+}
+
+std::uint64_t sha_crypt_work(const scheme_row& row, const scheme_info& info) {
+  return work_ms_of(info.rounds, row.rate);
 }
 
 // --- bcrypt ------------------------------------------------------------------
@@ -243,6 +260,17 @@ bool bcrypt_identify(const reading& at, scheme_info* info) {
 
 std::int32_t bcrypt_verify(const reading& at, const std::uint8_t* password, std::uint32_t len) {
   return bcrypt_check(password, len, at.body);
+}
+
+void bcrypt_planned(const make_request& r, scheme_info* info) {
+  info->params = scheme_takes_cost | scheme_takes_salt_bytes;
+  info->cost = r.params.cost != 0U ? r.params.cost : scheme_bcrypt_default_cost;
+  info->salt_length = bcrypt_salt_length;
+}
+
+// 2^cost rounds of the key schedule.
+std::uint64_t bcrypt_work(const scheme_row&, const scheme_info& info) {
+  return work_ms_of(std::uint64_t{1} << info.cost, scheme_rate_bcrypt);
 }
 
 // --- Argon2 ------------------------------------------------------------------
@@ -332,18 +360,34 @@ std::int32_t argon2_verify(const reading& at, const std::uint8_t* password, std:
   return argon2_phc_check(password, len, at.body);
 }
 
+void argon2_planned(const make_request& r, scheme_info* info) {
+  const argon2_params p = argon2_params_of(r);
+  info->params = scheme_takes_argon2 | scheme_takes_salt_bytes;
+  info->memory_kib = p.memory_kib;
+  info->passes = p.passes;
+  info->lanes = p.lanes;
+  info->salt_length = r.params.salt != nullptr ? r.params.salt_length : argon2_salt_default;
+}
+
+// Every 1 KiB block of memory, once a pass: the lanes share the work, not
+// lessen it.
+std::uint64_t argon2_work(const scheme_row&, const scheme_info& info) {
+  return work_ms_of(std::uint64_t{info.memory_kib} * info.passes, scheme_rate_argon2);
+}
+
 }  // namespace
 
-const scheme_family md5_crypt_family = {md5_crypt_takes, md5_crypt_range, md5_crypt_check_salt,
-                                        md5_crypt_value, crypt_reads,     md5_crypt_identify,
-                                        md5_crypt_verify};
-const scheme_family sha_crypt_family = {sha_crypt_takes, sha_crypt_range, sha_crypt_check_salt,
-                                        sha_crypt_value, crypt_reads,     sha_crypt_identify,
-                                        sha_crypt_verify};
-const scheme_family bcrypt_family = {bcrypt_takes, bcrypt_range,    bcrypt_check_salt, bcrypt_value,
-                                     crypt_reads,  bcrypt_identify, bcrypt_verify};
-const scheme_family argon2_family = {argon2_takes, argon2_range, argon2_check_memory,
-                                     argon2_value, crypt_reads,  argon2_identify,
-                                     argon2_verify};
+const scheme_family md5_crypt_family = {md5_crypt_takes,  md5_crypt_range,   md5_crypt_check_salt,
+                                        md5_crypt_value,  crypt_reads,       md5_crypt_identify,
+                                        md5_crypt_verify, md5_crypt_planned, no_work};
+const scheme_family sha_crypt_family = {sha_crypt_takes,  sha_crypt_range,   sha_crypt_check_salt,
+                                        sha_crypt_value,  crypt_reads,       sha_crypt_identify,
+                                        sha_crypt_verify, sha_crypt_planned, sha_crypt_work};
+const scheme_family bcrypt_family = {bcrypt_takes,  bcrypt_range,   bcrypt_check_salt,
+                                     bcrypt_value,  crypt_reads,    bcrypt_identify,
+                                     bcrypt_verify, bcrypt_planned, bcrypt_work};
+const scheme_family argon2_family = {argon2_takes,  argon2_range,   argon2_check_memory,
+                                     argon2_value,  crypt_reads,    argon2_identify,
+                                     argon2_verify, argon2_planned, argon2_work};
 
 }  // namespace schemehash::detail

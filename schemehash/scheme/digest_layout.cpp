@@ -273,9 +273,19 @@ std::int32_t digest_verify(const reading& at, const std::uint8_t* password, std:
   return readable ? (match ? 0 : 1) : -1;
 }
 
+void digest_planned(const make_request& r, scheme_info* info) {
+  info->params = r.row->salted ? scheme_takes_salt_bytes : 0U;
+  info->salt_length = 0;
+  if (r.row->salted) {
+    info->salt_length =
+        r.params.salt_length != 0U ? r.params.salt_length : scheme_salt_default_length;
+  }
+}
+
 }  // namespace
 
-const scheme_family digest_family = {digest_takes, digest_range,    digest_check, digest_make,
-                                     digest_reads, digest_identify, digest_verify};
+const scheme_family digest_family = {digest_takes,  digest_range,   digest_check,
+                                     digest_make,   digest_reads,   digest_identify,
+                                     digest_verify, digest_planned, no_work};
 
 }  // namespace schemehash::detail

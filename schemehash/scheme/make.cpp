@@ -57,9 +57,11 @@ bool emit_text(const text_out& t, char* out, std::uint32_t outcap, std::uint32_t
   return true;
 }
 
+std::uint64_t no_work(const scheme_row&, const scheme_info&) { return 0; }
+
 bool refuse(scheme_error* error, scheme_status status, scheme_param param, scheme_range range) {
   if (error != nullptr) {
-    *error = scheme_error{status, param, range, nullptr, 0};
+    *error = scheme_error{status, param, range, nullptr, 0, 0, 0};
   }
   return false;
 }
@@ -147,7 +149,25 @@ bool check_request(scheme_id id, const scheme_params* given, detail::make_reques
   if (p.salt_text != nullptr && (takes & scheme_takes_salt_text) == 0U) {
     return detail::refuse(error, scheme_status::not_taken, scheme_param::salt_text);
   }
-  return row.family->check(row, *r, error);
+  if (!row.family->check(row, *r, error)) {
+    return false;
+  }
+  // What verify would refuse is not made: the value's parameters, with
+  // their defaults, against the budget.
+  scheme_info planned{};
+  row.family->planned(*r, &planned);
+  const std::uint64_t work = row.family->work(row, planned);
+  const std::uint64_t budget =
+      p.work_budget_ms != 0U ? p.work_budget_ms : scheme_default_work_budget_ms;
+  if (work > budget) {
+    detail::refuse(error, scheme_status::over_work_budget);
+    if (error != nullptr) {
+      error->work_ms = work;
+      error->work_budget_ms = budget;
+    }
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -195,7 +215,7 @@ std::int32_t scheme_make(scheme_id id, const scheme_params* params, const std::u
     return -1;
   }
   if (error != nullptr) {
-    *error = scheme_error{scheme_status::ok, scheme_param::none, {0, 0}, nullptr, 0};
+    *error = scheme_error{scheme_status::ok, scheme_param::none, {0, 0}, nullptr, 0, 0, 0};
   }
   return static_cast<std::int32_t>(length);
 }

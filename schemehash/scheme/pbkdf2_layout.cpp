@@ -249,6 +249,22 @@ std::int32_t pbkdf2_verify(const reading& at, const std::uint8_t* password, std:
   return result;
 }
 
+void pbkdf2_planned(const make_request& r, scheme_info* info) {
+  const bool mail = r.form == scheme_form::dovecot;
+  info->params = scheme_takes_rounds | (mail ? scheme_takes_salt_text : scheme_takes_salt_bytes);
+  info->rounds = rounds_of(r);
+  info->salt_length = pbkdf2_salt_length;
+  if (mail) {
+    info->salt_length = r.params.salt_text != nullptr ? str_length(r.params.salt_text)
+                                                      : pbkdf2_dovecot_salt_default;
+  }
+}
+
+// One iteration of one block a round: the key is one digest long.
+std::uint64_t pbkdf2_work(const scheme_row& row, const scheme_info& info) {
+  return work_ms_of(info.rounds, row.rate);
+}
+
 // --- 389 Directory Server's layout -----------------------------------------
 
 std::uint32_t pbkdf2_389_takes(const scheme_row&, scheme_form) {
@@ -336,12 +352,25 @@ std::int32_t pbkdf2_389_verify(const reading& at, const std::uint8_t* password, 
   return result;
 }
 
+void pbkdf2_389_planned(const make_request& r, scheme_info* info) {
+  info->params = scheme_takes_rounds | scheme_takes_salt_bytes;
+  info->rounds = rounds_of(r);
+  info->salt_length = pbkdf2_389_salt_length;
+}
+
+// The 256-byte key is eight blocks of SHA-256, each iterated every round.
+std::uint64_t pbkdf2_389_work(const scheme_row& row, const scheme_info& info) {
+  return work_ms_of(std::uint64_t{info.rounds} * (pbkdf2_389_key_length / row.digest_length),
+                    row.rate);
+}
+
 }  // namespace
 
-const scheme_family pbkdf2_family = {pbkdf2_takes, pbkdf2_range,    pbkdf2_check_salt, pbkdf2_value,
-                                     pbkdf2_reads, pbkdf2_identify, pbkdf2_verify};
-const scheme_family pbkdf2_389_family = {pbkdf2_389_takes, pbkdf2_389_range, pbkdf2_389_check,
-                                         pbkdf2_389_value, pbkdf2_389_reads, pbkdf2_389_identify,
-                                         pbkdf2_389_verify};
+const scheme_family pbkdf2_family = {pbkdf2_takes,  pbkdf2_range,   pbkdf2_check_salt,
+                                     pbkdf2_value,  pbkdf2_reads,   pbkdf2_identify,
+                                     pbkdf2_verify, pbkdf2_planned, pbkdf2_work};
+const scheme_family pbkdf2_389_family = {pbkdf2_389_takes,  pbkdf2_389_range,   pbkdf2_389_check,
+                                         pbkdf2_389_value,  pbkdf2_389_reads,   pbkdf2_389_identify,
+                                         pbkdf2_389_verify, pbkdf2_389_planned, pbkdf2_389_work};
 
 }  // namespace schemehash::detail

@@ -198,10 +198,13 @@ std::int32_t salted_verify(const reading& at, const std::uint8_t* password, std:
   return result;
 }
 
+void salted_planned(const make_request&, scheme_info*) {}
+
 }  // namespace
 
-const scheme_family salted_md5_family = {salted_takes, salted_range,    salted_check, salted_make,
-                                         salted_reads, salted_identify, salted_verify};
+const scheme_family salted_md5_family = {salted_takes,  salted_range,   salted_check,
+                                         salted_make,   salted_reads,   salted_identify,
+                                         salted_verify, salted_planned, no_work};
 
 }  // namespace detail
 

@@ -123,6 +123,27 @@ inline constexpr std::uint32_t scheme_pbkdf2_default_rounds = 100000;
 // scheme_verify reads.
 inline constexpr std::uint32_t scheme_pbkdf2_max_rounds = 10000000;
 
+// The work budget: no value is checked, and none made, whose check would
+// take longer than this on one core of a current server (an AMD EPYC with
+// the SHA extensions), so that a value that a store did not write itself
+// (an imported file, a hash posted to a form) cannot tie a service up. The
+// time is decided from the value's parameters alone, before any work
+// starts, by the fixed rates below, never measured at run time, so that the
+// same value gets the same answer on every machine.
+inline constexpr std::uint64_t scheme_default_work_budget_ms = 10000;
+// The rates, per second on one core:
+inline constexpr std::uint64_t scheme_rate_bcrypt = 25000;  // rounds of the key schedule (2^cost)
+inline constexpr std::uint64_t scheme_rate_sha256_crypt = 12000000;  // rounds
+inline constexpr std::uint64_t scheme_rate_sha512_crypt = 6000000;   // rounds
+// PBKDF2: iterations of one block of the derived key (a key longer than
+// the digest costs one iteration per block: 389 Directory Server's
+// 256-byte key, eight blocks of SHA-256, costs eight).
+inline constexpr std::uint64_t scheme_rate_pbkdf2_sha1 = 12000000;
+inline constexpr std::uint64_t scheme_rate_pbkdf2_sha256 = 12000000;
+inline constexpr std::uint64_t scheme_rate_pbkdf2_sha512 = 4000000;
+// Argon2: 1 KiB blocks of memory, once per pass (memory_kib * passes).
+inline constexpr std::uint64_t scheme_rate_argon2 = 1000000;
+
 // What a scheme takes in a form, as flags (scheme_takes); the same flags say
 // which parameters a stored value carries (scheme_info::params).
 inline constexpr std::uint32_t scheme_takes_rounds = 1;      // scheme_params::rounds
@@ -172,6 +193,9 @@ struct scheme_params {
   const std::uint8_t* salt;
   std::uint32_t salt_length;
   const char* salt_text;
+  // The work budget in milliseconds: 0 is scheme_default_work_budget_ms. A
+  // value whose check would take longer is not made.
+  std::uint64_t work_budget_ms;
 };
 
 // The parameters, for the reason of a refusal and for scheme_param_range.
@@ -213,6 +237,7 @@ enum class scheme_status : std::uint32_t {
   memory_failed,      // Argon2's memory could not be had; `error_number` says why
   output_too_small,   // the value and its NUL do not fit the capacity
   bad_argument,       // a null pointer with a length, or a null output
+  over_work_budget,   // the value's check would take `work_ms`, over the budget
 };
 
 struct scheme_error {
@@ -223,6 +248,10 @@ struct scheme_error {
   // ("./0-9A-Za-z"); else null.
   const char* alphabet;
   int error_number;  // the errno value for random_failed and memory_failed, else 0
+  // over_work_budget: what the check would take and the budget, in
+  // milliseconds; else 0.
+  std::uint64_t work_ms;
+  std::uint64_t work_budget_ms;
 };
 
 // Finds the scheme that `name` names: its name with or without the braces,
@@ -312,11 +341,15 @@ struct scheme_info {
   std::uint32_t passes;
   std::uint32_t lanes;
   std::uint32_t salt_length;  // bytes, or characters of a salt text
+  // What its check takes on one core by the fixed rates above, in
+  // milliseconds (0 for the digest schemes and what takes less).
+  std::uint64_t work_ms;
 };
 
 // Reads the NUL-terminated `stored` value without computing anything: 0
-// with `*info` set when scheme_verify reads it, -1 (and `*info` as it was)
-// when it is unreadable or `stored` or `info` is null. Every decoded byte is
+// with `*info` set when scheme_verify reads it (a value over the work
+// budget included: its `work_ms` says so), -1 (and `*info` as it was) when
+// it is unreadable or `stored` or `info` is null. Every decoded byte is
 // wiped before the call returns; nothing allocates.
 std::int32_t scheme_identify(const char* stored, scheme_info* info);
 
@@ -390,10 +423,21 @@ std::int32_t scheme_identify(const char* stored, scheme_info* info);
 // allowed when `len` is 0; null with another length gives -1) against the
 // NUL-terminated `stored` value, of the forms above.
 // Returns 0 when the password matches, 1 when it does not, and -1 when
-// `stored` is null or unreadable (as scheme_identify tells) or Argon2's
-// memory could not be had. Callers test for 0 and nothing else: every other
-// result means that the password is not accepted. `stored` is never read
-// past its NUL.
+// `stored` is null or unreadable (as scheme_identify tells), its check
+// would take longer than scheme_default_work_budget_ms (decided before any
+// work starts), or Argon2's memory could not be had. Callers test for 0 and
+// nothing else: every other result means that the password is not
+// accepted. `stored` is never read past its NUL.
 std::int32_t scheme_verify(const std::uint8_t* password, std::uint32_t len, const char* stored);
+
+// The parameters of scheme_verify_with.
+struct scheme_verify_params {
+  // The work budget in milliseconds; 0 is scheme_default_work_budget_ms.
+  std::uint64_t work_budget_ms;
+};
+
+// scheme_verify with the parameters of `params` (null: every default).
+std::int32_t scheme_verify_with(const std::uint8_t* password, std::uint32_t len, const char* stored,
+                                const scheme_verify_params* params);
 
 }  // namespace schemehash

@@ -40,6 +40,17 @@ bool find_reading(const char* stored, detail::reading* r) {
   return false;
 }
 
+// What the row's family reads of the value, and what its check costs.
+bool identify(const detail::reading& r, scheme_info* info) {
+  info->id = r.row->id;
+  info->form = r.form;
+  if (!r.row->family->identify(r, info)) {
+    return false;
+  }
+  info->work_ms = r.row->family->work(*r.row, *info);
+  return true;
+}
+
 }  // namespace
 
 std::int32_t scheme_identify(const char* stored, scheme_info* info) {
@@ -48,9 +59,7 @@ std::int32_t scheme_identify(const char* stored, scheme_info* info) {
     return -1;
   }
   scheme_info read{};
-  read.id = r.row->id;
-  read.form = r.form;
-  if (!r.row->family->identify(r, &read)) {
+  if (!identify(r, &read)) {
     return -1;
   }
   *info = read;
@@ -58,8 +67,21 @@ std::int32_t scheme_identify(const char* stored, scheme_info* info) {
 }
 
 std::int32_t scheme_verify(const std::uint8_t* password, std::uint32_t len, const char* stored) {
+  return scheme_verify_with(password, len, stored, nullptr);
+}
+
+std::int32_t scheme_verify_with(const std::uint8_t* password, std::uint32_t len, const char* stored,
+                                const scheme_verify_params* params) {
   detail::reading r{};
   if (stored == nullptr || (password == nullptr && len != 0U) || !find_reading(stored, &r)) {
+    return -1;
+  }
+  // The value's cost, decided from its parameters before any work starts.
+  const std::uint64_t budget = params != nullptr && params->work_budget_ms != 0U
+                                   ? params->work_budget_ms
+                                   : scheme_default_work_budget_ms;
+  scheme_info info{};
+  if (!identify(r, &info) || info.work_ms > budget) {
     return -1;
   }
   return r.row->family->verify(r, password, len);

@@ -20,11 +20,11 @@ extern const scheme_family sha_crypt_family;
 extern const scheme_family bcrypt_family;
 extern const scheme_family argon2_family;
 
-// Argon2's tag, and the salt it draws and the shortest it takes (RFC 9106,
-// section 3.1, recommends 16 bytes and asks for at least 8).
+// Argon2's tag, and the salt it draws (RFC 9106, section 3.1, recommends
+// 16 bytes) and the shortest it takes (argon2.hpp).
 inline constexpr std::uint32_t argon2_tag_length = 32;
 inline constexpr std::uint32_t argon2_salt_default = 16;
-inline constexpr std::uint32_t argon2_salt_min = 8;
+inline constexpr std::uint32_t argon2_salt_min = argon2_phc_min_salt_length;
 
 // Whether a crypt or PHC row reads `body` under `tag` (null: bare): its
 // prefix, and a tag of its forms or its more_tags. Shared by the families
@@ -61,6 +61,11 @@ constexpr scheme_row with_other_name(scheme_row r, const char* other_name) {
 
 constexpr scheme_row with_more_tag(scheme_row r, read_tag more) {
   r.more_tags[0] = more;
+  return r;
+}
+
+constexpr scheme_row with_rate(scheme_row r, std::uint64_t rate) {
+  r.rate = rate;
   return r;
 }
 

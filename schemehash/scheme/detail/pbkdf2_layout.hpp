@@ -35,9 +35,10 @@ inline constexpr std::uint32_t pbkdf2_389_length =
 // none.
 template <class D>
 constexpr scheme_row pbkdf2_row(scheme_id id, const char* name, const char* dovecot,
-                                pbkdf2_fn derive, const char* tag = nullptr,
+                                pbkdf2_fn derive, std::uint64_t rate, const char* tag = nullptr,
                                 read_tag more = {nullptr, scheme_form::plain, 0}) {
   scheme_row r = empty_row(id, name, &pbkdf2_family);
+  r.rate = rate;
   r.form_tags[0] = tag != nullptr ? tag : name;
   r.form_tags[1] = tag != nullptr ? tag : name;
   r.form_tags[2] = dovecot;
@@ -61,6 +62,7 @@ constexpr scheme_row pbkdf2_389_row(scheme_id id, const char* name, pbkdf2_fn de
   r.form_tags[1] = name;
   r.digest_length = sha256_traits::digest_length;
   r.pbkdf2 = derive;
+  r.rate = scheme_rate_pbkdf2_sha256;
   r.longest = longest_tag(r) + 4U * ((pbkdf2_389_length + 2U) / 3U);
   return r;
 }

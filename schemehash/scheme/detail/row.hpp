@@ -151,7 +151,22 @@ struct scheme_family {
   bool (*identify)(const reading& r, scheme_info* info);
   // Checks a password: 0 match, 1 no match, -1 unreadable.
   std::int32_t (*verify)(const reading& r, const std::uint8_t* password, std::uint32_t len);
+  // The parameters a value made for a checked request will carry, its
+  // defaults filled in: what `identify` would read from it.
+  void (*planned)(const make_request& request, scheme_info* info);
+  // What a check of a value with these parameters takes, in milliseconds,
+  // by the fixed rates of scheme.hpp.
+  std::uint64_t (*work)(const scheme_row& row, const scheme_info& info);
 };
+
+// `units` of work at `rate` a second, in milliseconds, rounded up.
+constexpr std::uint64_t work_ms_of(std::uint64_t units, std::uint64_t rate) {
+  return (units * 1000U + rate - 1U) / rate;
+}
+
+// The work of a family that takes next to none (the digests, MD5-crypt's
+// fixed thousand rounds, a read-only layout).
+std::uint64_t no_work(const scheme_row& row, const scheme_info& info);
 
 // A digest row's function: writes the row's digest of the `len` bytes at
 // `password` followed by every piece of `more` (digest_length bytes at
@@ -187,6 +202,10 @@ struct scheme_row {
   digest_fn digest;
   pbkdf2_fn pbkdf2;
   batch_fn batch;  // a digest row whose digest has a batch function, else null
+  // What one unit of the row's work (a round, an iteration) costs: the
+  // number a second of scheme.hpp's rates, for the families whose rate
+  // depends on the row's digest; else 0.
+  std::uint64_t rate;
   // The longest value of the row in any form, NUL not counted, with a salt
   // of up to scheme_salt_max_length bytes and any parameters.
   std::uint32_t longest;
@@ -243,6 +262,7 @@ constexpr scheme_row empty_row(scheme_id id, const char* name, const scheme_fami
                     nullptr,
                     nullptr,
                     nullptr,
+                    0,
                     0};
 }
 

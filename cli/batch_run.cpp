@@ -1,9 +1,14 @@
 #include "cli/batch_run.hpp"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -75,7 +80,7 @@ void make_chunk(const make_options& o, const batch_plan& b, chunk* c) {
     c->out_used = n * b.line_length;
     schemehash::mem_zero(c->salts.get(), salt_room);
   } else {
-    for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t i = 0; i < n && !input_stop.load(); ++i) {
       char where[64];
       std::snprintf(where, sizeof where, "line %llu: ", c->first_line + i);
       failure why{};
@@ -108,7 +113,7 @@ struct batch_run {
   std::thread reader;
   std::mutex lock;
   std::condition_variable work;  // a chunk to make, or the end
-  std::condition_variable made;  // a chunk made, or the input over
+  std::condition_variable made;  // a chunk made, the input over, or a stop
   std::condition_variable free;  // a chunk written, or the end
   std::uint64_t filled = 0;      // chunks handed to the workers
   std::uint64_t written = 0;     // chunks written out
@@ -119,6 +124,12 @@ struct batch_run {
   // Chunk s in input order.
   chunk& slot(std::uint64_t s) { return chunks[static_cast<std::size_t>(s % slots)]; }
 };
+
+batch_run run;
+
+// The signals that end a run at a line boundary.
+constexpr int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
+std::atomic<int> stop_signal{0};
 
 // Wipes whatever passwords and salts `c` may still hold.
 void wipe_chunk(chunk& c, const batch_plan& b) {
@@ -140,6 +151,20 @@ void stop_workers(batch_run* r) {
     t.join();
   }
   r->workers.clear();
+}
+
+// Stops reading: the thread inside a read of standard input, which may
+// never end on its own, is woken there, and the reader joined.
+void stop_reader(batch_run* r) {
+  wake_input();
+  {
+    const std::lock_guard<std::mutex> hold(r->lock);
+    r->stop = true;
+  }
+  r->free.notify_all();
+  if (r->reader.joinable()) {
+    r->reader.join();
+  }
 }
 
 void worker(batch_run* r) {
@@ -172,12 +197,14 @@ void worker(batch_run* r) {
   }
 }
 
-// Stops the workers (each ends the chunk it is making) and wipes every
-// chunk's passwords and salts and the input buffer.
+// Stops every thread (each worker ends the chunk it is making, the reader
+// is woken from its read) and wipes every chunk's passwords and salts and
+// the input buffer.
 void end_run(batch_run* r) {
   stop_workers(r);
-  // Every chunk made has wiped its passwords; the others (a failed run's)
-  // are wiped here. Untouched pages stay untouched.
+  stop_reader(r);
+  // Every chunk made has wiped its passwords; the others (a failed or
+  // stopped run's) are wiped here. Untouched pages stay untouched.
   for (std::uint32_t i = 0; i < r->slots; ++i) {
     if (r->chunks[i].unwiped) {
       wipe_chunk(r->chunks[i], r->plan);
@@ -185,6 +212,39 @@ void end_run(batch_run* r) {
   }
   wipe_input();
 }
+
+// Ends the process by the signal that stopped the run, as it would have
+// ended at once without its handling: the output holds whole lines only,
+// and every password is wiped.
+[[noreturn]] void end_by_signal(int signo) {
+  end_run(&run);
+  finish_wipes();
+  std::signal(signo, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signo);
+  static_cast<void>(pthread_sigmask(SIG_UNBLOCK, &one, nullptr));
+  static_cast<void>(raise(signo));
+  _exit(128 + signo);
+}
+
+// Waits for a stop signal on a thread of its own (the others have them
+// blocked), then tells the run to stop and wakes whoever waits.
+void watch_signals(sigset_t stops) {
+  int signo = 0;
+  while (sigwait(&stops, &signo) != 0) {
+  }
+  stop_signal.store(signo);
+  wake_input();
+  {
+    // Under the lock, so that no waiter misses the notification.
+    const std::lock_guard<std::mutex> hold(run.lock);
+  }
+  run.made.notify_all();
+  run.free.notify_all();
+  run.work.notify_all();
+}
+
 // The CPUs this process may run on.
 std::uint32_t cpus_allowed() {
   cpu_set_t set;
@@ -199,12 +259,27 @@ std::uint32_t cpus_allowed() {
   return n > 0 ? static_cast<std::uint32_t>(n) : 1U;
 }
 
-batch_run run;
-// Writes a made chunk; a failed write or the chunk's own failure ends the
-// run: with `workers`, the threads are stopped first.
-void write_chunk(const chunk& c, bool workers) {
-  const int error = write_all(c.out.get(), c.out_used);
+// Fills `c`, unless the run is stopping.
+void fill_marked(chunk* c, unsigned long long first_line, bool* over) {
+  if (!input_stop.load()) {
+    fill_chunk(run.plan, c, first_line, over);
+  } else {
+    c->lines = 0;
+    c->failed = false;
+    *over = true;
+  }
+}
+
+// Writes a made chunk, whole, as signals cannot reach this thread; a failed
+// write or the chunk's own failure ends the run, a stop signal ends it
+// after the chunk.
+void write_chunk(const chunk& c) {
+  const int error = write_lines(c.out.get(), c.out_used);
   if (error == 0 && !c.failed) {
+    const int signo = stop_signal.load();
+    if (signo != 0) {
+      end_by_signal(signo);
+    }
     return;
   }
   char text[sizeof c.why.text + 64];
@@ -213,40 +288,18 @@ void write_chunk(const chunk& c, bool workers) {
   } else {
     std::snprintf(text, sizeof text, "%s", c.why.text);
   }
-  if (!workers) {
-    end_run(&run);
-    fail(text);
+  const int signo = stop_signal.load();
+  if (signo != 0 && error == 0) {
+    // The chunk failed because the signal stopped its reading or making.
+    end_by_signal(signo);
   }
-  // The workers end the chunks they make and are joined, and their chunks
-  // wiped; the reader may be waiting on standard input, which may never
-  // end, so the process ends without waiting for it (and without running
-  // the destructors of what it still uses).
-  stop_workers(&run);
-  bool reader_ends = false;
-  {
-    const std::lock_guard<std::mutex> hold(run.lock);
-    // Past its last chunk, or between chunks (where it sees `stop` before
-    // it takes another), the reader ends at once; inside a chunk it may be
-    // waiting on standard input.
-    reader_ends = run.input_over || run.filling == nullptr;
-  }
-  if (reader_ends) {
-    run.reader.join();
-  }
-  {
-    const std::lock_guard<std::mutex> hold(run.lock);
-    for (std::uint32_t i = 0; i < run.slots; ++i) {
-      if (&run.chunks[i] != run.filling) {
-        wipe_chunk(run.chunks[i], run.plan);
-      }
-    }
-  }
+  end_run(&run);
   report(text);
-  _exit(2);
+  finish(2);
 }
 
 // The reader of a run with workers: fills each free slot in turn and hands
-// it to the workers, until the input is over.
+// it to the workers, until the input is over or the run stops.
 void reader() {
   unsigned long long next_line = 1;
   bool over = false;
@@ -261,11 +314,15 @@ void reader() {
       c = &run.slot(run.filled);
       run.filling = c;
     }
-    fill_chunk(run.plan, c, next_line, &over);
+    fill_marked(c, next_line, &over);
     next_line += c->lines;
     {
       const std::lock_guard<std::mutex> hold(run.lock);
       run.filling = nullptr;
+      if (input_stop.load()) {
+        // Stopping: the chunk is not made; end_run wipes it.
+        return;
+      }
       if (c->lines != 0U || c->failed) {
         c->done = false;
         run.queue[(run.queue_head + run.queue_size) % run.slots] = c;
@@ -285,13 +342,55 @@ void reader() {
   }
 }
 
+// The most bytes of memory one value of the run's schemes takes, and the
+// workers that the memory budget lets make values at once.
+std::uint32_t workers_within_budget(const make_options& o, std::uint32_t jobs) {
+  std::uint64_t most = 0;
+  for (std::uint32_t k = 0; k < o.scheme_count; ++k) {
+    const scheme_params p = params_for(o, k);
+    scheme_info info{};
+    if (scheme_plan(o.schemes[k], &p, &info, nullptr) == 0 && info.memory_bytes > most) {
+      most = info.memory_bytes;
+    }
+  }
+  if (most == 0U) {
+    return jobs;
+  }
+  const std::uint64_t budget = memory_budget(o);
+  const std::uint64_t fit = budget / most;
+  const auto allowed = static_cast<std::uint32_t>(fit < 1U ? 1U : fit > jobs ? jobs : fit);
+  if (allowed < jobs) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%u values of %llu MiB at once would pass the memory budget of %llu MiB: "
+                  "making %u at a time",
+                  jobs, static_cast<unsigned long long>(most >> 20),
+                  static_cast<unsigned long long>(budget >> 20), allowed);
+    report(line);
+  }
+  return allowed;
+}
+
 }  // namespace
+
+std::uint64_t memory_budget(const make_options& o) {
+  if (o.memory_budget_mib != 0U) {
+    return std::uint64_t{o.memory_budget_mib} << 20;
+  }
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page <= 0) {
+    return std::uint64_t{1} << 30;
+  }
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page) / 2U;
+}
 
 void run_batch(const make_options& o) {
   run.o = &o;
   run.plan = plan_batch(o);
   std::uint32_t jobs = o.jobs != 0U ? o.jobs : cpus_allowed();
   jobs = jobs > max_jobs ? max_jobs : jobs;
+  jobs = workers_within_budget(o, jobs);
   // With one job the main thread reads, makes and writes each chunk in
   // turn. With more, a reader thread fills the chunks, the workers make
   // them and the main thread writes them out, twice as many chunks in
@@ -303,25 +402,44 @@ void run_batch(const make_options& o) {
   run.queue = std::make_unique<chunk*[]>(run.slots);
   for (std::uint32_t i = 0; i < run.slots; ++i) {
     chunk& c = run.chunks[i];
-    c.in = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_input_room + short_line);
+    c.in = secret_alloc(chunk_input_room + short_line);
     c.start = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines);
     c.length = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines);
     c.pointer = std::make_unique_for_overwrite<const std::uint8_t*[]>(run.plan.lines);
-    c.salts = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{run.plan.lines} *
-                                                             run.plan.salt_bytes);
+    c.salts = secret_alloc(std::size_t{run.plan.lines} * run.plan.salt_bytes);
     c.out = std::make_unique_for_overwrite<char[]>(run.plan.output);
   }
+
+  // TERM, INT and HUP end the run at a line boundary: they are blocked in
+  // every thread (the threads started below take the mask), one thread
+  // waits for them, and the thread waiting for standard input is woken by
+  // wake_input.
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (const int signo : stop_signals) {
+    struct sigaction was {};
+    // A signal ignored when the program started stays ignored.
+    if (sigaction(signo, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) {
+      sigaddset(&stops, signo);
+    }
+  }
+  wake_input_start();
+  static_cast<void>(pthread_sigmask(SIG_BLOCK, &stops, nullptr));
+  std::thread(watch_signals, stops).detach();
 
   if (jobs == 1U) {
     unsigned long long next_line = 1;
     bool over = false;
     while (!over) {
       chunk& c = run.chunks[0];
-      fill_chunk(run.plan, &c, next_line, &over);
+      fill_marked(&c, next_line, &over);
       next_line += c.lines;
+      if (stop_signal.load() != 0) {
+        end_by_signal(stop_signal.load());
+      }
       if (c.lines != 0U || c.failed) {
         make_chunk(o, run.plan, &c);
-        write_chunk(c, false);
+        write_chunk(c);
       }
     }
     end_run(&run);
@@ -340,21 +458,24 @@ void run_batch(const make_options& o) {
       std::unique_lock<std::mutex> hold(run.lock);
       run.made.wait(hold, [] {
         return (run.written < run.filled && run.slot(run.written).done) ||
-               (run.input_over && run.written == run.filled);
+               (run.input_over && run.written == run.filled) || stop_signal.load() != 0;
       });
+      if (stop_signal.load() != 0) {
+        hold.unlock();
+        end_by_signal(stop_signal.load());
+      }
       if (run.written == run.filled) {
         break;
       }
       c = &run.slot(run.written);
     }
-    write_chunk(*c, true);
+    write_chunk(*c);
     {
       const std::lock_guard<std::mutex> hold(run.lock);
       ++run.written;
     }
     run.free.notify_one();
   }
-  run.reader.join();
   end_run(&run);
   finish(0);
 }

@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +15,57 @@
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash::cli {
+
+std::atomic<bool> input_stop{false};
+
+namespace {
+
+// The wake-up of wake_input: a pipe whose read end the reader polls beside
+// standard input.
+int wake_pipe[2] = {-1, -1};
+
+// Waits until standard input can be read or the run is to stop: false
+// with errno EINTR for the stop.
+bool wait_for_input() {
+  for (;;) {
+    if (input_stop.load()) {
+      errno = EINTR;
+      return false;
+    }
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    const int n = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, -1);
+    if (n < 0 && errno != EINTR) {
+      return true;  // the read reports what is wrong
+    }
+    if (n > 0 && fds[0].revents != 0) {
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+void wake_input_start() {
+  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
+}
+
+void wake_input() {
+  input_stop.store(true);
+  if (wake_pipe[1] >= 0) {
+    const char one = 1;
+    static_cast<void>(write(wake_pipe[1], &one, 1));
+  }
+}
+
+secret_bytes secret_alloc(std::size_t n) {
+  constexpr std::size_t page = 4096;
+  const std::size_t size = (n + page - 1U) / page * page;
+  secret_bytes p(new (std::align_val_t{page}) std::uint8_t[size == 0U ? page : size]);
+  static_cast<void>(madvise(p.get(), size == 0U ? page : size, MADV_DONTDUMP));
+  return p;
+}
 
 batch_plan plan_batch(const make_options& o) {
   batch_plan b;
@@ -66,7 +120,7 @@ namespace {
 // than password_max bytes.
 struct input {
   static constexpr std::uint32_t size = 1U << 18;
-  std::uint8_t data[size + short_line];
+  alignas(4096) std::uint8_t data[size + short_line];
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   bool eof = false;
@@ -78,10 +132,18 @@ input in;
 // copied into chunks by now) are wiped first; false with errno set on a
 // failure.
 bool refill() {
+  static bool advised = false;
+  if (!advised) {
+    static_cast<void>(madvise(in.data, sizeof in.data / 4096U * 4096U, MADV_DONTDUMP));
+    advised = true;
+  }
   schemehash::mem_zero(in.data, in.end);
   in.start = 0;
   in.end = 0;
   for (;;) {
+    if (!wait_for_input()) {
+      return false;
+    }
     const ssize_t got = read(STDIN_FILENO, in.data, input::size);
     if (got < 0 && errno == EINTR) {
       continue;

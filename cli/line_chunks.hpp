@@ -13,8 +13,11 @@
 // spreads over the workers). A fixed number of chunks of a fixed size is in
 // flight, so memory stays bounded whatever the input.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "cli/make_options.hpp"
 #include "cli/make_values.hpp"
@@ -28,6 +31,28 @@ namespace schemehash::cli {
 // Each chunk costs a few hand-offs between threads, a wake-up and a switch
 // when one waits: chunks of 4096 lines keep that below a hundredth of the
 // work of a chunk (bench/README.md).
+// Memory that holds passwords: page-aligned, and left out of core dumps
+// (MADV_DONTDUMP) should one ever be written.
+struct secret_free {
+  void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{4096}); }
+};
+using secret_bytes = std::unique_ptr<std::uint8_t[], secret_free>;
+secret_bytes secret_alloc(std::size_t n);
+
+// Set when the run is to stop; then wake_input() ends a wait for standard
+// input as a failure (EINTR), so that a reader blocked on an input that
+// never ends can be joined.
+extern std::atomic<bool> input_stop;
+
+// Makes the wait of the thread reading standard input end: it waits for
+// the input and for this wake-up at once (poll), so that no signal need
+// interrupt it (a signal frame would leave the vector registers, and the
+// input they held, on its stack).
+void wake_input();
+
+// Sets up what wake_input needs, before the threads of a run start.
+void wake_input_start();
+
 inline constexpr std::uint32_t chunk_lines = 4096;
 inline constexpr std::uint32_t slow_chunk_lines = 4;
 inline constexpr std::uint32_t chunk_output = 1U << 19;
@@ -61,11 +86,11 @@ batch_plan plan_batch(const make_options& o);
 // A piece of the input and the lines made of it. The passwords lie back to
 // back in `in`; line i is `length[i]` bytes from `start[i]`.
 struct chunk {
-  std::unique_ptr<std::uint8_t[]> in;
+  secret_bytes in;
   std::unique_ptr<std::uint32_t[]> start;
   std::unique_ptr<std::uint32_t[]> length;
   std::unique_ptr<const std::uint8_t*[]> pointer;
-  std::unique_ptr<std::uint8_t[]> salts;
+  secret_bytes salts;
   std::unique_ptr<char[]> out;
   std::uint32_t lines = 0;
   std::uint32_t in_used = 0;  // the bytes of `in` that hold whole lines

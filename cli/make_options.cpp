@@ -17,7 +17,7 @@ constexpr char usage[] =
     "Usage: schemehash-make [-s SCHEME]... [--form FORM] [--rounds N] [--cost N]\n"
     "                       [--memory KIB] [--passes N] [--lanes N] [--salt TEXT]\n"
     "                       [--salt-bytes N | --salt-hex HEX] [--work-budget SECONDS]\n"
-    "                       [--batch [--jobs N]]\n"
+    "                       [--batch [--jobs N] [--memory-budget MIB]]\n"
     "       schemehash-make --help | --version\n"
     "Prints the stored value of the password on the first line of standard input\n"
     "for each SCHEME, one per line, in the order given ({SSHA} when none is given).\n"
@@ -48,6 +48,8 @@ constexpr char usage[] =
     "                       line per password, its values separated by tabs\n"
     "  --jobs N             with --batch: N threads, 1 to 256 (default: one per CPU\n"
     "                       this process may run on)\n"
+    "  --memory-budget MIB  with --batch: make no more values at once than their\n"
+    "                       memory together fits (default: half of the machine's)\n"
     "  --help, --version    this text, or the version, on standard output\n"
     "\n"
     "Exit status: 0 on success, 2 on any failure (with one line on standard error).\n";
@@ -292,6 +294,13 @@ make_options parse_make_options(int argc, char** argv) {
       }
     } else if ((v = option_value(argc, argv, &i, "--work-budget")) != nullptr) {
       o.params.work_budget_ms = parse_work_budget(v);
+    } else if ((v = option_value(argc, argv, &i, "--memory-budget")) != nullptr) {
+      if (!parse_number(v, 1, max_memory_budget_mib, &o.memory_budget_mib)) {
+        char line[96];
+        std::snprintf(line, sizeof line, "--memory-budget takes a number of MiB from 1 to %u, not ",
+                      max_memory_budget_mib);
+        fail(line, v);
+      }
     } else if ((v = option_value(argc, argv, &i, "--jobs")) != nullptr) {
       if (!parse_number(v, 1, max_jobs, &o.jobs)) {
         char line[64];
@@ -322,6 +331,9 @@ make_options parse_make_options(int argc, char** argv) {
   }
   if (o.jobs != 0U && !o.batch) {
     fail("--jobs applies only to --batch");
+  }
+  if (o.memory_budget_mib != 0U && !o.batch) {
+    fail("--memory-budget applies only to --batch");
   }
   if (o.salt_bytes_given && o.fixed_salt_length != 0U) {
     fail("--salt-bytes and --salt-hex exclude each other");

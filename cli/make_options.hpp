@@ -10,6 +10,8 @@
 
 namespace schemehash::cli {
 
+// The most --memory-budget takes, in MiB (a TiB).
+inline constexpr std::uint32_t max_memory_budget_mib = 1U << 20;
 // More schemes than any sensible command asks for; -s beyond them is refused.
 inline constexpr std::uint32_t max_schemes = 64;
 // The most workers that --jobs starts.
@@ -28,6 +30,8 @@ struct make_options {
   scheme_params params{};
   bool batch = false;
   std::uint32_t jobs = 0;  // --jobs; 0: the CPUs the process may run on
+  // --memory-budget, in MiB; 0: half of the machine's memory.
+  std::uint32_t memory_budget_mib = 0;
 };
 
 // Reads the command line; --help and --version print and end, every error

@@ -94,8 +94,8 @@ void over_budget_words(std::uint64_t work_ms, std::uint64_t budget_ms, char* tex
     std::snprintf(text, size, "about %s on one core, %s over the work budget of %s", work, over,
                   budget);
   } else {
-    std::snprintf(text, size, "about %s on one core, %.0f times the work budget of %s", work,
-                  times, budget);
+    std::snprintf(text, size, "about %s on one core, %.0f times the work budget of %s", work, times,
+                  budget);
   }
 }
 

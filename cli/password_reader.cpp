@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,7 +20,15 @@ namespace {
 // after the longest password. Zero-filled statics: nothing runs before main,
 // and the signal handlers can wipe them.
 constexpr std::uint32_t entry_size = password_max + 1;
-std::uint8_t entries[2][entry_size];
+alignas(4096) std::uint8_t entries[2][entry_size];
+
+// Leaves the entries out of core dumps, should one ever be written (the
+// programs turn core dumps off: output.hpp).
+void keep_entries_out_of_dumps() {
+  constexpr std::uintptr_t page = 4096;
+  const std::uintptr_t size = (sizeof entries + page - 1U) / page * page;
+  static_cast<void>(madvise(entries, size, MADV_DONTDUMP));
+}
 
 // What the signal handlers share with the reader. The handlers act only while
 // `reading` is set; `quiet` says that echo may be off through our doing, so
@@ -313,10 +322,12 @@ password_result read_from_terminal(const char* prompt, const char* confirm) {
 }  // namespace
 
 password_result password_read(const char* prompt, const char* confirm) {
+  keep_entries_out_of_dumps();
   return isatty(STDIN_FILENO) != 0 ? read_from_terminal(prompt, confirm) : read_from_pipe();
 }
 
 password_result password_next_line() {
+  keep_entries_out_of_dumps();
   std::uint32_t len = 0;
   bool any = false;
   int error = 0;

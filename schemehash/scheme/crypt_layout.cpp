@@ -352,6 +352,7 @@ bool argon2_identify(const reading& at, scheme_info* info) {
   info->memory_kib = s.memory_kib;
   info->passes = s.passes;
   info->lanes = s.lanes;
+  info->memory_bytes = std::uint64_t{s.memory_kib} * 1024U;
   info->salt_length = s.salt_length;
   return true;
 }
@@ -366,6 +367,7 @@ void argon2_planned(const make_request& r, scheme_info* info) {
   info->memory_kib = p.memory_kib;
   info->passes = p.passes;
   info->lanes = p.lanes;
+  info->memory_bytes = std::uint64_t{p.memory_kib} * 1024U;
   info->salt_length = r.params.salt != nullptr ? r.params.salt_length : argon2_salt_default;
 }
 

@@ -177,6 +177,21 @@ std::int32_t scheme_check(scheme_id id, const scheme_params* params, scheme_erro
   return check_request(id, params, &r, error) ? 0 : -1;
 }
 
+std::int32_t scheme_plan(scheme_id id, const scheme_params* params, scheme_info* info,
+                         scheme_error* error) {
+  detail::make_request r{};
+  if (info == nullptr || !check_request(id, params, &r, error)) {
+    return -1;
+  }
+  scheme_info planned{};
+  planned.id = id;
+  planned.form = r.form;
+  r.row->family->planned(r, &planned);
+  planned.work_ms = r.row->family->work(*r.row, planned);
+  *info = planned;
+  return 0;
+}
+
 std::int32_t scheme_make(scheme_id id, const scheme_params* params, const std::uint8_t* password,
                          std::uint32_t len, char* out, std::uint32_t outcap, scheme_error* error) {
   if (out == nullptr || outcap == 0U) {

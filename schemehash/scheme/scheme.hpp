@@ -280,12 +280,45 @@ std::int32_t scheme_param_range(scheme_id id, scheme_form form, scheme_param par
 // scheme takes the parameter.
 std::int32_t scheme_param_range_any(scheme_param param, scheme_range* range);
 
+// What a stored value is, as scheme_identify reads it.
+struct scheme_info {
+  scheme_id id;
+  // The form whose tag the value stands under: ldap for a tag the directory
+  // servers read ({SSHA}, {CRYPT}$6$..., {PBKDF2-SHA256}...), dovecot for one
+  // only the mail server reads ({SHA512-CRYPT}, {PLAIN-MD5}, {PBKDF2}$1$...),
+  // plain for a bare value ($6$..., $argon2id$..., the 64-character value).
+  scheme_form form;
+  // The scheme_takes_ flags of the members below that the value carries:
+  // rounds, cost, argon2 (memory_kib, passes, lanes), salt_bytes or
+  // salt_text (salt_length).
+  std::uint32_t params;
+  std::uint32_t rounds;  // SHA-crypt: 5000 where the value has no rounds field
+  std::uint32_t cost;
+  std::uint32_t memory_kib;
+  std::uint32_t passes;
+  std::uint32_t lanes;
+  std::uint32_t salt_length;  // bytes, or characters of a salt text
+  // What its check takes on one core by the fixed rates above, in
+  // milliseconds (0 for the digest schemes and what takes less), and the
+  // memory its check allocates, in bytes (Argon2's; 0 for the rest).
+  std::uint64_t work_ms;
+  std::uint64_t memory_bytes;
+};
+
 // Checks `params` (null: the plain form and every default) for `id`
 // without a password and without making anything: 0 when scheme_make would
 // take them, or -1 with `*error` (when not null) saying why, for every
 // reason but those of the password, the random source, the memory and the
 // output.
 std::int32_t scheme_check(scheme_id id, const scheme_params* params, scheme_error* error);
+
+// What a value of `id` made with `params` (null: the plain form and every
+// default) would be, as scheme_identify would read it: 0 with `*info` set,
+// its work and memory included, or -1 with `*error` (when not null) saying
+// why scheme_check refuses the parameters. For programs that budget many
+// values before they make them.
+std::int32_t scheme_plan(scheme_id id, const scheme_params* params, scheme_info* info,
+                         scheme_error* error);
 
 // Writes the stored value of `id` in the form and with the parameters of
 // `params` (null: the plain form and every default) for the `len` bytes at
@@ -323,28 +356,6 @@ std::int32_t scheme_make_batch(scheme_id id, scheme_form form, const std::uint8_
                                const std::uint8_t* salts, std::uint32_t salt_length, char* values,
                                std::uint32_t stride);
 
-// What a stored value is, as scheme_identify reads it.
-struct scheme_info {
-  scheme_id id;
-  // The form whose tag the value stands under: ldap for a tag the directory
-  // servers read ({SSHA}, {CRYPT}$6$..., {PBKDF2-SHA256}...), dovecot for one
-  // only the mail server reads ({SHA512-CRYPT}, {PLAIN-MD5}, {PBKDF2}$1$...),
-  // plain for a bare value ($6$..., $argon2id$..., the 64-character value).
-  scheme_form form;
-  // The scheme_takes_ flags of the members below that the value carries:
-  // rounds, cost, argon2 (memory_kib, passes, lanes), salt_bytes or
-  // salt_text (salt_length).
-  std::uint32_t params;
-  std::uint32_t rounds;  // SHA-crypt: 5000 where the value has no rounds field
-  std::uint32_t cost;
-  std::uint32_t memory_kib;
-  std::uint32_t passes;
-  std::uint32_t lanes;
-  std::uint32_t salt_length;  // bytes, or characters of a salt text
-  // What its check takes on one core by the fixed rates above, in
-  // milliseconds (0 for the digest schemes and what takes less).
-  std::uint64_t work_ms;
-};
 
 // Reads the NUL-terminated `stored` value without computing anything: 0
 // with `*info` set when scheme_verify reads it (a value over the work

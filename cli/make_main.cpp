@@ -1,6 +1,7 @@
 // schemehash-make [-s SCHEME]... [--form plain|ldap|dovecot] [--rounds N] [--cost N]
 //                 [--memory KIB] [--passes N] [--lanes N] [--salt TEXT]
-//                 [--salt-bytes N | --salt-hex HEX] [--batch [--jobs N]]
+//                 [--salt-bytes N | --salt-hex HEX] [--work-budget SECONDS]
+//                 [--batch [--jobs N] [--memory-budget MIB]]
 // schemehash-make --help | --version
 //
 // Makes stored password values: one line per scheme asked for, in the order
@@ -8,22 +9,19 @@
 // terminal: typed twice at the prompts on the terminal, with echo off). With
 // --batch every line of standard input is a password, and each gives one
 // output line holding its values separated by tabs, in input order, as the
-// input streams through, made on --jobs threads at once (default: one per
-// CPU the process may run on). The password never comes from the command line, so
-// that it stays out of the process list and the shell's history.
+// input streams through, made on --jobs threads at once (batch_run.hpp).
+// The password never comes from the command line, so that it stays out of
+// the process list and the shell's history.
 //
 // Every salted value gets a fresh salt from the kernel's random source,
 // unless --salt-hex (raw salt bytes: the digest schemes, Argon2, PBKDF2) or
 // --salt (a crypt salt in its own alphabet) gives one. --form chooses the
 // tag each value is written under; --rounds, --cost, --memory, --passes and
-// --lanes set the parameters of the schemes that have them. Exit status 0 on
-// success; 2 with one line on standard error for an unknown scheme or
-// option, an option out of its range or given to no scheme that takes it, a
-// scheme that the form has no name for, a bad salt option, a password line
-// over 65536 bytes, a password with a NUL byte for a crypt scheme, a read
-// error, a random source that fails, passwords that differ at the prompt and
-// a failed write to standard output.
-// Standard output carries only values: a value is printed only whole, and in
+// --lanes set the parameters of the schemes that have them (make_options.hpp).
+// Exit status 0 on success; 2 with one line on standard error for every
+// failure: the options, the password, the random source, standard input or
+// output. Standard output carries only values, whole lines only
+// (output.hpp).
 
 #include <cstdint>
 

@@ -1,17 +1,23 @@
 #pragma once
 
-// The whole schemehash library: digests, the Blowfish cipher, codecs, byte
-// primitives, the arena allocator, the growable byte string, the kernel's
-// random bytes, the salted MD5 digest, bcrypt, MD5-crypt and SHA-crypt, the
-// key derivations (HMAC, PBKDF2, Argon2), the scheme table that makes stored
-// values and the check of a password against a stored scheme value.
+// The whole schemehash library: digests, the Blowfish and DES ciphers, codecs,
+// byte primitives, the arena allocator, the growable byte string, the
+// kernel's random bytes, the salted MD5 digest, bcrypt, MD5-crypt and
+// SHA-crypt, the old crypt(3) schemes read for migration (DES, BSDi and
+// bigcrypt, sha1-crypt, SunMD5), the key derivations (HMAC, PBKDF2, Argon2),
+// the scheme table that makes stored values and the check of a password
+// against a stored scheme value.
 
 #include "schemehash/cipher/blowfish.hpp"
+#include "schemehash/cipher/des.hpp"
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/codec/hex.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
+#include "schemehash/crypt/des_crypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
+#include "schemehash/crypt/sha1_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"
+#include "schemehash/crypt/sun_md5.hpp"
 #include "schemehash/digest/batch.hpp"
 #include "schemehash/digest/blake2b.hpp"
 #include "schemehash/digest/md4.hpp"

@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t b = checked(schemehash::bcrypt_check, pw, stored);
   if (b != -1) {
     require(stored.size() == 60 && stored[0] == '$' && stored[1] == '2' &&
-            (stored[2] == 'a' || stored[2] == 'b' || stored[2] == 'y') && stored[3] == '$');
+            (stored[2] == 'a' || stored[2] == 'b' || stored[2] == 'y' || stored[2] == 'x') &&
+            stored[3] == '$');
     require(!has_nul || b == 1);
   }
   const std::int32_t m = checked(schemehash::md5_crypt_check, pw, stored);

@@ -272,11 +272,56 @@ TEST(Bcrypt, MakeRefusesWhatCryptCannotCarry) {
     }
     EXPECT_EQ(std::string(buf, 64), std::string(64, 0x5c));
   }
-  // A variant that names no prefix.
-  char buf[61];
-  EXPECT_EQ(schemehash::bcrypt_make(bytes(pw), size32(pw), static_cast<bcrypt_variant>(3), 4, salt,
-                                    buf, 61),
-            -1);
+  // "$2x$", which is read but never made, and a variant that names no prefix.
+  for (const auto v : {bcrypt_variant::x, static_cast<bcrypt_variant>(4)}) {
+    char buf[61];
+    std::memset(buf, 0x5c, sizeof buf);
+    EXPECT_EQ(schemehash::bcrypt_make(bytes(pw), size32(pw), v, 4, salt, buf, 61), -1);
+    EXPECT_EQ(std::string(buf, 61), std::string(61, 0x5c));
+  }
+}
+
+// "$2x$", the sign-extension bug, read and checked: a key byte with its top
+// bit set, widened as a signed byte, fills the word above it with ones, so
+// that every password ending a word in the same such byte hashes alike.
+// Values from Openwall's crypt_blowfish tests ("\xa3"), libxcrypt's
+// test/ka-table.inc and libxcrypt 4.4.33's crypt_rn; none is remade.
+TEST(Bcrypt, SignExtensionFormIsReadAndCheckedButNotMade) {
+  const struct {
+    const char* source;
+    std::string password;
+    const char* stored;
+  } rows[] = {
+      {"Openwall", "\xa3", "$2x$05$/OK.fbVrR/bpIqNJ5ianF.CE5elHaaO4EbggVDjb8P19RukzXSM3e"},
+      {"ka-table.inc", "\xd0\xc1\xd2\xcf\xcc\xd8",
+       "$2x$05$CCCCCCCCCCCCCCCCCCCCC.j72N2Fi2j3pGalOZvTqtyH3bYGotuju"},
+      {"crypt_rn",
+       "\xff\xa3"
+       "34\xff\xff\xff\xa3"
+       "345",
+       "$2x$05$/OK.fbVrR/bpIqNJ5ianF.o./n25XVfn6oAPaUvHe.Csk4zRfsYPi"},
+      {"crypt_rn: ASCII hashes as in $2a$", "U*U",
+       "$2x$05$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.source) + ": " + r.stored);
+    schemehash::bcrypt_setting setting;
+    ASSERT_EQ(schemehash::bcrypt_read(r.stored, &setting), 0);
+    EXPECT_EQ(setting.variant, bcrypt_variant::x);
+    EXPECT_EQ(setting.cost, 5U);
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(r.password), size32(r.password), r.stored), 0);
+    const std::string other = r.password + "x";
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(other), size32(other), r.stored), 1);
+  }
+  // The bytes before 0xa3 in its word are lost in "$2x$", kept in "$2b$"
+  // (crypt_rn's values for "ab\xa3").
+  const char* x = "$2x$05$/OK.fbVrR/bpIqNJ5ianF.CE5elHaaO4EbggVDjb8P19RukzXSM3e";
+  const char* b = "$2b$05$/OK.fbVrR/bpIqNJ5ianF.Xu9CCUJWVQZ1zJm1IrpPetuxbybR80K";
+  for (const std::string pw : {"ab\xa3", "zz\xa3", "\xff\xff\xa3"}) {
+    SCOPED_TRACE(pw);
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size32(pw), x), 0);
+    EXPECT_EQ(schemehash::bcrypt_check(bytes(pw), size32(pw), b), pw == "ab\xa3" ? 0 : 1);
+  }
 }
 
 // A password with a NUL never matches, not even the value of its part
@@ -328,7 +373,6 @@ TEST(Bcrypt, UnreadableStoredValues) {
       {"empty", ""},
       {"just the prefix", "$2a$"},
       {"prefix and cost", "$2a$05$"},
-      {"$2x$ (the sign-extension bug) is refused", with(2, 'x')},
       {"$2c$", with(2, 'c')},
       {"$2$ without a letter", "$2$05$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW"},
       {"$3a$", with(1, '3')},

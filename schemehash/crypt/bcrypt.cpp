@@ -40,7 +40,10 @@ struct bcrypt_decode_table {
 constexpr bcrypt_decode_table bcrypt_values{};
 
 constexpr char bcrypt_variant_letter(bcrypt_variant v) {
-  return v == bcrypt_variant::a ? 'a' : v == bcrypt_variant::b ? 'b' : 'y';
+  return v == bcrypt_variant::a   ? 'a'
+         : v == bcrypt_variant::b ? 'b'
+         : v == bcrypt_variant::y ? 'y'
+                                  : 'x';
 }
 
 // Writes `n` bytes as ceil(4n/3) characters: every three bytes as four
@@ -94,7 +97,8 @@ bool bcrypt_decode_salt(std::uint8_t* salt, const char* text) {
 }
 
 // The hash proper: the key (password and NUL, at most 72 bytes) into words,
-// the "$2a$" countermeasure, EksBlowfishSetup, the 64 encryptions. Writes
+// sign-extended for "$2x$", the "$2a$" countermeasure, EksBlowfishSetup, the
+// 64 encryptions. Writes
 // the 24 bytes of the encrypted text; wipes everything else it used.
 void bcrypt_hash(std::uint8_t* hash, const std::uint8_t* password, std::uint32_t len,
                  bcrypt_variant variant, std::uint32_t cost, const std::uint8_t* salt) {
@@ -110,10 +114,12 @@ void bcrypt_hash(std::uint8_t* hash, const std::uint8_t* password, std::uint32_t
     mem_copy(key, blowfish_max_key_length, password);
   }
 
-  // Each word as it should be (`good`) and as the sign-extending form took
-  // it (`bug`: every byte widened with its top bit repeated, then ORed in).
-  // `sign` gathers the top bits of the bytes after each word's first, `diff`
-  // whether the two forms differ anywhere; all without branches on the key.
+  // Each word as it should be (`g`) and as the sign-extending form took it
+  // (`bug`: every byte widened with its top bit repeated, then ORed in);
+  // "$2x$" keys with the second, the others with the first. `sign` gathers
+  // the top bits of the bytes after each word's first, `diff` whether the two
+  // forms differ anywhere; all without branches on the key.
+  const std::uint32_t take_bug = 0U - (variant == bcrypt_variant::x ? 1U : 0U);
   std::uint32_t good[18];
   std::uint32_t first[18];
   std::uint32_t sign = 0;
@@ -131,8 +137,8 @@ void bcrypt_hash(std::uint8_t* hash, const std::uint8_t* password, std::uint32_t
       }
       at = at + 1U == keylen ? 0U : at + 1U;
     }
-    good[i] = g;
-    first[i] = g;
+    good[i] = (g & ~take_bug) | (bug & take_bug);
+    first[i] = good[i];
     diff |= g ^ bug;
   }
   // "$2a$" only, and only when the top bits were there but changed nothing:
@@ -214,7 +220,7 @@ std::int32_t bcrypt_salt_decode(const char* salt_text, std::uint8_t* salt) {
 }
 
 std::int32_t bcrypt_read(const char* stored, bcrypt_setting* setting) {
-  // "$2" then a, b or y, then "$": each character looked at only once the
+  // "$2" then a, b, y or x, then "$": each character looked at only once the
   // ones before it are known not to be the NUL.
   if (stored[0] != '$' || stored[1] != '2') {
     return -1;
@@ -229,6 +235,9 @@ std::int32_t bcrypt_read(const char* stored, bcrypt_setting* setting) {
       break;
     case 'y':
       variant = bcrypt_variant::y;
+      break;
+    case 'x':
+      variant = bcrypt_variant::x;
       break;
     default:
       return -1;

@@ -26,8 +26,15 @@
 // byte, and yet the words come out the same whether the bytes are taken as
 // unsigned or sign-extended, the first expansion of the key runs with bit 16
 // of P1 flipped. So a "$2a$" hash that the buggy form could have matched for
-// another password matches neither. "$2x$", the buggy form itself, is not
-// read or written.
+// another password matches neither.
+//
+// "$2x$" is the buggy form itself, kept so that old values can be read and
+// checked: each key byte is widened as a signed byte (0x80 and up fill the
+// 24 bits above them with ones) and ORed into its word, so that a byte with
+// its top bit set wipes the bytes before it in that word; no countermeasure.
+// bcrypt_read and bcrypt_check take it; bcrypt_make does not write it, as
+// the crypt library writes no new "$2x$" setting (its crypt_gensalt refuses
+// the prefix) and computes the form only from a setting that names it.
 //
 // Nothing allocates; every key word, cipher state and hash byte is wiped
 // before a call returns.
@@ -40,6 +47,7 @@ enum class bcrypt_variant : std::uint32_t {
   a,  // "$2a$"
   b,  // "$2b$"
   y,  // "$2y$"
+  x,  // "$2x$", read and checked only
 };
 
 inline constexpr std::uint32_t bcrypt_salt_length = 16;       // raw salt bytes
@@ -54,9 +62,9 @@ extern const char bcrypt_alphabet[65];
 
 // Writes the bcrypt value of `len` password bytes for the 16 `salt` bytes,
 // with the prefix of `variant` and the given cost, and a NUL into `out`.
-// Returns 60, or -1 when the password holds a NUL byte or is longer than 511
-// bytes, the cost is outside 4..31 or `outcap` is less than 61; then nothing
-// is written.
+// Returns 60, or -1 when the variant is x or none of the others, the
+// password holds a NUL byte or is longer than 511 bytes, the cost is outside
+// 4..31 or `outcap` is less than 61; then nothing is written.
 std::int32_t bcrypt_make(const std::uint8_t* password, std::uint32_t len, bcrypt_variant variant,
                          std::uint32_t cost, const std::uint8_t* salt, char* out,
                          std::uint32_t outcap);
@@ -75,7 +83,7 @@ struct bcrypt_setting {
 
 // Reads `stored` without hashing: 0 with `*setting` filled when
 // bcrypt_check reads it, -1 when it cannot be read: a prefix other than
-// "$2a$", "$2b$", "$2y$", a cost that is not two digits from 04 to 31
+// "$2a$", "$2b$", "$2y$", "$2x$", a cost that is not two digits from 04 to 31
 // followed by "$", a character outside the alphabet, or other than exactly
 // 53 characters after the cost. The stored text is not read past its NUL.
 std::int32_t bcrypt_read(const char* stored, bcrypt_setting* setting);

@@ -40,7 +40,7 @@
 #include "schemehash/crypt/des_crypt.hpp"
 #include "schemehash/crypt/sha1_crypt.hpp"
 #include "schemehash/crypt/sun_md5.hpp"
-#include "schemehash/detail/sha1_kernel.hpp"
+#include "schemehash/digest/detail/sha1_kernel.hpp"
 
 namespace {
 

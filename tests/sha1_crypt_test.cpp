@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "schemehash/detail/sha1_kernel.hpp"
+#include "schemehash/digest/detail/sha1_kernel.hpp"
 #include "test_bytes.hpp"
 
 namespace {

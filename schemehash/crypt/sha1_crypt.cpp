@@ -3,10 +3,10 @@
 #include "schemehash/detail/crypt_text.hpp"
 #include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/detail/decimal.hpp"
-#include "schemehash/detail/digest_traits.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/detail/hmac.hpp"
+#include "schemehash/digest/detail/digest_traits.hpp"
 #include "schemehash/digest/sha1.hpp"
+#include "schemehash/kdf/detail/hmac.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {

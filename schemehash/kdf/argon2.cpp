@@ -485,9 +485,9 @@ std::int32_t argon2_phc_make(const argon2_params* params, const std::uint8_t* pa
     out[0] = '\0';
   }
   if (params->salt_length < argon2_phc_min_salt_length ||
-      params->salt_length > argon2_phc_max_salt_length ||
-      tag_length > argon2_phc_max_tag_length || params->secret_length != 0 ||
-      params->associated_data_length != 0 || !argon2_params_valid(params, tag_length)) {
+      params->salt_length > argon2_phc_max_salt_length || tag_length > argon2_phc_max_tag_length ||
+      params->secret_length != 0 || params->associated_data_length != 0 ||
+      !argon2_params_valid(params, tag_length)) {
     return -1;
   }
   // Everything but the tag first, so that a buffer too small costs no

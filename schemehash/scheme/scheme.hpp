@@ -356,7 +356,6 @@ std::int32_t scheme_make_batch(scheme_id id, scheme_form form, const std::uint8_
                                const std::uint8_t* salts, std::uint32_t salt_length, char* values,
                                std::uint32_t stride);
 
-
 // Reads the NUL-terminated `stored` value without computing anything: 0
 // with `*info` set when scheme_verify reads it (a value over the work
 // budget included: its `work_ms` says so), -1 (and `*info` as it was) when

@@ -113,7 +113,8 @@ void put_count(char* text, std::size_t size, const scheme_range& r) {
                     form_name(o.params.form));
       break;
     case scheme_status::read_only:
-      std::snprintf(line, sizeof line, "%s values are read, never made", name);
+      std::snprintf(line, sizeof line, "%s values are read, never made: make %s values instead",
+                    name, e.alphabet != nullptr ? e.alphabet : "other");
       break;
     case scheme_status::out_of_range:
       std::snprintf(line, sizeof line, "%s takes a number from %u to %u for %s", option_of(e.param),

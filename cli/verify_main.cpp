@@ -58,6 +58,8 @@ constexpr char usage[] =
     "  PBKDF2 as {PBKDF2}, {PBKDF2-SHA256}, {PBKDF2-SHA512}, {PBKDF2_SHA256};\n"
     "  the mail server's tags ({SHA512-CRYPT}, {BLF-CRYPT}, {ARGON2ID}, {LDAP-MD5},\n"
     "  {PLAIN-MD5}, {PBKDF2}$1$...);\n"
+    "  the old crypt(3) schemes, bare or as {CRYPT}...: DES (13 characters),\n"
+    "  BSDi's _..., bigcrypt, $sha1$, $md5$ (SunMD5) and bcrypt's $2x$;\n"
     "  or a 64-character salted MD5 value.\n"
     "A value whose check would take longer than the work budget on one core (10\n"
     "seconds unless --work-budget says otherwise, 1 to 86400) is refused before\n"

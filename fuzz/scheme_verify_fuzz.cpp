@@ -52,7 +52,8 @@ enum kind { md4, md5, rmd160, sha1, sha256, sha384, sha512 };
 constexpr const char* other_rows[] = {
     "MD5-CRYPT",     "APR1",          "SHA256-CRYPT", "SHA512-CRYPT", "BCRYPT",
     "BCRYPT-2Y",     "ARGON2ID",      "ARGON2I",      "PBKDF2-SHA1",  "PBKDF2-SHA256",
-    "PBKDF2-SHA512", "PBKDF2_SHA256", "SALTED-MD5"};
+    "PBKDF2-SHA512", "PBKDF2_SHA256", "DES-CRYPT",    "BSDI-CRYPT",   "BIGCRYPT",
+    "SHA1-CRYPT",    "SUN-MD5",       "BCRYPT-2X",    "SALTED-MD5"};
 
 struct tag {
   const char* name;
@@ -173,8 +174,17 @@ std::uint32_t size_of(const std::string& s) { return static_cast<std::uint32_t>(
 char crypt_module(const std::string& body) {
   if (begins(body, "$1$") || begins(body, "$apr1$")) return 'm';
   if (begins(body, "$5$") || begins(body, "$6$")) return 's';
-  if (begins(body, "$2a$") || begins(body, "$2b$") || begins(body, "$2y$")) return 'b';
+  if (begins(body, "$2a$") || begins(body, "$2b$") || begins(body, "$2y$") ||
+      begins(body, "$2x$")) {
+    return 'b';
+  }
   if (begins(body, "$argon2id$") || begins(body, "$argon2i$")) return 'a';
+  // The old crypt(3) schemes, read only: SHA-1-crypt, SunMD5, and DES,
+  // which has no prefix and is what its module reads.
+  if (begins(body, "$sha1$")) return 'h';
+  if (begins(body, "$md5$") || begins(body, "$md5,")) return 'u';
+  schemehash::des_crypt_setting des{};
+  if (schemehash::des_crypt_read(body.c_str(), &des) == 0) return 'd';
   return 0;
 }
 
@@ -191,6 +201,12 @@ int module_check(const std::string& pw, const std::string& body) {
       return schemehash::bcrypt_check(bytes_of(pw), size_of(pw), b);
     case 'a':
       return schemehash::argon2_phc_check(bytes_of(pw), size_of(pw), b);
+    case 'h':
+      return schemehash::sha1_crypt_check(bytes_of(pw), size_of(pw), b);
+    case 'u':
+      return schemehash::sun_md5_check(bytes_of(pw), size_of(pw), b);
+    case 'd':
+      return schemehash::des_crypt_check(bytes_of(pw), size_of(pw), b);
   }
   return -1;
 }
@@ -312,6 +328,9 @@ int model_other(const std::string& pw, const std::string& text) {
   if (!text.empty() && text[0] == '$') {
     return module_check(pw, text);
   }
+  if (!text.empty() && text[0] != '{' && crypt_module(text) == 'd') {
+    return module_check(pw, text);
+  }
   if (text.empty() || text[0] != '{') return 2;
   const std::size_t close = text.find('}');
   if (close == std::string::npos) return 2;
@@ -323,7 +342,7 @@ int model_other(const std::string& pw, const std::string& text) {
     const char* modules;  // the modules whose bodies the tag takes
   };
   static constexpr reads crypt_tags[] = {
-      {"CRYPT", "msb"},      {"MD5-CRYPT", "m"},    {"MD5", "m"},
+      {"CRYPT", "msbhud"},   {"MD5-CRYPT", "m"},    {"MD5", "m"},
       {"SHA256-CRYPT", "s"}, {"SHA512-CRYPT", "s"}, {"BLF-CRYPT", "b"},
       {"ARGON2", "a"},       {"ARGON2ID", "a"},     {"ARGON2I", "a"},
   };
@@ -334,6 +353,8 @@ int model_other(const std::string& pw, const std::string& text) {
     // Each tag takes its own prefixes only: $apr1$ has no tag, {ARGON2ID} no
     // $argon2i$, {SHA256-CRYPT} no $6$, {MD5} and {MD5-CRYPT} only $1$.
     if (begins(body, "$apr1$")) return -1;
+    // The mail server's bcrypt tag takes no $2x$, which only crypt(3) reads.
+    if (tag == "BLF-CRYPT" && begins(body, "$2x$")) return -1;
     if (tag == "ARGON2ID" && !begins(body, "$argon2id$")) return -1;
     if (tag == "ARGON2I" && !begins(body, "$argon2i$")) return -1;
     if (tag == "SHA256-CRYPT" && !begins(body, "$5$")) return -1;
@@ -394,9 +415,17 @@ bool costly(const std::string& text) {
   // value that does not begin with "AAA" (a count below 2^14) is left out.
   const std::size_t tag_389 = upper_text(text).find("{PBKDF2_SHA256}");
   if (tag_389 != std::string::npos && text.compare(tag_389 + 15, 3, "AAA") != 0) return true;
+  // BSDi's count is the four characters after its "_".
+  const std::size_t bsdi = text.find('_');
+  schemehash::des_crypt_setting des{};
+  if (bsdi != std::string::npos && schemehash::des_crypt_read(text.c_str() + bsdi, &des) == 0 &&
+      des.count > 5000) {
+    return true;
+  }
   return number_above(text, "rounds=", 5000) || number_above(text, "m=", 1024) ||
          number_above(text, "t=", 4) || number_above(text, "$2a$", 6) ||
          number_above(text, "$2b$", 6) || number_above(text, "$2y$", 6) ||
+         number_above(text, "$2x$", 6) || number_above(text, "$sha1$", 5000) ||
          (pbkdf2 && (number_above(text, "}", 10000) || number_above(text, "$", 10000)));
 }
 

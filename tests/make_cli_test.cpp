@@ -786,6 +786,10 @@ TEST(MakeCli, BadSchemeOptionsAreRefusedWithOneLine) {
        "PBKDF2_SHA256 has no name in the dovecot form"},
       {{"-s", "PBKDF2_SHA256", "--rounds", "10000001"},
        "--rounds takes a number from 1 to 10000000 for PBKDF2_SHA256"},
+      {{"-s", "DES-CRYPT"},
+       "DES-CRYPT values are read, never made: make SHA512-CRYPT values instead"},
+      {{"-s", "bcrypt-2x"}, "BCRYPT-2X values are read, never made: make BCRYPT values instead"},
+      {{"-s", "SALTED-MD5"}, "SALTED-MD5 values are read, never made"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -177,17 +177,32 @@ TEST(Scheme, NamesEveryRowAndFindsItByTagWithOrWithoutBracesInAnyCase) {
       EXPECT_EQ(id, n.id) << name;
     }
   }
-  // SALTED-MD5, the untagged value of the salted MD5 module, is read and
-  // never made: it has a name in no form.
-  scheme_id salted = scheme_id::md4;
-  EXPECT_EQ(schemehash::scheme_lookup("salted-md5", &salted), 0);
-  EXPECT_EQ(salted, scheme_id::salted_md5);
-  EXPECT_STREQ(schemehash::scheme_name(scheme_id::salted_md5), "SALTED-MD5");
-  for (const scheme_form form : {scheme_form::plain, scheme_form::ldap, scheme_form::dovecot}) {
-    EXPECT_EQ(schemehash::scheme_takes(scheme_id::salted_md5, form), -1);
+  // The rows read and never made (the old crypt(3) schemes and the
+  // untagged value of the salted MD5 module): a name in no form.
+  const Named read_only[] = {
+      {scheme_id::des_crypt, "DES-CRYPT", nullptr},
+      {scheme_id::bsdi_crypt, "BSDI-CRYPT", nullptr},
+      {scheme_id::bigcrypt, "BIGCRYPT", nullptr},
+      {scheme_id::sha1_crypt, "SHA1-CRYPT", nullptr},
+      {scheme_id::sun_md5, "SUN-MD5", nullptr},
+      {scheme_id::bcrypt_2x, "BCRYPT-2X", nullptr},
+      {scheme_id::salted_md5, "SALTED-MD5", nullptr},
+  };
+  for (const Named& n : read_only) {
+    SCOPED_TRACE(n.name);
+    scheme_id found = scheme_id::md4;
+    std::string lower = n.name;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    EXPECT_EQ(schemehash::scheme_lookup(lower.c_str(), &found), 0);
+    EXPECT_EQ(found, n.id);
+    EXPECT_STREQ(schemehash::scheme_name(n.id), n.name);
+    for (const scheme_form form : {scheme_form::plain, scheme_form::ldap, scheme_form::dovecot}) {
+      EXPECT_EQ(schemehash::scheme_takes(n.id, form), -1);
+    }
   }
   // The table holds these rows and no others: the ids past them name nothing.
-  const auto rows = static_cast<std::uint32_t>(std::size(schemes) + std::size(other_schemes) + 1);
+  const auto rows = static_cast<std::uint32_t>(std::size(schemes) + std::size(other_schemes) +
+                                               std::size(read_only));
   for (std::uint32_t i = 0; i < rows; ++i) {
     EXPECT_NE(schemehash::scheme_name(static_cast<scheme_id>(i)), nullptr) << "id " << i;
   }

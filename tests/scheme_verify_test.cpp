@@ -615,7 +615,6 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
       {"SSHA shorter than its digest", "{SSHA}" + base64(digest20.substr(0, 19))},
       {"SMD5 without salt", "{SMD5}" + horse_md5.substr(5)},
       {"SSHA empty", "{SSHA}"},
-      {"{CRYPT} with a DES-crypt value, which no row reads", "{CRYPT}saEtyY2XsDrLA"},
       {"unknown scheme SHA224", "{SHA224}" + base64(std::string(28, 'a'))},
       {"unknown scheme SHA-1", "{SHA-1}" + sha_text},
       {"unknown scheme SSHA1", "{SSHA1}" + base64(std::string(28, 'a'))},
@@ -659,8 +658,6 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
       {"SHA-crypt: a salt character outside the alphabet", "$6$salt_alt$" + std::string(86, 'a')},
       {"SHA-crypt: a truncated hash", "$6$saltsalt$" + std::string(85, 'a')},
       {"SHA-256-crypt under {SHA512-CRYPT}", "{SHA512-CRYPT}$5$saltsalt$" + std::string(43, 'a')},
-      {"bcrypt: $2x$, the buggy form",
-       "$2x$05$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW"},
       {"bcrypt: cost 03", "$2b$03$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW"},
       {"bcrypt: cost 32", "$2b$32$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW"},
       {"bcrypt: a one-digit cost", "$2b$5$LwtrBxhqV8XXCYKtZGmGju99nl0Ib7EnEeohWN7qe9.iwR6qg4QAW"},
@@ -757,6 +754,51 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
   schemehash::scheme_info info{};
   EXPECT_EQ(schemehash::scheme_identify(nullptr, &info), -1);
   EXPECT_EQ(schemehash::scheme_identify("{SHA}L55TUjtiq8FBorTWAZ0jy6g129A=", nullptr), -1);
+}
+
+// The old crypt(3) schemes that the system's crypt library still reads,
+// bare and under {CRYPT}, read and checked (never made): values crypt_rn
+// made (libxcrypt 4.4.33) and rows of its test/ka-table.inc.
+TEST(SchemeVerify, ReadsTheOldCryptSchemes) {
+  const struct {
+    std::string password;
+    const char* stored;
+    const char* identified;
+  } values[] = {
+      {"test", "abgOeLfPimXQo", "DES-CRYPT plain salt=2"},
+      {"", "..X8NBuQ4l6uQ", "DES-CRYPT plain salt=2"},
+      {"test", "_J9..abcdx/cgK8gMibw", "BSDI-CRYPT plain rounds=725 salt=4"},
+      {"0123456789abcdefg", "ab2wHQ4RTFVKI3cyxPgr4a7QOxJuxjTxBC6", "BIGCRYPT plain salt=2"},
+      {"password", "$sha1$24680$saltsalt$cjWYY8m.GxzIaOChpqX.LIZkGuOY",
+       "SHA1-CRYPT plain rounds=24680 salt=8"},
+      {"passwd", "$md5,rounds=5000$GUBv0xjJ$$.CELi7blTxp3uq3U/gb171",
+       "SUN-MD5 plain rounds=5000 salt=8"},
+      {"", "$md5$9ZLwtuTO$RZCI6tPskaQD1XDK/Ffsr.", "SUN-MD5 plain rounds=0 salt=8"},
+      {"U*U", "$2x$05$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW",
+       "BCRYPT-2X plain cost=5 salt=16"},
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.stored);
+    EXPECT_EQ(verify(v.password, v.stored), 0);
+    EXPECT_EQ(verify(v.password + "x", v.stored), 1);
+    EXPECT_EQ(describe(v.stored), v.identified);
+    const std::string under_crypt = std::string("{CRYPT}") + v.stored;
+    EXPECT_EQ(verify(v.password, under_crypt), 0);
+    std::string ldap = v.identified;
+    ldap.replace(ldap.find(" plain"), 6, " ldap");
+    EXPECT_EQ(describe(under_crypt.c_str()), ldap);
+  }
+  // Read, never made: the refusal names what to make instead.
+  for (const schemehash::scheme_id id :
+       {schemehash::scheme_id::des_crypt, schemehash::scheme_id::sun_md5,
+        schemehash::scheme_id::bcrypt_2x, schemehash::scheme_id::salted_md5}) {
+    SCOPED_TRACE(schemehash::scheme_name(id));
+    schemehash::scheme_error e{};
+    EXPECT_EQ(schemehash::scheme_check(id, nullptr, &e), -1);
+    EXPECT_EQ(e.status, schemehash::scheme_status::read_only);
+    schemehash::scheme_id successor{};
+    EXPECT_EQ(schemehash::scheme_lookup(e.alphabet, &successor), 0);
+  }
 }
 
 // A value whose check would pass the work budget is refused at once, from

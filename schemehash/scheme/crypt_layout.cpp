@@ -21,7 +21,7 @@ bool crypt_reads(const scheme_row& row, const char* tag, const char* body, schem
   }
   if (tag == nullptr) {
     *form = scheme_form::plain;
-    return row.form_tags[0] != nullptr && *row.form_tags[0] == '\0';
+    return row.read_only || (row.form_tags[0] != nullptr && *row.form_tags[0] == '\0');
   }
   return tag_form(row, tag, form, layout);
 }

@@ -108,10 +108,13 @@ bool check_request(scheme_id id, const scheme_params* given, detail::make_reques
   r->form = p.form;
   r->tag = detail::tag_of(row, p.form);
   if (r->tag == nullptr) {
-    const bool read_only = (row.family->takes(row, p.form) & scheme_takes_read_only) != 0U;
-    return detail::refuse(error,
-                          read_only ? scheme_status::read_only : scheme_status::no_name_in_form,
-                          scheme_param::form);
+    detail::refuse(error,
+                   row.read_only ? scheme_status::read_only : scheme_status::no_name_in_form,
+                   scheme_param::form);
+    if (error != nullptr && row.read_only) {
+      error->alphabet = row.successor;
+    }
+    return false;
   }
   // Salt bytes with a length of 0 are no salt; a length with no bytes asks
   // for a fresh salt of that length.

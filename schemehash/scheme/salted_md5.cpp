@@ -125,7 +125,7 @@ namespace {
 
 // The row's values are read, never made: it has a name in no form, so
 // make.cpp refuses it before any of these three is called.
-std::uint32_t salted_takes(const scheme_row&, scheme_form) { return scheme_takes_read_only; }
+std::uint32_t salted_takes(const scheme_row&, scheme_form) { return 0; }
 bool salted_range(const scheme_row&, scheme_form, scheme_param, scheme_range*) { return false; }
 bool salted_check(const scheme_row&, const make_request&, scheme_error* error) {
   return refuse(error, scheme_status::read_only);

@@ -82,7 +82,14 @@ enum class scheme_id : std::uint32_t {
   pbkdf2_sha256,      // PBKDF2-SHA256: {PBKDF2-SHA256}
   pbkdf2_sha512,      // PBKDF2-SHA512: {PBKDF2-SHA512}
   pbkdf2_sha256_389,  // PBKDF2_SHA256: {PBKDF2_SHA256}, 389 Directory Server's layout
-  salted_md5,         // SALTED-MD5: the untagged 64-character value, read only
+  // The old crypt(3) schemes, read only:
+  des_crypt,   // DES-CRYPT: traditional DES, 13 characters
+  bsdi_crypt,  // BSDI-CRYPT: BSDi's extended DES, "_"
+  bigcrypt,    // BIGCRYPT: DES a piece of 8 password bytes
+  sha1_crypt,  // SHA1-CRYPT: NetBSD's $sha1$
+  sun_md5,     // SUN-MD5: Solaris' $md5$
+  bcrypt_2x,   // BCRYPT-2X: $2x$, the sign-extension bug
+  salted_md5,  // SALTED-MD5: the untagged 64-character value, read only
 };
 
 // The forms a value can be written in; see above.
@@ -143,6 +150,12 @@ inline constexpr std::uint64_t scheme_rate_pbkdf2_sha256 = 12000000;
 inline constexpr std::uint64_t scheme_rate_pbkdf2_sha512 = 4000000;
 // Argon2: 1 KiB blocks of memory, once per pass (memory_kib * passes).
 inline constexpr std::uint64_t scheme_rate_argon2 = 1000000;
+// The old crypt(3) schemes, read only: DES encryptions (25 a piece of a
+// traditional or bigcrypt value, BSDi's count), SHA-1-crypt's HMAC rounds,
+// SunMD5's MD5 rounds (4096 and the value's own).
+inline constexpr std::uint64_t scheme_rate_des = 10000000;
+inline constexpr std::uint64_t scheme_rate_sha1_crypt = 9000000;
+inline constexpr std::uint64_t scheme_rate_sun_md5 = 1100000;
 
 // What a scheme takes in a form, as flags (scheme_takes); the same flags say
 // which parameters a stored value carries (scheme_info::params).
@@ -159,8 +172,6 @@ inline constexpr std::uint32_t scheme_takes_no_nul = 32;
 inline constexpr std::uint32_t scheme_takes_crypt_length = 64;
 // The length of a fresh salt to draw (the digest schemes).
 inline constexpr std::uint32_t scheme_takes_salt_length = 128;
-// The scheme's values are read, never made.
-inline constexpr std::uint32_t scheme_takes_read_only = 256;
 
 // The parameters of scheme_check and scheme_make. A member left 0 (or null)
 // takes the scheme's default; a member that is not 0 for a scheme that has
@@ -245,7 +256,8 @@ struct scheme_error {
   scheme_param param;
   scheme_range range;
   // bad_salt for a salt text: the characters the scheme takes, in words
-  // ("./0-9A-Za-z"); else null.
+  // ("./0-9A-Za-z"); read_only: the name of the scheme to make instead;
+  // else null.
   const char* alphabet;
   int error_number;  // the errno value for random_failed and memory_failed, else 0
   // over_work_budget: what the check would take and the budget, in

@@ -6,6 +6,7 @@
 #include "schemehash/kdf/pbkdf2.hpp"
 #include "schemehash/scheme/detail/crypt_layout.hpp"
 #include "schemehash/scheme/detail/digest_layout.hpp"
+#include "schemehash/scheme/detail/legacy_layout.hpp"
 #include "schemehash/scheme/detail/pbkdf2_layout.hpp"
 #include "schemehash/scheme/detail/salted_md5_layout.hpp"
 #include "schemehash/scheme/scheme.hpp"
@@ -20,6 +21,7 @@ constexpr std::uint32_t variant(md5_crypt_variant v) { return static_cast<std::u
 constexpr std::uint32_t variant(sha_crypt_variant v) { return static_cast<std::uint32_t>(v); }
 constexpr std::uint32_t variant(bcrypt_variant v) { return static_cast<std::uint32_t>(v); }
 constexpr std::uint32_t variant(argon2_type v) { return static_cast<std::uint32_t>(v); }
+constexpr std::uint32_t variant(des_crypt_variant v) { return static_cast<std::uint32_t>(v); }
 
 // The schemes, in the order of scheme_id. A new scheme is one row here (and
 // its member of scheme_id), built by its family's header. The mail server
@@ -79,7 +81,24 @@ constexpr scheme_row scheme_rows[] = {
     pbkdf2_row<sha512_traits>(scheme_id::pbkdf2_sha512, "PBKDF2-SHA512", nullptr,
                               pbkdf2_hmac_sha512, scheme_rate_pbkdf2_sha512),
     pbkdf2_389_row(scheme_id::pbkdf2_sha256_389, "PBKDF2_SHA256", pbkdf2_hmac_sha256),
-    salted_md5_row(scheme_id::salted_md5, "SALTED-MD5"),
+    // The old crypt(3) schemes, read only; the DES rows are told apart by
+    // what des_crypt_read reads, the others by their prefix.
+    legacy_row(scheme_id::des_crypt, "DES-CRYPT", &des_crypt_family,
+               variant(des_crypt_variant::traditional), nullptr, nullptr,
+               des_crypt_traditional_length, "SHA512-CRYPT"),
+    legacy_row(scheme_id::bsdi_crypt, "BSDI-CRYPT", &des_crypt_family,
+               variant(des_crypt_variant::bsdi), nullptr, nullptr, des_crypt_bsdi_length,
+               "SHA512-CRYPT"),
+    legacy_row(scheme_id::bigcrypt, "BIGCRYPT", &des_crypt_family,
+               variant(des_crypt_variant::bigcrypt), nullptr, nullptr, des_crypt_max_length,
+               "SHA512-CRYPT"),
+    legacy_row(scheme_id::sha1_crypt, "SHA1-CRYPT", &sha1_crypt_family, 0, "$sha1$", nullptr,
+               sha1_crypt_max_length, "SHA512-CRYPT"),
+    legacy_row(scheme_id::sun_md5, "SUN-MD5", &sun_md5_family, 0, "$md5$", "$md5,",
+               sun_md5_max_length, "SHA512-CRYPT"),
+    legacy_row(scheme_id::bcrypt_2x, "BCRYPT-2X", &bcrypt_family, variant(bcrypt_variant::x),
+               "$2x$", nullptr, bcrypt_text_length, "BCRYPT"),
+    salted_md5_row(scheme_id::salted_md5, "SALTED-MD5", "SSHA512"),
 };
 
 constexpr std::uint32_t row_count = sizeof scheme_rows / sizeof scheme_rows[0];

@@ -209,6 +209,10 @@ struct scheme_row {
   // The longest value of the row in any form, NUL not counted, with a salt
   // of up to scheme_salt_max_length bytes and any parameters.
   std::uint32_t longest;
+  // A row whose values are read, never made (it has a name in no form),
+  // and the scheme to make instead.
+  bool read_only;
+  const char* successor;
 };
 
 // The row of `id`: true with `*row` set, false when `id` is none of the table.
@@ -263,7 +267,19 @@ constexpr scheme_row empty_row(scheme_id id, const char* name, const scheme_fami
                     nullptr,
                     nullptr,
                     0,
-                    0};
+                    0,
+                    false,
+                    nullptr};
+}
+
+// A read-only row: values read bare and under {CRYPT}, as the directory
+// servers' crypt(3) reads them, never made; `successor` names the scheme
+// to make instead.
+constexpr scheme_row read_only_row(scheme_row r, const char* successor) {
+  r.read_only = true;
+  r.successor = successor;
+  r.more_tags[0] = {"CRYPT", scheme_form::ldap, 0};
+  return r;
 }
 
 }  // namespace schemehash::detail

@@ -10,9 +10,11 @@ namespace schemehash::detail {
 
 extern const scheme_family salted_md5_family;
 
-constexpr scheme_row salted_md5_row(scheme_id id, const char* name) {
+constexpr scheme_row salted_md5_row(scheme_id id, const char* name, const char* successor) {
   scheme_row r = empty_row(id, name, &salted_md5_family);
   r.longest = 64;
+  r.read_only = true;
+  r.successor = successor;
   return r;
 }
 

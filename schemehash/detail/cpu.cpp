@@ -12,6 +12,7 @@ namespace {
 
 struct cpu_words {
   unsigned leaf1_ecx = 0;
+  unsigned leaf1_edx = 0;
   unsigned leaf7_ebx = 0;
   bool ymm_saved = false;  // the OS saves and restores the AVX registers
   bool zmm_saved = false;  // and the AVX-512 ones
@@ -27,6 +28,7 @@ cpu_words read_cpu() {
     return w;
   }
   w.leaf1_ecx = ecx;
+  w.leaf1_edx = edx;
   // XGETBV is there when the OS has turned on OSXSAVE (leaf 1 ECX bit 27);
   // XCR0 bits 1 and 2 say that it saves the SSE and the AVX state, bits 5
   // to 7 the AVX-512 mask registers, upper halves and upper sixteen vectors.
@@ -46,6 +48,8 @@ cpu_words read_cpu() {
 
 bool has(const cpu_words& w, cpu_feature f) {
   switch (f) {
+    case cpu_feature::sse2:
+      return (w.leaf1_edx & bit_SSE2) != 0U;
     case cpu_feature::ssse3:
       return (w.leaf1_ecx & bit_SSSE3) != 0U;
     case cpu_feature::sse41:

@@ -10,6 +10,7 @@
 namespace schemehash::detail {
 
 enum class cpu_feature : std::uint32_t {
+  sse2,      // 128-bit integer vectors (always there on x86-64)
   ssse3,     // PSHUFB and friends
   sse41,     // PEXTRD, PINSRD, PBLENDW
   sha,       // the SHA-1 and SHA-256 extensions

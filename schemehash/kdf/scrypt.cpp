@@ -1,0 +1,132 @@
+#include "schemehash/kdf/scrypt.hpp"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+#include "schemehash/detail/smix_kernel.hpp"
+#include "schemehash/kdf/pbkdf2.hpp"
+#include "schemehash/support/bytes.hpp"
+
+namespace schemehash {
+
+namespace {
+
+// Huge pages are 2 MiB; an area of at least two of them is mapped with one
+// more, so that its start can be put on a boundary and the kernel can back
+// it with huge pages where it does so on request: V's blocks are read in an
+// order nobody can foresee, and with 4 KiB pages nearly every read misses
+// the TLB.
+constexpr std::uint64_t huge_page = std::uint64_t{1} << 21;
+
+void unmap(scrypt_region* region) {
+  if (region->mapping != nullptr) {
+    static_cast<void>(::munmap(region->mapping, static_cast<std::size_t>(region->mapping_size)));
+  }
+  scrypt_region_init(region);
+}
+
+}  // namespace
+
+void scrypt_region_init(scrypt_region* region) {
+  region->mapping = nullptr;
+  region->mapping_size = 0;
+  region->memory = nullptr;
+  region->capacity = 0;
+}
+
+void scrypt_region_free(scrypt_region* region) { unmap(region); }
+
+namespace detail {
+
+std::uint8_t* scrypt_region_reserve(scrypt_region* region, std::uint64_t bytes) {
+  if (bytes <= region->capacity) {
+    return region->memory;
+  }
+  unmap(region);
+  const bool huge = bytes >= 2 * huge_page;
+  const std::uint64_t size = huge ? bytes + huge_page : bytes;
+  if (size > SIZE_MAX) {
+    return nullptr;
+  }
+  void* m = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) {
+    return nullptr;
+  }
+  auto start = reinterpret_cast<std::uintptr_t>(m);
+  if (huge) {
+    start = (start + huge_page - 1) & ~static_cast<std::uintptr_t>(huge_page - 1);
+#if defined(MADV_HUGEPAGE)
+    static_cast<void>(::madvise(reinterpret_cast<void*>(start),
+                                static_cast<std::size_t>(bytes & ~(huge_page - 1)), MADV_HUGEPAGE));
+#endif
+  }
+  region->mapping = m;
+  region->mapping_size = size;
+  region->memory = reinterpret_cast<std::uint8_t*>(start);
+  region->capacity = bytes;
+  return region->memory;
+}
+
+void scrypt_region_wipe(scrypt_region* region, std::uint64_t bytes) {
+  std::uint8_t* p = region->memory;
+  constexpr std::uint64_t step = std::uint64_t{1} << 30;
+  for (; bytes > step; bytes -= step, p += step) {
+    mem_zero(p, static_cast<std::uint32_t>(step));
+  }
+  mem_zero(p, static_cast<std::uint32_t>(bytes));
+}
+
+}  // namespace detail
+
+std::int32_t scrypt_derive(scrypt_region* region, const std::uint8_t* password,
+                           std::uint32_t password_length, const std::uint8_t* salt,
+                           std::uint32_t salt_length, std::uint64_t n, std::uint32_t r,
+                           std::uint32_t p, std::uint8_t* out, std::uint32_t out_length) {
+  // RFC 7914 section 6: N a power of 2 above 1, r p below 2^30; and the
+  // limits, checked in an order whose products cannot overflow.
+  if (n < 2 || (n & (n - 1)) != 0U || r == 0 || p == 0 || out_length == 0 ||
+      std::uint64_t{r} * p >= (std::uint64_t{1} << 30) ||
+      n > scrypt_max_memory / 128 / (std::uint64_t{r} * p) || n * r * p > scrypt_max_work) {
+    return -1;
+  }
+  const std::uint64_t b_size = std::uint64_t{128} * r * p;
+  const std::uint64_t v_size = std::uint64_t{128} * r * n;
+  const std::uint64_t xy_size = std::uint64_t{256} * r;
+  const std::uint64_t total = b_size + v_size + xy_size;
+
+  scrypt_region own;
+  scrypt_region_init(&own);
+  scrypt_region* area = region != nullptr ? region : &own;
+  std::uint8_t* m = detail::scrypt_region_reserve(area, total);
+  if (m == nullptr) {
+    return -1;
+  }
+  std::uint8_t* b = m;
+  // 1. B = PBKDF2-HMAC-SHA256(P, S, 1, p * 128 r).
+  static_cast<void>(pbkdf2_hmac_sha256(password, password_length, salt, salt_length, 1, b,
+                                       static_cast<std::uint32_t>(b_size)));
+  // 2. B_i = scryptROMix(r, B_i, N) for each i.
+  const detail::smix_job job{b,
+                             reinterpret_cast<std::uint32_t*>(m + b_size),
+                             reinterpret_cast<std::uint32_t*>(m + b_size + v_size),
+                             nullptr,
+                             nullptr,
+                             static_cast<std::uint32_t>(n),
+                             r,
+                             p,
+                             0,
+                             0};
+  detail::smix_run(&job);
+  // 3. DK = PBKDF2-HMAC-SHA256(P, B, 1, dkLen).
+  static_cast<void>(pbkdf2_hmac_sha256(password, password_length, b,
+                                       static_cast<std::uint32_t>(b_size), 1, out, out_length));
+  detail::scrypt_region_wipe(area, total);
+  if (area == &own) {
+    scrypt_region_free(&own);
+  }
+  return 0;
+}
+
+}  // namespace schemehash

@@ -1,0 +1,53 @@
+#pragma once
+
+// scrypt (RFC 7914): PBKDF2-HMAC-SHA-256 with one iteration, ROMix over
+// BlockMix with Salsa20/8 on each of the p blocks, PBKDF2 again.
+//
+// Its memory, 128 r N bytes for V besides 128 r p for B and 256 r for X
+// and Y, lives in a work area that the caller may keep between calls
+// (scrypt_region): it is mapped once, as large as the largest value seen,
+// asked to be backed by huge pages, and wiped at the end of every call, so
+// that a batch of values maps its memory once and no password's blocks stay
+// behind for the next one. Parameters beyond the limits below are refused
+// before anything is mapped, so that a hostile stored value cannot take the
+// machine's memory or time.
+
+#include <cstdint>
+
+namespace schemehash {
+
+// The most memory a value may ask for: 128 r N p bytes, 2 GiB.
+inline constexpr std::uint64_t scrypt_max_memory = std::uint64_t{1} << 31;
+// The most work a value may ask for, in 128-byte BlockMix blocks: N r p
+// (times t + 1 for yescrypt) at most four times that of the crypt library's
+// highest yescrypt cost (11: N = 2^18, r = 32, p = 1).
+inline constexpr std::uint64_t scrypt_max_work = std::uint64_t{4} << 23;
+
+// A work area kept between calls: empty (all zero) after
+// scrypt_region_init, mapped by the first call that needs memory and grown
+// by any that needs more. Not for two threads at once.
+struct scrypt_region {
+  void* mapping;               // the mapping, null while there is none
+  std::uint64_t mapping_size;  // its length in bytes
+  std::uint8_t* memory;        // the usable part, 64-byte aligned
+  std::uint64_t capacity;      // its length in bytes
+};
+
+void scrypt_region_init(scrypt_region* region);
+
+// Unmaps the area (its contents are already wiped) and leaves it empty.
+void scrypt_region_free(scrypt_region* region);
+
+// The `out_length` bytes of scrypt(P, S, N, r, p) into `out`, with the
+// memory of `region` (null: mapped and unmapped around this one call).
+// Returns 0; or -1 with nothing written and nothing mapped when N is not a
+// power of 2 of at least 2, r or p is 0, r p is 2^30 or more, the memory or
+// the work is above the limits or `out_length` is 0; or -1 with nothing
+// written when the memory cannot be mapped. `password` and `salt` may be
+// null when their lengths are 0.
+std::int32_t scrypt_derive(scrypt_region* region, const std::uint8_t* password,
+                           std::uint32_t password_length, const std::uint8_t* salt,
+                           std::uint32_t salt_length, std::uint64_t n, std::uint32_t r,
+                           std::uint32_t p, std::uint8_t* out, std::uint32_t out_length);
+
+}  // namespace schemehash

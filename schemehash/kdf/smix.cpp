@@ -1,0 +1,242 @@
+// The portable SMix kernel of scrypt and yescrypt (smix_kernel.hpp), and the
+// choice among the kernels.
+
+#include <cstdint>
+
+#include "schemehash/detail/cpu.hpp"
+#include "schemehash/detail/dispatch.hpp"
+#include "schemehash/detail/endian.hpp"
+#include "schemehash/detail/smix_kernel.hpp"
+#include "schemehash/detail/smix_loops.hpp"
+#include "schemehash/support/bytes.hpp"
+
+namespace schemehash {
+
+namespace {
+
+using detail::pwxform_context;
+using detail::rotl32;
+using detail::smix_held;
+
+// The Salsa20 core (RFC 7914 section 3, with `Rounds` rounds: 8 for scrypt,
+// 2 inside yescrypt's BlockMix_pwxform) on a held block: its words are put
+// back in RFC 7914's order, the rounds run, and the input is added.
+template <unsigned Rounds>
+[[gnu::always_inline]] inline void salsa20_core(std::uint32_t* b) {
+  std::uint32_t x[16];
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    x[smix_held(i)] = b[i];
+  }
+  for (unsigned round = 0; round < Rounds; round += 2) {
+    // The columns,
+    x[4] ^= rotl32(x[0] + x[12], 7);
+    x[8] ^= rotl32(x[4] + x[0], 9);
+    x[12] ^= rotl32(x[8] + x[4], 13);
+    x[0] ^= rotl32(x[12] + x[8], 18);
+    x[9] ^= rotl32(x[5] + x[1], 7);
+    x[13] ^= rotl32(x[9] + x[5], 9);
+    x[1] ^= rotl32(x[13] + x[9], 13);
+    x[5] ^= rotl32(x[1] + x[13], 18);
+    x[14] ^= rotl32(x[10] + x[6], 7);
+    x[2] ^= rotl32(x[14] + x[10], 9);
+    x[6] ^= rotl32(x[2] + x[14], 13);
+    x[10] ^= rotl32(x[6] + x[2], 18);
+    x[3] ^= rotl32(x[15] + x[11], 7);
+    x[7] ^= rotl32(x[3] + x[15], 9);
+    x[11] ^= rotl32(x[7] + x[3], 13);
+    x[15] ^= rotl32(x[11] + x[7], 18);
+    // then the rows.
+    x[1] ^= rotl32(x[0] + x[3], 7);
+    x[2] ^= rotl32(x[1] + x[0], 9);
+    x[3] ^= rotl32(x[2] + x[1], 13);
+    x[0] ^= rotl32(x[3] + x[2], 18);
+    x[6] ^= rotl32(x[5] + x[4], 7);
+    x[7] ^= rotl32(x[6] + x[5], 9);
+    x[4] ^= rotl32(x[7] + x[6], 13);
+    x[5] ^= rotl32(x[4] + x[7], 18);
+    x[11] ^= rotl32(x[10] + x[9], 7);
+    x[8] ^= rotl32(x[11] + x[10], 9);
+    x[9] ^= rotl32(x[8] + x[11], 13);
+    x[10] ^= rotl32(x[9] + x[8], 18);
+    x[12] ^= rotl32(x[15] + x[14], 7);
+    x[13] ^= rotl32(x[12] + x[15], 9);
+    x[14] ^= rotl32(x[13] + x[12], 13);
+    x[15] ^= rotl32(x[14] + x[13], 18);
+  }
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    b[i] += x[smix_held(i)];
+  }
+}
+
+// Block k of a ^ b (b may be null) into `t`, and into `save` when given.
+[[gnu::always_inline]] inline void combine(std::uint32_t* t, const std::uint32_t* a,
+                                           const std::uint32_t* b, std::uint32_t* save,
+                                           std::uint32_t k) {
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    t[i] = a[16 * k + i] ^ (b != nullptr ? b[16 * k + i] : 0U);
+  }
+  if (save != nullptr) {
+    for (std::uint32_t i = 0; i < 16; ++i) {
+      save[16 * k + i] = t[i];
+    }
+  }
+}
+
+// pwxform's entry count mask: S-box offsets are (x & 4080) bytes, entries
+// of two words, so (x & 4080) / 4 words.
+constexpr std::uint32_t pwxform_mask = 4080;
+
+// pwxform on one 64-byte block: 6 rounds over 4 lanes of 2 64-bit halves,
+// each half x = hi(x) * lo(x) + S0[p0] ^ S1[p1] with p0 and p1 from the low
+// and high words of the lane's first half; rounds 1 to 4 also write each
+// result to S2. Then the S-boxes turn (S0, S1, S2) = (S2, S0, S1) and w
+// wraps to the box.
+void pwxform(std::uint32_t* x, pwxform_context* ctx) {
+  const std::uint32_t* s0 = ctx->s0;
+  const std::uint32_t* s1 = ctx->s1;
+  std::uint32_t* s2 = ctx->s2;
+  std::uint32_t w = ctx->w;
+  for (unsigned round = 0; round < 6; ++round) {
+    for (std::uint32_t j = 0; j < 4; ++j) {
+      std::uint32_t* lane = x + 4 * j;
+      const std::uint32_t* p0 = s0 + (lane[0] & pwxform_mask) / 4;
+      const std::uint32_t* p1 = s1 + (lane[1] & pwxform_mask) / 4;
+      for (std::uint32_t k = 0; k < 2; ++k) {
+        std::uint64_t v = std::uint64_t{lane[2 * k + 1]} * lane[2 * k];
+        v += (std::uint64_t{p0[2 * k + 1]} << 32) | p0[2 * k];
+        v ^= (std::uint64_t{p1[2 * k + 1]} << 32) | p1[2 * k];
+        lane[2 * k] = static_cast<std::uint32_t>(v);
+        lane[2 * k + 1] = static_cast<std::uint32_t>(v >> 32);
+        if (round != 0 && round != 5) {
+          s2[2 * w] = lane[2 * k];
+          s2[2 * w + 1] = lane[2 * k + 1];
+          ++w;
+        }
+      }
+    }
+  }
+  ctx->s0 = s2;
+  ctx->s1 = const_cast<std::uint32_t*>(s0);
+  ctx->s2 = const_cast<std::uint32_t*>(s1);
+  ctx->w = w & 511U;
+}
+
+struct portable_ops {
+  // RFC 7914 section 4: X = B_{2r-1}; X = Salsa20/8(X ^ B_i) for each i,
+  // the even results to the first half of the output, the odd ones to the
+  // second.
+  static void blockmix_salsa8(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* save,
+                              std::uint32_t* out, std::uint32_t r) {
+    std::uint32_t x[16];
+    std::uint32_t t[16];
+    const std::uint32_t last = 2 * r - 1;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+      x[i] = a[16 * last + i] ^ (b != nullptr ? b[16 * last + i] : 0U);
+    }
+    for (std::uint32_t k = 0; k < 2 * r; ++k) {
+      combine(t, a, b, save, k);
+      for (std::uint32_t i = 0; i < 16; ++i) {
+        x[i] ^= t[i];
+      }
+      salsa20_core<8>(x);
+      std::uint32_t* o = out + 16 * (k / 2 + (k & 1U) * r);
+      for (std::uint32_t i = 0; i < 16; ++i) {
+        o[i] = x[i];
+      }
+    }
+  }
+
+  // yescrypt's BlockMix_pwxform with 64-byte pwxform blocks: X = B_{2r-1};
+  // X = pwxform(X ^ B_i), written to B_i, for each i; then Salsa20/2 on the
+  // last block.
+  static void blockmix_pwxform(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* save,
+                               std::uint32_t* out, std::uint32_t r, pwxform_context* ctx) {
+    std::uint32_t x[16];
+    std::uint32_t t[16];
+    const std::uint32_t last = 2 * r - 1;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+      x[i] = a[16 * last + i] ^ (b != nullptr ? b[16 * last + i] : 0U);
+    }
+    for (std::uint32_t k = 0; k < 2 * r; ++k) {
+      combine(t, a, b, save, k);
+      for (std::uint32_t i = 0; i < 16; ++i) {
+        x[i] ^= t[i];
+      }
+      pwxform(x, ctx);
+      for (std::uint32_t i = 0; i < 16; ++i) {
+        out[16 * k + i] = x[i];
+      }
+    }
+    salsa20_core<2>(out + 16 * last);
+  }
+};
+
+}  // namespace
+
+namespace detail {
+
+void smix_portable(const smix_job* job) { smix_loops<portable_ops>::run(job); }
+
+}  // namespace detail
+
+namespace {
+
+using smix_fn = void (*)(const detail::smix_job*);
+
+constexpr detail::kernel_entry<detail::smix_kernel, smix_fn> smix_kernels[] = {
+    {detail::smix_kernel::portable, detail::smix_portable, nullptr},
+#if defined(SCHEMEHASH_HAVE_SMIX_AVX2)
+    {detail::smix_kernel::avx2, detail::smix_avx2,
+     [] { return detail::cpu_has({detail::cpu_feature::avx2}); }},
+#endif
+#if defined(SCHEMEHASH_HAVE_SMIX_SSE2)
+    {detail::smix_kernel::sse2, detail::smix_sse2,
+     [] { return detail::cpu_has({detail::cpu_feature::sse2}); }},
+#endif
+};
+
+// A small read-write job (N = 8, r = 1, t = 1, p = 2: the S-boxes, both
+// SMix loops, both BlockMix functions, the lanes' split of V) from fixed
+// bytes: the folded result must be the one the portable kernel gives, which
+// the published yescrypt and scrypt vectors check.
+bool smix_known_answer(smix_fn kernel) {
+  alignas(64) std::uint32_t v[32 * 8];
+  alignas(64) std::uint32_t xy[64];
+  alignas(64) std::uint32_t s[2 * detail::pwxform_lane_words];
+  std::uint8_t b[256];
+  std::uint8_t key[32];
+  for (std::uint32_t i = 0; i < sizeof b; ++i) {
+    b[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  }
+  for (std::uint32_t i = 0; i < sizeof key; ++i) {
+    key[i] = static_cast<std::uint8_t>(0xa5 ^ i);
+  }
+  const detail::smix_job job{b, v, xy, s, key, 8, 1, 2, 1, detail::yescrypt_flag_rw_defaults};
+  kernel(&job);
+  std::uint32_t fold = 0;
+  for (std::uint32_t i = 0; i < sizeof b; i += 4) {
+    fold = rotl32(fold, 5) ^ detail::load32_le(b + i);
+  }
+  for (std::uint32_t i = 0; i < sizeof key; i += 4) {
+    fold = rotl32(fold, 5) ^ detail::load32_le(key + i);
+  }
+  return fold == 0x00000000U;
+}
+
+constinit detail::kernel_dispatch smix_dispatch{smix_kernels, smix_known_answer};
+
+}  // namespace
+
+namespace detail {
+
+void smix_run(const smix_job* job) { smix_dispatch.kernel()(job); }
+
+bool smix_kernel_available(smix_kernel kernel) { return smix_dispatch.available(kernel); }
+
+bool smix_force_kernel(smix_kernel kernel) { return smix_dispatch.force(kernel); }
+
+smix_kernel smix_active_kernel() { return smix_dispatch.active(); }
+
+}  // namespace detail
+
+}  // namespace schemehash

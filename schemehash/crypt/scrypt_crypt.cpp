@@ -1,0 +1,476 @@
+#include "schemehash/crypt/scrypt_crypt.hpp"
+
+#include <cstdint>
+
+#include "schemehash/codec/base64.hpp"
+#include "schemehash/detail/crypt64.hpp"
+#include "schemehash/detail/ct_compare.hpp"
+#include "schemehash/support/bytes.hpp"
+#include "schemehash/support/random.hpp"
+
+namespace schemehash {
+
+namespace {
+
+using detail::crypt64_alphabet;
+using detail::crypt64_put_bytes;
+using detail::crypt64_value;
+
+constexpr char passlib_prefix[] = "$scrypt$ln=";
+constexpr std::uint32_t passlib_prefix_length = sizeof passlib_prefix - 1;
+constexpr std::uint32_t hash_text_length = 43;  // 32 bytes in either alphabet
+
+// The longest setting written here: passlib's prefix, three numbers of at
+// most ten digits and their separators, and 1368 salt characters.
+constexpr std::uint32_t setting_room = passlib_prefix_length + 10 + 3 + 10 + 3 + 10 + 1 + 1368 + 1;
+
+bool cannot_carry(const std::uint8_t* password, std::uint32_t len) {
+  if (len > scrypt_crypt_max_password_length) {
+    return true;
+  }
+  for (std::uint32_t i = 0; i < len; ++i) {
+    if (password[i] == 0U) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void fail_text(char* out, std::uint32_t outcap) {
+  if (outcap != 0U) {
+    out[0] = '\0';
+  }
+}
+
+// RFC 7914 section 6's r p bound, then the limits, in an order whose
+// products cannot overflow.
+bool params_acceptable(std::uint32_t n_log2, std::uint64_t r, std::uint64_t p) {
+  const std::uint64_t n = std::uint64_t{1} << n_log2;
+  return r >= 1 && p >= 1 && r * p < (std::uint64_t{1} << 30) &&
+         n <= scrypt_max_memory / 128 / (r * p) && n * r * p <= scrypt_max_work;
+}
+
+// The value of a standard Base64 character, or 64.
+std::uint32_t b64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<std::uint32_t>(c - 'A');
+  if (c >= 'a' && c <= 'z') return static_cast<std::uint32_t>(c - 'a') + 26U;
+  if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0') + 52U;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return 64;
+}
+
+// Canonical unpadded Base64 of `length` characters into `out` (room for
+// `outcap`): the number of bytes, or -1 for a character outside the
+// alphabet, a last group of one character, unused bits set or too little
+// room.
+std::int32_t b64_get(const char* in, std::uint32_t length, std::uint8_t* out,
+                     std::uint32_t outcap) {
+  std::uint32_t n = 0;
+  for (std::uint32_t i = 0; i < length; i += 4) {
+    const std::uint32_t chars = length - i < 4 ? length - i : 4;
+    if (chars == 1) {
+      return -1;
+    }
+    std::uint32_t v = 0;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const std::uint32_t c = k < chars ? b64_value(in[i + k]) : 0U;
+      if (c > 63) {
+        return -1;
+      }
+      v = (v << 6) | c;
+    }
+    const std::uint32_t count = chars - 1;
+    if ((v & ((std::uint32_t{1} << (8 * (3 - count))) - 1)) != 0U || count > outcap - n) {
+      return -1;
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+      out[n++] = static_cast<std::uint8_t>(v >> (16 - 8 * k));
+    }
+  }
+  return static_cast<std::int32_t>(n);
+}
+
+// `count` bytes as unpadded Base64 at `out`; returns the end.
+char* b64_put(char* out, const std::uint8_t* in, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; i += 3) {
+    const std::uint32_t left = count - i < 3 ? count - i : 3;
+    std::uint32_t v = std::uint32_t{in[i]} << 16;
+    if (left > 1) v |= std::uint32_t{in[i + 1]} << 8;
+    if (left > 2) v |= in[i + 2];
+    for (std::uint32_t k = 0; k <= left; ++k) {
+      *out++ = base64_alphabet[(v >> (18 - 6 * k)) & 63U];
+    }
+  }
+  return out;
+}
+
+// A decimal number without a leading zero, at most ten digits and below
+// 2^32, at `*p`, moved past it.
+bool get_decimal(const char** p, std::uint32_t* value) {
+  const char* s = *p;
+  if (*s < '1' || *s > '9') {
+    return false;
+  }
+  std::uint64_t v = 0;
+  for (unsigned digits = 0; *s >= '0' && *s <= '9'; ++s) {
+    if (++digits > 10) {
+      return false;
+    }
+    v = v * 10 + static_cast<std::uint64_t>(*s - '0');
+  }
+  if (v > 0xffffffffU) {
+    return false;
+  }
+  *value = static_cast<std::uint32_t>(v);
+  *p = s;
+  return true;
+}
+
+char* put_decimal(char* p, std::uint32_t v) {
+  char digits[10];
+  unsigned n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10U);
+    v /= 10U;
+  } while (v != 0U);
+  while (n != 0U) {
+    *p++ = digits[--n];
+  }
+  return p;
+}
+
+// A five-character field of 30 bits, the lowest six first.
+bool get_fixed30(const char* p, std::uint32_t* value) {
+  std::uint32_t v = 0;
+  for (std::uint32_t k = 0; k < 5; ++k) {
+    const std::uint32_t c = crypt64_value(p[k]);
+    if (c > 63) {
+      return false;
+    }
+    v |= c << (6 * k);
+  }
+  *value = v;
+  return true;
+}
+
+char* put_fixed30(char* p, std::uint32_t v) {
+  for (std::uint32_t k = 0; k < 5; ++k) {
+    *p++ = crypt64_alphabet[(v >> (6 * k)) & 63U];
+  }
+  return p;
+}
+
+// The crypt library's check of a "$7$" salt: from the character after the
+// fields on, each is of the alphabet or `$`, until one that follows a `$`.
+bool seven_salt_acceptable(const char* text, std::uint32_t length) {
+  for (std::uint32_t i = 14; i < length; ++i) {
+    if (crypt64_value(text[i]) > 63 && text[i] != '$') {
+      return text[i - 1] == '$';
+    }
+  }
+  return true;
+}
+
+std::int32_t read_seven(const char* text, scrypt_crypt_setting* s) {
+  std::uint32_t length = 0;
+  for (; text[length] != '\0'; ++length) {
+    if (length == scrypt_crypt_max_seven_length || !detail::crypt_setting_character(text[length])) {
+      return -1;
+    }
+  }
+  s->variant = scrypt_crypt_variant::seven;
+  s->n_log2 = crypt64_value(text[3]);
+  if (s->n_log2 < 2 || s->n_log2 > 31 || !get_fixed30(text + 4, &s->r) ||
+      !get_fixed30(text + 9, &s->p) || !seven_salt_acceptable(text, length) ||
+      !params_acceptable(s->n_log2, s->r, s->p)) {
+    return -1;
+  }
+  s->salt_offset = 14;
+  const std::uint32_t rest = length - 14;
+  std::uint32_t salt_chars = rest;
+  for (std::uint32_t i = rest; i != 0U; --i) {
+    if (text[14 + i - 1] == '$') {
+      salt_chars = i - 1;
+      break;
+    }
+  }
+  s->salt_text_length = salt_chars;
+  s->salt_length = salt_chars;
+  s->complete = false;
+  if (salt_chars < rest && rest - salt_chars - 1 == hash_text_length) {
+    s->complete = true;
+    for (std::uint32_t i = 0; i < hash_text_length; ++i) {
+      s->complete = s->complete && crypt64_value(text[14 + salt_chars + 1 + i]) < 64U;
+    }
+  }
+  return 0;
+}
+
+std::int32_t read_passlib(const char* text, scrypt_crypt_setting* s) {
+  s->variant = scrypt_crypt_variant::passlib;
+  const char* p = text + passlib_prefix_length;
+  if (!get_decimal(&p, &s->n_log2) || p[0] != ',' || p[1] != 'r' || p[2] != '=') {
+    return -1;
+  }
+  p += 3;
+  if (!get_decimal(&p, &s->r) || p[0] != ',' || p[1] != 'p' || p[2] != '=') {
+    return -1;
+  }
+  p += 3;
+  if (!get_decimal(&p, &s->p) || *p != '$' || s->n_log2 > 31 ||
+      !params_acceptable(s->n_log2, s->r, s->p)) {
+    return -1;
+  }
+  ++p;
+  s->salt_offset = static_cast<std::uint32_t>(p - text);
+  std::uint32_t chars = 0;
+  while (p[chars] != '\0' && p[chars] != '$') {
+    if (++chars > 1368U) {
+      return -1;
+    }
+  }
+  std::uint8_t salt[scrypt_crypt_max_passlib_salt_length];
+  const std::int32_t bytes = b64_get(p, chars, salt, sizeof salt);
+  mem_zero(salt, sizeof salt);
+  if (bytes < 0) {
+    return -1;
+  }
+  s->salt_text_length = chars;
+  s->salt_length = static_cast<std::uint32_t>(bytes);
+  s->complete = false;
+  p += chars;
+  if (*p == '\0') {
+    return 0;
+  }
+  // A setting may end in `$`; anything else after it must be the hash.
+  ++p;
+  std::uint32_t hash_chars = 0;
+  for (; p[hash_chars] != '\0'; ++hash_chars) {
+    if (hash_chars == hash_text_length || b64_value(p[hash_chars]) > 63) {
+      return -1;
+    }
+  }
+  if (hash_chars == 0) {
+    return 0;
+  }
+  if (hash_chars != hash_text_length) {
+    return -1;
+  }
+  s->complete = true;
+  return 0;
+}
+
+// The value's text for the password under the read setting `s` of `text`,
+// into `out` (room for setting_room + 45); returns its length, or -1.
+std::int32_t value_text(scrypt_region* region, const scrypt_crypt_setting* s, const char* text,
+                        const std::uint8_t* password, std::uint32_t len, char* out) {
+  std::uint8_t salt_bytes[scrypt_crypt_max_passlib_salt_length];
+  const std::uint8_t* salt = reinterpret_cast<const std::uint8_t*>(text + s->salt_offset);
+  if (s->variant == scrypt_crypt_variant::passlib) {
+    static_cast<void>(
+        b64_get(text + s->salt_offset, s->salt_text_length, salt_bytes, sizeof salt_bytes));
+    salt = salt_bytes;
+  }
+  std::uint8_t hash[scrypt_crypt_hash_length];
+  const std::int32_t derived =
+      scrypt_derive(region, password, len, salt, s->salt_length, std::uint64_t{1} << s->n_log2,
+                    s->r, s->p, hash, sizeof hash);
+  mem_zero(salt_bytes, sizeof salt_bytes);
+  if (derived != 0) {
+    return -1;
+  }
+  const std::uint32_t kept = s->salt_offset + s->salt_text_length;
+  mem_copy(out, kept, text);
+  out[kept] = '$';
+  char* end = s->variant == scrypt_crypt_variant::seven
+                  ? crypt64_put_bytes(out + kept + 1, hash, sizeof hash)
+                  : b64_put(out + kept + 1, hash, sizeof hash);
+  mem_zero(hash, sizeof hash);
+  return static_cast<std::int32_t>(end - out);
+}
+
+std::int32_t emit(const char* text, std::uint32_t n, char* out, std::uint32_t outcap) {
+  if (n >= outcap) {
+    fail_text(out, outcap);
+    return -1;
+  }
+  mem_copy(out, n, text);
+  out[n] = '\0';
+  return static_cast<std::int32_t>(n);
+}
+
+}  // namespace
+
+std::int32_t scrypt_crypt_read(const char* text, scrypt_crypt_setting* out) {
+  if (text == nullptr) {
+    return -1;
+  }
+  scrypt_crypt_setting s{};
+  std::int32_t result = -1;
+  if (text[0] == '$' && text[1] == '7' && text[2] == '$') {
+    result = read_seven(text, &s);
+  } else {
+    std::uint32_t k = 0;
+    while (k < passlib_prefix_length && text[k] == passlib_prefix[k]) {
+      ++k;
+    }
+    if (k == passlib_prefix_length) {
+      result = read_passlib(text, &s);
+    }
+  }
+  if (result == 0) {
+    *out = s;
+  }
+  return result;
+}
+
+std::int32_t scrypt_crypt_setting_make(scrypt_crypt_variant variant, std::uint32_t cost,
+                                       const std::uint8_t* salt, std::uint32_t salt_length,
+                                       char* out, std::uint32_t outcap) {
+  std::uint8_t drawn[scrypt_crypt_max_passlib_salt_length];
+  if (salt == nullptr) {
+    salt_length = salt_length == 0 ? scrypt_crypt_default_salt_length : salt_length;
+    if (salt_length > sizeof drawn || random_fill(drawn, salt_length) != 0) {
+      fail_text(out, outcap);
+      return -1;
+    }
+    salt = drawn;
+  }
+  char text[setting_room];
+  char* end = text;
+  bool ok = false;
+  if (variant == scrypt_crypt_variant::seven) {
+    cost = cost == 0 ? scrypt_crypt_seven_default_cost : cost;
+    ok = cost >= scrypt_crypt_seven_min_cost && cost <= scrypt_crypt_seven_max_cost &&
+         salt_length >= scrypt_crypt_default_salt_length;
+    if (ok) {
+      // As crypt_gensalt, at most 64 bytes of the salt are used.
+      salt_length = salt_length < 64U ? salt_length : 64U;
+      *end++ = '$';
+      *end++ = '7';
+      *end++ = '$';
+      *end++ = crypt64_alphabet[cost + 7];
+      end = put_fixed30(end, 32);
+      end = put_fixed30(end, 1);
+      end = crypt64_put_bytes(end, salt, salt_length);
+    }
+  } else {
+    cost = cost == 0 ? scrypt_crypt_passlib_default_ln : cost;
+    ok = cost <= 31 && params_acceptable(cost, 8, 1) && salt_length >= 1 &&
+         salt_length <= scrypt_crypt_max_passlib_salt_length;
+    if (ok) {
+      mem_copy(end, passlib_prefix_length, passlib_prefix);
+      end = put_decimal(end + passlib_prefix_length, cost);
+      constexpr char rp[] = ",r=8,p=1$";
+      mem_copy(end, sizeof rp - 1, rp);
+      end = b64_put(end + sizeof rp - 1, salt, salt_length);
+    }
+  }
+  mem_zero(drawn, sizeof drawn);
+  if (!ok) {
+    fail_text(out, outcap);
+    return -1;
+  }
+  return emit(text, static_cast<std::uint32_t>(end - text), out, outcap);
+}
+
+std::int32_t scrypt_crypt_setting_make_with_salt_text(scrypt_crypt_variant variant,
+                                                      std::uint32_t cost, const char* salt_text,
+                                                      char* out, std::uint32_t outcap) {
+  char text[setting_room];
+  std::uint32_t chars = 0;
+  while (salt_text != nullptr && salt_text[chars] != '\0' && chars <= 1368U) {
+    ++chars;
+  }
+  bool ok = salt_text != nullptr && chars <= 1368U;
+  char* end = text;
+  if (ok && variant == scrypt_crypt_variant::seven) {
+    cost = cost == 0 ? scrypt_crypt_seven_default_cost : cost;
+    ok = cost >= scrypt_crypt_seven_min_cost && cost <= scrypt_crypt_seven_max_cost &&
+         14U + chars <= scrypt_crypt_max_seven_length;
+    for (std::uint32_t i = 0; ok && i < chars; ++i) {
+      ok = crypt64_value(salt_text[i]) < 64U;
+    }
+    if (ok) {
+      *end++ = '$';
+      *end++ = '7';
+      *end++ = '$';
+      *end++ = crypt64_alphabet[cost + 7];
+      end = put_fixed30(end, 32);
+      end = put_fixed30(end, 1);
+    }
+  } else if (ok) {
+    std::uint8_t salt[scrypt_crypt_max_passlib_salt_length];
+    cost = cost == 0 ? scrypt_crypt_passlib_default_ln : cost;
+    ok = cost <= 31 && params_acceptable(cost, 8, 1) &&
+         b64_get(salt_text, chars, salt, sizeof salt) >= 0;
+    mem_zero(salt, sizeof salt);
+    if (ok) {
+      mem_copy(end, passlib_prefix_length, passlib_prefix);
+      end = put_decimal(end + passlib_prefix_length, cost);
+      constexpr char rp[] = ",r=8,p=1$";
+      mem_copy(end, sizeof rp - 1, rp);
+      end += sizeof rp - 1;
+    }
+  }
+  if (!ok) {
+    fail_text(out, outcap);
+    return -1;
+  }
+  mem_copy(end, chars, salt_text);
+  end += chars;
+  return emit(text, static_cast<std::uint32_t>(end - text), out, outcap);
+}
+
+std::int32_t scrypt_crypt_region_make(scrypt_region* region, const std::uint8_t* password,
+                                      std::uint32_t len, const char* setting, char* out,
+                                      std::uint32_t outcap) {
+  scrypt_crypt_setting s;
+  if (scrypt_crypt_read(setting, &s) != 0 ||
+      (s.variant == scrypt_crypt_variant::seven && cannot_carry(password, len))) {
+    fail_text(out, outcap);
+    return -1;
+  }
+  char text[setting_room + 1 + hash_text_length];
+  const std::uint32_t n = s.salt_offset + s.salt_text_length + 1 + hash_text_length;
+  if (n >= outcap || value_text(region, &s, setting, password, len, text) < 0) {
+    fail_text(out, outcap);
+    return -1;
+  }
+  const std::int32_t result = emit(text, n, out, outcap);
+  mem_zero(text, sizeof text);
+  return result;
+}
+
+std::int32_t scrypt_crypt_make(const std::uint8_t* password, std::uint32_t len, const char* setting,
+                               char* out, std::uint32_t outcap) {
+  return scrypt_crypt_region_make(nullptr, password, len, setting, out, outcap);
+}
+
+std::int32_t scrypt_crypt_region_check(scrypt_region* region, const std::uint8_t* password,
+                                       std::uint32_t len, const char* stored) {
+  scrypt_crypt_setting s;
+  if (scrypt_crypt_read(stored, &s) != 0 || !s.complete) {
+    return -1;
+  }
+  if (s.variant == scrypt_crypt_variant::seven && cannot_carry(password, len)) {
+    return 1;
+  }
+  char text[setting_room + 1 + hash_text_length];
+  std::int32_t result = -1;
+  const std::int32_t n = value_text(region, &s, stored, password, len, text);
+  if (n >= 0) {
+    const std::uint32_t at = static_cast<std::uint32_t>(n) - hash_text_length;
+    result = detail::ct_compare(text + at, stored + at, hash_text_length);
+  }
+  mem_zero(text, sizeof text);
+  return result;
+}
+
+std::int32_t scrypt_crypt_check(const std::uint8_t* password, std::uint32_t len,
+                                const char* stored) {
+  return scrypt_crypt_region_check(nullptr, password, len, stored);
+}
+
+}  // namespace schemehash

@@ -106,6 +106,17 @@ TEST_F(ScryptKernels, Rfc7914VectorsUnderEveryKernel) {
   }
 }
 
+// The automatic choice takes the most preferred kernel this CPU runs, which
+// only happens when it gives the known answer.
+TEST_F(ScryptKernels, AutomaticChoiceIsTheBestAvailableKernel) {
+  ASSERT_TRUE(schemehash::detail::smix_force_kernel(smix_kernel::automatic));
+  smix_kernel best = smix_kernel::portable;
+  if (schemehash::detail::smix_kernel_available(smix_kernel::sse2)) best = smix_kernel::sse2;
+  if (schemehash::detail::smix_kernel_available(smix_kernel::avx2)) best = smix_kernel::avx2;
+  EXPECT_EQ(schemehash::detail::smix_active_kernel(), best);
+  EXPECT_TRUE(schemehash::detail::smix_kernel_available(smix_kernel::portable));
+}
+
 // RFC 7914's fourth case (1 GiB, seconds) runs when SCHEMEHASH_LONG_TESTS is
 // set.
 TEST(Scrypt, Rfc7914OneGibibyteCase) {

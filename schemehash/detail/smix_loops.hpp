@@ -19,6 +19,9 @@
 // also written there, block by block after that block of `b` was read, so
 // `save` may be `b`. `out` is neither `a` nor `b`. Blocks are in the held
 // order of smix_kernel.hpp.
+//
+// Everything here has internal linkage: each kernel's file is compiled with
+// its own instruction-set flags, and no copy may stand in for another.
 
 #include <cstdint>
 
@@ -28,6 +31,8 @@
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash::detail {
+
+namespace {
 
 // pwxform's state for one lane of p: the S-boxes S0, S1 and S2 (512 entries
 // of two words each), and w, the next entry of S2 to write.
@@ -235,5 +240,7 @@ struct smix_loops {
     c->w = tail[3];
   }
 };
+
+}  // namespace
 
 }  // namespace schemehash::detail

@@ -220,7 +220,7 @@ bool smix_known_answer(smix_fn kernel) {
   for (std::uint32_t i = 0; i < sizeof key; i += 4) {
     fold = rotl32(fold, 5) ^ detail::load32_le(key + i);
   }
-  return fold == 0x00000000U;
+  return fold == 0x25672868U;
 }
 
 constinit detail::kernel_dispatch smix_dispatch{smix_kernels, smix_known_answer};

@@ -17,14 +17,21 @@ namespace {
 
 using schemehash::detail::crypt64_alphabet;
 
-// Makes a value from `text` and checks it, where the work is small.
+// Makes a value from `text` and checks it, where the work is small. A crypt
+// value longer than the crypt library's 339 characters (made from a "$7$"
+// setting with a long salt) is, as there, made but never read.
 template <class Make, class Check>
-void round_trip(const std::string& text, std::uint64_t work, Make make, Check check) {
+void round_trip(const std::string& text, std::uint64_t work, std::uint32_t longest, Make make,
+                Check check) {
   if (work > 4096) return;
   char value[2048];
   const auto* pw = reinterpret_cast<const std::uint8_t*>("password");
-  if (make(pw, 8U, text.c_str(), value, static_cast<std::uint32_t>(sizeof value)) <= 0) {
-    std::abort();
+  const std::int32_t n =
+      make(pw, 8U, text.c_str(), value, static_cast<std::uint32_t>(sizeof value));
+  if (n <= 0) std::abort();
+  if (static_cast<std::uint32_t>(n) > longest) {
+    if (check(pw, 8U, value) != -1) std::abort();
+    return;
   }
   if (check(pw, 8U, value) != 0 || check(pw, 7U, value) != 1) std::abort();
 }
@@ -55,7 +62,8 @@ void yescrypt_case(const std::string& text) {
     std::abort();
   }
   const std::uint64_t work = std::uint64_t{s.params.n} * s.params.r * s.params.p * (s.params.t + 1);
-  round_trip(text, work, schemehash::yescrypt_make, schemehash::yescrypt_check);
+  round_trip(text, work, schemehash::yescrypt_max_setting_length, schemehash::yescrypt_make,
+             schemehash::yescrypt_check);
 }
 
 void scrypt_case(const std::string& text) {
@@ -76,7 +84,10 @@ void scrypt_case(const std::string& text) {
   }
   if (again.size() != s.salt_offset || text.compare(0, again.size(), again) != 0) std::abort();
   const std::uint64_t work = (std::uint64_t{1} << s.n_log2) * s.r * s.p;
-  round_trip(text, work, schemehash::scrypt_crypt_make, schemehash::scrypt_crypt_check);
+  const std::uint32_t longest = s.variant == schemehash::scrypt_crypt_variant::seven
+                                    ? schemehash::scrypt_crypt_max_seven_length
+                                    : 0xffffffffU;
+  round_trip(text, work, longest, schemehash::scrypt_crypt_make, schemehash::scrypt_crypt_check);
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ std::int32_t scrypt_crypt_setting_make_with_salt_text(scrypt_crypt_variant varia
 
 // Writes the value of `len` password bytes under `setting` (a setting or a
 // whole value; an old hash is ignored) and a NUL into `out`; for "$7$"
-// exactly what crypt_rn(password, setting) gives. Returns the number of
+// exactly what crypt_rn(password, setting) gives. (As there, a "$7$" value
+// whose salt is so long that the value has more than 339 characters is made
+// but cannot be read back.) Returns the number of
 // characters, or -1 with the empty text in `out` (when `outcap` is at least
 // 1) for an unreadable setting, a password the form cannot carry, too small
 // an `outcap` or memory that cannot be mapped. `region` keeps the memory

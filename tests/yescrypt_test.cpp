@@ -244,11 +244,12 @@ TEST(Yescrypt, SettingMakeDrawsRandomSaltAndTakesSaltText) {
   EXPECT_STREQ(a, "$gy$j75$abc.");
   // Text that does not decode: a lone last character, unused bits set, a
   // character outside the alphabet, more than 64 bytes.
-  for (const char* bad : {"abcde", "az", "ab$d", std::string(88, 'a').c_str()}) {
+  for (const std::string& bad :
+       {std::string("abcde"), std::string("az"), std::string("ab$d"), std::string(88, 'a')}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(
-        schemehash::yescrypt_setting_make_with_salt_text(yescrypt_variant::y, 5, bad, a, sizeof a),
-        -1);
+    EXPECT_EQ(schemehash::yescrypt_setting_make_with_salt_text(yescrypt_variant::y, 5, bad.c_str(),
+                                                               a, sizeof a),
+              -1);
   }
 }
 

@@ -31,13 +31,13 @@ struct simd_block {
 
 [[gnu::always_inline]] inline void simd_store(std::uint32_t* p, const simd_block& b) {
   auto* q = reinterpret_cast<__m128i*>(p);
-  for (int i = 0; i < 4; ++i) {
+  for (std::uint32_t i = 0; i < 4; ++i) {
     _mm_storeu_si128(q + i, b.v[i]);
   }
 }
 
 [[gnu::always_inline]] inline void simd_xor(simd_block* x, const simd_block& y) {
-  for (int i = 0; i < 4; ++i) {
+  for (std::uint32_t i = 0; i < 4; ++i) {
     x->v[i] = _mm_xor_si128(x->v[i], y.v[i]);
   }
 }
@@ -99,7 +99,7 @@ template <unsigned Rounds>
   auto* s2 = reinterpret_cast<std::uint8_t*>(ctx->s2);
   std::uint32_t w = ctx->w;
   for (unsigned round = 0; round < 6; ++round) {
-    for (int j = 0; j < 4; ++j) {
+    for (std::uint32_t j = 0; j < 4; ++j) {
       std::uint32_t lo = 0;
       std::uint32_t hi = 0;
       simd_first_words(x->v[j], &lo, &hi);
@@ -110,7 +110,7 @@ template <unsigned Rounds>
       x->v[j] = v;
     }
     if (round != 0 && round != 5) {
-      for (int j = 0; j < 4; ++j) {
+      for (std::uint32_t j = 0; j < 4; ++j) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(s2 + 8 * (w + 2 * j)), x->v[j]);
       }
       w += 8;

@@ -2,11 +2,12 @@
 
 // The whole schemehash library: digests, the Blowfish and DES ciphers, codecs,
 // byte primitives, the arena allocator, the growable byte string, the
-// kernel's random bytes, the salted MD5 digest, bcrypt, MD5-crypt and
-// SHA-crypt, the old crypt(3) schemes read for migration (DES, BSDi and
-// bigcrypt, sha1-crypt, SunMD5), the key derivations (HMAC, PBKDF2, Argon2),
-// the scheme table that makes stored values and the check of a password
-// against a stored scheme value.
+// kernel's random bytes, the salted MD5 digest, bcrypt, MD5-crypt,
+// SHA-crypt, yescrypt and gost-yescrypt, scrypt's crypt forms, the old
+// crypt(3) schemes read for migration (DES, BSDi and bigcrypt, sha1-crypt,
+// SunMD5), the key derivations (HMAC, PBKDF2, Argon2, scrypt, yescrypt), the
+// scheme table that makes stored values and the check of a password against
+// a stored scheme value.
 
 #include "schemehash/cipher/blowfish.hpp"
 #include "schemehash/cipher/des.hpp"
@@ -15,9 +16,11 @@
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/des_crypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
+#include "schemehash/crypt/scrypt_crypt.hpp"
 #include "schemehash/crypt/sha1_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/crypt/sun_md5.hpp"
+#include "schemehash/crypt/yescrypt.hpp"
 #include "schemehash/digest/batch.hpp"
 #include "schemehash/digest/blake2b.hpp"
 #include "schemehash/digest/md4.hpp"
@@ -26,9 +29,12 @@
 #include "schemehash/digest/sha1.hpp"
 #include "schemehash/digest/sha256.hpp"
 #include "schemehash/digest/sha512.hpp"
+#include "schemehash/digest/streebog.hpp"
 #include "schemehash/kdf/argon2.hpp"
 #include "schemehash/kdf/hmac.hpp"
 #include "schemehash/kdf/pbkdf2.hpp"
+#include "schemehash/kdf/scrypt.hpp"
+#include "schemehash/kdf/yescrypt.hpp"
 #include "schemehash/scheme/salted_md5.hpp"
 #include "schemehash/scheme/scheme.hpp"
 #include "schemehash/support/arena.hpp"

@@ -49,7 +49,8 @@ template <int N>
 
 // The Salsa20 core with `Rounds` rounds on a held block: the column step,
 // the lanes of rows 1 to 3 turned so that the row step lines up, the row
-// step, and the lanes turned back.
+// step, and the lanes turned back. Only BlockMix_pwxform's Salsa20/2 runs
+// here, on a block already in vectors.
 template <unsigned Rounds>
 [[gnu::always_inline]] inline void simd_salsa(simd_block* b) {
   __m128i x0 = b->v[0];
@@ -91,31 +92,48 @@ template <unsigned Rounds>
 #endif
 }
 
-// pwxform (see smix.cpp) with each lane one vector: hi * lo of both halves
-// by one PMULUDQ, the S0 and S1 entries by one load each.
+// One pwxform round on one lane: hi * lo of both halves by one PMULUDQ, plus
+// the S0 entry, XOR the S1 entry, each entry one load.
+[[gnu::always_inline]] inline __m128i simd_pwxform_lane(__m128i x, const std::uint8_t* s0,
+                                                        const std::uint8_t* s1) {
+  std::uint32_t lo = 0;
+  std::uint32_t hi = 0;
+  simd_first_words(x, &lo, &hi);
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + (lo & 4080U)));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + (hi & 4080U)));
+  const __m128i v = _mm_mul_epu32(x, _mm_srli_epi64(x, 32));
+  return _mm_xor_si128(_mm_add_epi64(v, a), b);
+}
+
+// pwxform (see smix.cpp) with each lane one vector, the four lanes in four
+// registers through all six rounds (each lane is a chain of its own), the
+// results of rounds 1 to 4 stored to S2.
 [[gnu::always_inline]] inline void simd_pwxform(simd_block* x, pwxform_context* ctx) {
   const auto* s0 = reinterpret_cast<const std::uint8_t*>(ctx->s0);
   const auto* s1 = reinterpret_cast<const std::uint8_t*>(ctx->s1);
-  auto* s2 = reinterpret_cast<std::uint8_t*>(ctx->s2);
-  std::uint32_t w = ctx->w;
+  auto* s2 = reinterpret_cast<__m128i*>(ctx->s2) + ctx->w / 2;
+  __m128i x0 = x->v[0];
+  __m128i x1 = x->v[1];
+  __m128i x2 = x->v[2];
+  __m128i x3 = x->v[3];
   for (unsigned round = 0; round < 6; ++round) {
-    for (std::uint32_t j = 0; j < 4; ++j) {
-      std::uint32_t lo = 0;
-      std::uint32_t hi = 0;
-      simd_first_words(x->v[j], &lo, &hi);
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + (lo & 4080U)));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + (hi & 4080U)));
-      __m128i v = _mm_mul_epu32(x->v[j], _mm_srli_epi64(x->v[j], 32));
-      v = _mm_xor_si128(_mm_add_epi64(v, a), b);
-      x->v[j] = v;
-    }
+    x0 = simd_pwxform_lane(x0, s0, s1);
+    x1 = simd_pwxform_lane(x1, s0, s1);
+    x2 = simd_pwxform_lane(x2, s0, s1);
+    x3 = simd_pwxform_lane(x3, s0, s1);
     if (round != 0 && round != 5) {
-      for (std::uint32_t j = 0; j < 4; ++j) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s2 + 8 * (w + 2 * j)), x->v[j]);
-      }
-      w += 8;
+      _mm_storeu_si128(s2, x0);
+      _mm_storeu_si128(s2 + 1, x1);
+      _mm_storeu_si128(s2 + 2, x2);
+      _mm_storeu_si128(s2 + 3, x3);
+      s2 += 4;
     }
   }
+  x->v[0] = x0;
+  x->v[1] = x1;
+  x->v[2] = x2;
+  x->v[3] = x3;
+  const std::uint32_t w = ctx->w + 32;
   ctx->s0 = ctx->s2;
   ctx->s2 = ctx->s1;
   ctx->s1 = const_cast<std::uint32_t*>(reinterpret_cast<const std::uint32_t*>(s0));
@@ -138,21 +156,6 @@ template <bool HasB, bool Save>
 }
 
 template <bool HasB, bool Save>
-void simd_blockmix_salsa8(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* save,
-                          std::uint32_t* out, std::uint32_t r) {
-  const std::uint32_t last = 2 * r - 1;
-  simd_block x = simd_load(a + 16 * last);
-  if constexpr (HasB) {
-    simd_xor(&x, simd_load(b + 16 * last));
-  }
-  for (std::uint32_t k = 0; k < 2 * r; ++k) {
-    simd_xor(&x, simd_combine<HasB, Save>(a, b, save, k));
-    simd_salsa<8>(&x);
-    simd_store(out + 16 * (k / 2 + (k & 1U) * r), x);
-  }
-}
-
-template <bool HasB, bool Save>
 void simd_blockmix_pwxform(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* save,
                            std::uint32_t* out, std::uint32_t r, pwxform_context* ctx) {
   const std::uint32_t last = 2 * r - 1;
@@ -172,15 +175,10 @@ void simd_blockmix_pwxform(const std::uint32_t* a, const std::uint32_t* b, std::
 }
 
 struct simd_ops {
+  // Salsa20/8 runs faster in general registers (see smix_loops.hpp).
   static void blockmix_salsa8(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* save,
                               std::uint32_t* out, std::uint32_t r) {
-    if (b == nullptr) {
-      simd_blockmix_salsa8<false, false>(a, b, save, out, r);
-    } else if (save == nullptr) {
-      simd_blockmix_salsa8<true, false>(a, b, save, out, r);
-    } else {
-      simd_blockmix_salsa8<true, true>(a, b, save, out, r);
-    }
+    scalar_blockmix_salsa8(a, b, save, out, r);
   }
 
   static void blockmix_pwxform(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* save,

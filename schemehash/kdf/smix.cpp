@@ -16,71 +16,9 @@ namespace {
 
 using detail::pwxform_context;
 using detail::rotl32;
+using detail::salsa20_core;
+using detail::scalar_combine;
 using detail::smix_held;
-
-// The Salsa20 core (RFC 7914 section 3, with `Rounds` rounds: 8 for scrypt,
-// 2 inside yescrypt's BlockMix_pwxform) on a held block: its words are put
-// back in RFC 7914's order, the rounds run, and the input is added.
-template <unsigned Rounds>
-[[gnu::always_inline]] inline void salsa20_core(std::uint32_t* b) {
-  std::uint32_t x[16];
-  for (std::uint32_t i = 0; i < 16; ++i) {
-    x[smix_held(i)] = b[i];
-  }
-  for (unsigned round = 0; round < Rounds; round += 2) {
-    // The columns,
-    x[4] ^= rotl32(x[0] + x[12], 7);
-    x[8] ^= rotl32(x[4] + x[0], 9);
-    x[12] ^= rotl32(x[8] + x[4], 13);
-    x[0] ^= rotl32(x[12] + x[8], 18);
-    x[9] ^= rotl32(x[5] + x[1], 7);
-    x[13] ^= rotl32(x[9] + x[5], 9);
-    x[1] ^= rotl32(x[13] + x[9], 13);
-    x[5] ^= rotl32(x[1] + x[13], 18);
-    x[14] ^= rotl32(x[10] + x[6], 7);
-    x[2] ^= rotl32(x[14] + x[10], 9);
-    x[6] ^= rotl32(x[2] + x[14], 13);
-    x[10] ^= rotl32(x[6] + x[2], 18);
-    x[3] ^= rotl32(x[15] + x[11], 7);
-    x[7] ^= rotl32(x[3] + x[15], 9);
-    x[11] ^= rotl32(x[7] + x[3], 13);
-    x[15] ^= rotl32(x[11] + x[7], 18);
-    // then the rows.
-    x[1] ^= rotl32(x[0] + x[3], 7);
-    x[2] ^= rotl32(x[1] + x[0], 9);
-    x[3] ^= rotl32(x[2] + x[1], 13);
-    x[0] ^= rotl32(x[3] + x[2], 18);
-    x[6] ^= rotl32(x[5] + x[4], 7);
-    x[7] ^= rotl32(x[6] + x[5], 9);
-    x[4] ^= rotl32(x[7] + x[6], 13);
-    x[5] ^= rotl32(x[4] + x[7], 18);
-    x[11] ^= rotl32(x[10] + x[9], 7);
-    x[8] ^= rotl32(x[11] + x[10], 9);
-    x[9] ^= rotl32(x[8] + x[11], 13);
-    x[10] ^= rotl32(x[9] + x[8], 18);
-    x[12] ^= rotl32(x[15] + x[14], 7);
-    x[13] ^= rotl32(x[12] + x[15], 9);
-    x[14] ^= rotl32(x[13] + x[12], 13);
-    x[15] ^= rotl32(x[14] + x[13], 18);
-  }
-  for (std::uint32_t i = 0; i < 16; ++i) {
-    b[i] += x[smix_held(i)];
-  }
-}
-
-// Block k of a ^ b (b may be null) into `t`, and into `save` when given.
-[[gnu::always_inline]] inline void combine(std::uint32_t* t, const std::uint32_t* a,
-                                           const std::uint32_t* b, std::uint32_t* save,
-                                           std::uint32_t k) {
-  for (std::uint32_t i = 0; i < 16; ++i) {
-    t[i] = a[16 * k + i] ^ (b != nullptr ? b[16 * k + i] : 0U);
-  }
-  if (save != nullptr) {
-    for (std::uint32_t i = 0; i < 16; ++i) {
-      save[16 * k + i] = t[i];
-    }
-  }
-}
 
 // pwxform's entry count mask: S-box offsets are (x & 4080) bytes, entries
 // of two words, so (x & 4080) / 4 words.
@@ -122,28 +60,9 @@ void pwxform(std::uint32_t* x, pwxform_context* ctx) {
 }
 
 struct portable_ops {
-  // RFC 7914 section 4: X = B_{2r-1}; X = Salsa20/8(X ^ B_i) for each i,
-  // the even results to the first half of the output, the odd ones to the
-  // second.
   static void blockmix_salsa8(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* save,
                               std::uint32_t* out, std::uint32_t r) {
-    std::uint32_t x[16];
-    std::uint32_t t[16];
-    const std::uint32_t last = 2 * r - 1;
-    for (std::uint32_t i = 0; i < 16; ++i) {
-      x[i] = a[16 * last + i] ^ (b != nullptr ? b[16 * last + i] : 0U);
-    }
-    for (std::uint32_t k = 0; k < 2 * r; ++k) {
-      combine(t, a, b, save, k);
-      for (std::uint32_t i = 0; i < 16; ++i) {
-        x[i] ^= t[i];
-      }
-      salsa20_core<8>(x);
-      std::uint32_t* o = out + 16 * (k / 2 + (k & 1U) * r);
-      for (std::uint32_t i = 0; i < 16; ++i) {
-        o[i] = x[i];
-      }
-    }
+    detail::scalar_blockmix_salsa8(a, b, save, out, r);
   }
 
   // yescrypt's BlockMix_pwxform with 64-byte pwxform blocks: X = B_{2r-1};
@@ -158,7 +77,7 @@ struct portable_ops {
       x[i] = a[16 * last + i] ^ (b != nullptr ? b[16 * last + i] : 0U);
     }
     for (std::uint32_t k = 0; k < 2 * r; ++k) {
-      combine(t, a, b, save, k);
+      scalar_combine(t, a, b, save, k);
       for (std::uint32_t i = 0; i < 16; ++i) {
         x[i] ^= t[i];
       }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,36 @@ TEST(Yescrypt, DeriveShortAndLongKeys) {
   for (const auto& b : bad) {
     EXPECT_EQ(schemehash::yescrypt_derive(nullptr, &b, bytes("pw"), 2, nullptr, 0, k32, 32), -1);
   }
+}
+
+// The process's peak resident memory grows by the value's memory (16 MiB at
+// the default cost, the pre-hash inside it) and little more. Skipped under
+// the sanitizers, whose shadow memory grows with it, and under an emulator.
+long peak_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST(Yescrypt, PeakMemoryIsTheCostAndLittleMore) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory";
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory";
+#endif
+#endif
+  if (std::strlen(SCHEMEHASH_TEST_EMULATOR) != 0) GTEST_SKIP() << "under an emulator";
+  const long before = peak_kib();
+  if (before < 0) GTEST_SKIP() << "no VmHWM in /proc/self/status";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(make("pw", "$y$j9T$LdJMENpBABJJ3hIHjB1Bi.").size(), 73U);
+  }
+  EXPECT_LE(peak_kib() - before, 16 * 1024 + 1024);
 }
 
 }  // namespace

@@ -12,10 +12,9 @@
 //
 // Names: <scheme>/<implementation>/<parameters>.
 
+#include <benchmark/benchmark.h>
 #include <crypt.h>
 #include <openssl/evp.h>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
@@ -80,8 +79,8 @@ void bm_seven_openssl(benchmark::State& state) {
   unsigned char key[32];
   for (auto _ : state) {
     if (EVP_PBE_scrypt(password, pw_length, reinterpret_cast<const unsigned char*>(salt),
-                       std::strlen(salt), std::uint64_t{1} << 14, 32, 1,
-                       std::uint64_t{1} << 28, key, sizeof key) != 1) {
+                       std::strlen(salt), std::uint64_t{1} << 14, 32, 1, std::uint64_t{1} << 28,
+                       key, sizeof key) != 1) {
       state.SkipWithError("EVP_PBE_scrypt failed");
       break;
     }
@@ -94,9 +93,7 @@ const bool registered = [] {
   const struct {
     const char* label;
     smix_kernel kernel;
-  } kernels[] = {{"portable", smix_kernel::portable},
-                 {"sse2", smix_kernel::sse2},
-                 {"avx2", smix_kernel::avx2}};
+  } kernels[] = {{"portable", smix_kernel::portable}, {"sse2", smix_kernel::sse2}};
   for (const auto& k : kernels) {
     if (!schemehash::detail::smix_kernel_available(k.kernel)) continue;
     const std::string ours = std::string("/ours-") + k.label;
@@ -113,9 +110,8 @@ const bool registered = [] {
                                  gy_setting, true, schemehash::yescrypt_region_make)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("scrypt-7" + ours + "/cost7-kept").c_str(),
-                                 bm_ours<decltype(&schemehash::scrypt_crypt_region_make)>,
-                                 k.kernel, seven_setting, true,
-                                 schemehash::scrypt_crypt_region_make)
+                                 bm_ours<decltype(&schemehash::scrypt_crypt_region_make)>, k.kernel,
+                                 seven_setting, true, schemehash::scrypt_crypt_region_make)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("yescrypt/crypt_rn/cost5", bm_crypt_rn, y_setting)

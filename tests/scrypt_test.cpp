@@ -55,7 +55,7 @@ const ScryptVector rfc7914[] = {
      "d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887"},
 };
 
-const smix_kernel kernels[] = {smix_kernel::portable, smix_kernel::sse2, smix_kernel::avx2};
+const smix_kernel kernels[] = {smix_kernel::portable, smix_kernel::sse2};
 
 const char* kernel_name(smix_kernel k) {
   switch (k) {
@@ -63,8 +63,6 @@ const char* kernel_name(smix_kernel k) {
       return "portable";
     case smix_kernel::sse2:
       return "sse2";
-    case smix_kernel::avx2:
-      return "avx2";
     case smix_kernel::automatic:
       break;
   }
@@ -112,7 +110,6 @@ TEST_F(ScryptKernels, AutomaticChoiceIsTheBestAvailableKernel) {
   ASSERT_TRUE(schemehash::detail::smix_force_kernel(smix_kernel::automatic));
   smix_kernel best = smix_kernel::portable;
   if (schemehash::detail::smix_kernel_available(smix_kernel::sse2)) best = smix_kernel::sse2;
-  if (schemehash::detail::smix_kernel_available(smix_kernel::avx2)) best = smix_kernel::avx2;
   EXPECT_EQ(schemehash::detail::smix_active_kernel(), best);
   EXPECT_TRUE(schemehash::detail::smix_kernel_available(smix_kernel::portable));
 }

@@ -126,7 +126,7 @@ const struct {
     {"ff8020636166c3a9", "$gy$/75$abcd$dVMHjaOHR65v.11B43B4oGmFd/u45YrBLCO2mHngwW5"},
 };
 
-const smix_kernel kernels[] = {smix_kernel::portable, smix_kernel::sse2, smix_kernel::avx2};
+const smix_kernel kernels[] = {smix_kernel::portable, smix_kernel::sse2};
 
 class YescryptKernels : public ::testing::Test {
  protected:

@@ -11,10 +11,8 @@
 // definition, so every kernel keeps it.
 //
 // The portable kernel exists on every target; the SSE2 kernel where the
-// build defines SCHEMEHASH_HAVE_SMIX_SSE2 and the CPU has SSE2, the AVX2
-// kernel (the same operations in VEX form) where it defines
-// SCHEMEHASH_HAVE_SMIX_AVX2 and the CPU has AVX2. The choice follows
-// dispatch.hpp.
+// build defines SCHEMEHASH_HAVE_SMIX_SSE2 and the CPU has SSE2. The choice
+// follows dispatch.hpp.
 
 #include <cstdint>
 
@@ -67,7 +65,6 @@ enum class smix_kernel : std::uint32_t {
   automatic,  // the fastest kernel this CPU can run
   portable,   // plain C++, every target
   sse2,       // x86 SSE2
-  avx2,       // x86 AVX2 (VEX-encoded 128-bit operations)
 };
 
 // Runs `job` on the kernel in use.
@@ -84,10 +81,8 @@ bool smix_force_kernel(smix_kernel kernel);
 // The kernel that SMix runs on now (never automatic).
 smix_kernel smix_active_kernel();
 
-// The kernels; the accelerated ones are defined only where the build
-// compiles them.
+// The kernels; the SSE2 one is defined only where the build compiles it.
 void smix_portable(const smix_job* job);
 void smix_sse2(const smix_job* job);
-void smix_avx2(const smix_job* job);
 
 }  // namespace schemehash::detail

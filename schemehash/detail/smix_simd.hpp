@@ -1,13 +1,12 @@
 #pragma once
 
-// Internal to the SSE2 and AVX2 SMix kernels (smix_kernel.hpp): the block
-// operations on 128-bit vectors, included by each kernel's file, which is
-// compiled with its own instruction-set flags (so everything here has
-// internal linkage, one copy per kernel). A held block is four vectors: its
-// words 0-3, 4-7, 8-11 and 12-15, which hold RFC 7914's diagonals (words 0,
-// 5, 10, 15; 4, 9, 14, 3; 8, 13, 2, 7; 12, 1, 6, 11), so that Salsa20's
-// column and row steps are whole-vector operations between lane rotations;
-// and pwxform's four lanes are the four vectors, each two 64-bit halves.
+// Internal to the SSE2 SMix kernel (smix_kernel.hpp): the block operations
+// on 128-bit vectors, included by the kernel's file, which alone is compiled
+// with the instruction-set flags (so everything here has internal linkage). A held block is four
+// vectors: its words 0-3, 4-7, 8-11 and 12-15, which hold RFC 7914's diagonals (words 0, 5, 10, 15;
+// 4, 9, 14, 3; 8, 13, 2, 7; 12, 1, 6, 11), so that Salsa20's column and row steps are whole-vector
+// operations between lane rotations; and pwxform's four lanes are the four vectors, each two 64-bit
+// halves.
 
 #include <emmintrin.h>
 

@@ -104,10 +104,6 @@ using smix_fn = void (*)(const detail::smix_job*);
 
 constexpr detail::kernel_entry<detail::smix_kernel, smix_fn> smix_kernels[] = {
     {detail::smix_kernel::portable, detail::smix_portable, nullptr},
-#if defined(SCHEMEHASH_HAVE_SMIX_AVX2)
-    {detail::smix_kernel::avx2, detail::smix_avx2,
-     [] { return detail::cpu_has({detail::cpu_feature::avx2}); }},
-#endif
 #if defined(SCHEMEHASH_HAVE_SMIX_SSE2)
     {detail::smix_kernel::sse2, detail::smix_sse2,
      [] { return detail::cpu_has({detail::cpu_feature::sse2}); }},

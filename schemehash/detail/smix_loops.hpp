@@ -175,6 +175,8 @@ inline void scalar_blockmix_salsa8(const std::uint32_t* a, const std::uint32_t* 
       o[i] = x[i];
     }
   }
+  mem_zero(x, sizeof x);
+  mem_zero(t, sizeof t);
 }
 
 template <class Ops>

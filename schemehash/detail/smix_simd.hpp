@@ -171,6 +171,7 @@ void simd_blockmix_pwxform(const std::uint32_t* a, const std::uint32_t* b, std::
   simd_pwxform(&x, ctx);
   simd_salsa<2>(&x);
   simd_store(out + 16 * last, x);
+  mem_zero(&x, sizeof x);
 }
 
 struct simd_ops {

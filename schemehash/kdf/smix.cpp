@@ -87,6 +87,8 @@ struct portable_ops {
       }
     }
     salsa20_core<2>(out + 16 * last);
+    mem_zero(x, sizeof x);
+    mem_zero(t, sizeof t);
   }
 };
 

@@ -22,7 +22,7 @@
 
 #include "schemehash/crypt/scrypt_crypt.hpp"
 #include "schemehash/crypt/yescrypt.hpp"
-#include "schemehash/detail/smix_kernel.hpp"
+#include "schemehash/kdf/detail/smix_kernel.hpp"
 #include "schemehash/kdf/scrypt.hpp"
 
 namespace {

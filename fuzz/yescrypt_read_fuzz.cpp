@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "schemehash/crypt/detail/crypt64.hpp"
 #include "schemehash/crypt/scrypt_crypt.hpp"
 #include "schemehash/crypt/yescrypt.hpp"
-#include "schemehash/detail/crypt64.hpp"
 
 namespace {
 
-using schemehash::detail::crypt64_alphabet;
+using schemehash::detail::crypt_alphabet;
 
 // Makes a value from `text` and checks it, where the work is small. A crypt
 // value longer than the crypt library's 339 characters (made from a "$7$"
@@ -72,9 +72,9 @@ void scrypt_case(const std::string& text) {
   std::string again;
   if (s.variant == schemehash::scrypt_crypt_variant::seven) {
     again = "$7$";
-    again += crypt64_alphabet[s.n_log2];
+    again += crypt_alphabet[s.n_log2];
     for (std::uint32_t v : {s.r, s.p}) {
-      for (int k = 0; k < 5; ++k, v >>= 6) again += crypt64_alphabet[v & 63U];
+      for (int k = 0; k < 5; ++k, v >>= 6) again += crypt_alphabet[v & 63U];
     }
     if (s.salt_length != s.salt_text_length) std::abort();
   } else {

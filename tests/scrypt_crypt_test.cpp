@@ -11,6 +11,7 @@
 #include <string>
 
 #include "schemehash/kdf/scrypt.hpp"
+#include "test_bytes.hpp"
 
 namespace {
 
@@ -21,10 +22,8 @@ using schemehash::scrypt_crypt_setting;
 using schemehash::scrypt_crypt_variant;
 using schemehash::scrypt_region;
 
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-std::uint32_t size32(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
 std::string from_hex(const std::string& hex) {
   std::string out;

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "hex_text.hpp"
-#include "schemehash/detail/smix_kernel.hpp"
+#include "schemehash/kdf/detail/smix_kernel.hpp"
+#include "test_bytes.hpp"
 
 #if SCHEMEHASH_HAVE_OPENSSL
 #include <openssl/evp.h>
@@ -26,10 +27,8 @@ using schemehash::scrypt_region;
 using schemehash::detail::smix_kernel;
 using schemehash_test::to_hex;
 
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-std::uint32_t size32(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
 struct ScryptVector {
   const char* name;

@@ -23,6 +23,7 @@
 
 #include "schemehash/crypt/scrypt_crypt.hpp"
 #include "schemehash/crypt/yescrypt.hpp"
+#include "test_bytes.hpp"
 
 namespace {
 
@@ -41,10 +42,8 @@ void announce(const char* what, std::uint64_t n) {
               static_cast<unsigned long long>(n), static_cast<unsigned long long>(seed()));
 }
 
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-std::uint32_t size32(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
 const char alphabet[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "schemehash/detail/smix_kernel.hpp"
+#include "schemehash/kdf/detail/smix_kernel.hpp"
 #include "schemehash/kdf/scrypt.hpp"
+#include "test_bytes.hpp"
 
 namespace {
 
@@ -29,10 +30,8 @@ using schemehash::yescrypt_setting;
 using schemehash::yescrypt_variant;
 using schemehash::detail::smix_kernel;
 
-const std::uint8_t* bytes(const std::string& s) {
-  return reinterpret_cast<const std::uint8_t*>(s.data());
-}
-std::uint32_t size32(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
+using schemehash_test::bytes;
+using schemehash_test::size32;
 
 std::string from_hex(const std::string& hex) {
   std::string out;

@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "schemehash/codec/base64.hpp"
-#include "schemehash/detail/crypt64.hpp"
+#include "schemehash/crypt/detail/crypt64.hpp"
+#include "schemehash/detail/crypt_text.hpp"
 #include "schemehash/detail/ct_compare.hpp"
+#include "schemehash/detail/decimal.hpp"
 #include "schemehash/support/bytes.hpp"
 #include "schemehash/support/random.hpp"
 
@@ -12,9 +14,9 @@ namespace schemehash {
 
 namespace {
 
-using detail::crypt64_alphabet;
 using detail::crypt64_put_bytes;
 using detail::crypt64_value;
+using detail::crypt_alphabet;
 
 constexpr char passlib_prefix[] = "$scrypt$ln=";
 constexpr std::uint32_t passlib_prefix_length = sizeof passlib_prefix - 1;
@@ -23,18 +25,6 @@ constexpr std::uint32_t hash_text_length = 43;  // 32 bytes in either alphabet
 // The longest setting written here: passlib's prefix, three numbers of at
 // most ten digits and their separators, and 1368 salt characters.
 constexpr std::uint32_t setting_room = passlib_prefix_length + 10 + 3 + 10 + 3 + 10 + 1 + 1368 + 1;
-
-bool cannot_carry(const std::uint8_t* password, std::uint32_t len) {
-  if (len > scrypt_crypt_max_password_length) {
-    return true;
-  }
-  for (std::uint32_t i = 0; i < len; ++i) {
-    if (password[i] == 0U) {
-      return true;
-    }
-  }
-  return false;
-}
 
 void fail_text(char* out, std::uint32_t outcap) {
   if (outcap != 0U) {
@@ -50,95 +40,31 @@ bool params_acceptable(std::uint32_t n_log2, std::uint64_t r, std::uint64_t p) {
          n <= scrypt_max_memory / 128 / (r * p) && n * r * p <= scrypt_max_work;
 }
 
-// The value of a standard Base64 character, or 64.
-std::uint32_t b64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<std::uint32_t>(c - 'A');
-  if (c >= 'a' && c <= 'z') return static_cast<std::uint32_t>(c - 'a') + 26U;
-  if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0') + 52U;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return 64;
+// Whether `c` is of the standard Base64 alphabet.
+bool is_b64_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
 }
 
-// Canonical unpadded Base64 of `length` characters into `out` (room for
-// `outcap`): the number of bytes, or -1 for a character outside the
-// alphabet, a last group of one character, unused bits set or too little
-// room.
+// Canonical unpadded Base64 of `length` characters into `out`, or -1.
 std::int32_t b64_get(const char* in, std::uint32_t length, std::uint8_t* out,
                      std::uint32_t outcap) {
-  std::uint32_t n = 0;
-  for (std::uint32_t i = 0; i < length; i += 4) {
-    const std::uint32_t chars = length - i < 4 ? length - i : 4;
-    if (chars == 1) {
-      return -1;
-    }
-    std::uint32_t v = 0;
-    for (std::uint32_t k = 0; k < 4; ++k) {
-      const std::uint32_t c = k < chars ? b64_value(in[i + k]) : 0U;
-      if (c > 63) {
-        return -1;
-      }
-      v = (v << 6) | c;
-    }
-    const std::uint32_t count = chars - 1;
-    if ((v & ((std::uint32_t{1} << (8 * (3 - count))) - 1)) != 0U || count > outcap - n) {
-      return -1;
-    }
-    for (std::uint32_t k = 0; k < count; ++k) {
-      out[n++] = static_cast<std::uint8_t>(v >> (16 - 8 * k));
-    }
-  }
-  return static_cast<std::int32_t>(n);
+  return base64_unpadded_decode(in, length, '+', out, outcap);
 }
 
-// `count` bytes as unpadded Base64 at `out`; returns the end.
+// `count` bytes as unpadded Base64 at `out` (room for them and a NUL);
+// returns the end.
 char* b64_put(char* out, const std::uint8_t* in, std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; i += 3) {
-    const std::uint32_t left = count - i < 3 ? count - i : 3;
-    std::uint32_t v = std::uint32_t{in[i]} << 16;
-    if (left > 1) v |= std::uint32_t{in[i + 1]} << 8;
-    if (left > 2) v |= in[i + 2];
-    for (std::uint32_t k = 0; k <= left; ++k) {
-      *out++ = base64_alphabet[(v >> (18 - 6 * k)) & 63U];
-    }
-  }
-  return out;
+  return out + base64_unpadded_encode(in, count, '+', out, base64_unpadded_length(count) + 1);
 }
 
-// A decimal number without a leading zero, at most ten digits and below
+// A decimal number without a leading zero (detail/decimal.hpp), below
 // 2^32, at `*p`, moved past it.
 bool get_decimal(const char** p, std::uint32_t* value) {
-  const char* s = *p;
-  if (*s < '1' || *s > '9') {
-    return false;
-  }
-  std::uint64_t v = 0;
-  for (unsigned digits = 0; *s >= '0' && *s <= '9'; ++s) {
-    if (++digits > 10) {
-      return false;
-    }
-    v = v * 10 + static_cast<std::uint64_t>(*s - '0');
-  }
-  if (v > 0xffffffffU) {
-    return false;
-  }
-  *value = static_cast<std::uint32_t>(v);
-  *p = s;
-  return true;
+  return detail::decimal_read(p, 0xffffffffU, value);
 }
 
-char* put_decimal(char* p, std::uint32_t v) {
-  char digits[10];
-  unsigned n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10U);
-    v /= 10U;
-  } while (v != 0U);
-  while (n != 0U) {
-    *p++ = digits[--n];
-  }
-  return p;
-}
+char* put_decimal(char* p, std::uint32_t v) { return p + detail::decimal_write(v, p); }
 
 // A five-character field of 30 bits, the lowest six first.
 bool get_fixed30(const char* p, std::uint32_t* value) {
@@ -156,7 +82,7 @@ bool get_fixed30(const char* p, std::uint32_t* value) {
 
 char* put_fixed30(char* p, std::uint32_t v) {
   for (std::uint32_t k = 0; k < 5; ++k) {
-    *p++ = crypt64_alphabet[(v >> (6 * k)) & 63U];
+    *p++ = crypt_alphabet[(v >> (6 * k)) & 63U];
   }
   return p;
 }
@@ -218,7 +144,7 @@ std::int32_t read_passlib(const char* text, scrypt_crypt_setting* s) {
     return -1;
   }
   p += 3;
-  if (!get_decimal(&p, &s->p) || *p != '$' || s->n_log2 > 31 ||
+  if (!get_decimal(&p, &s->p) || *p != '$' || s->n_log2 < 1 || s->n_log2 > 31 ||
       !params_acceptable(s->n_log2, s->r, s->p)) {
     return -1;
   }
@@ -247,7 +173,7 @@ std::int32_t read_passlib(const char* text, scrypt_crypt_setting* s) {
   ++p;
   std::uint32_t hash_chars = 0;
   for (; p[hash_chars] != '\0'; ++hash_chars) {
-    if (hash_chars == hash_text_length || b64_value(p[hash_chars]) > 63) {
+    if (hash_chars == hash_text_length || !is_b64_char(p[hash_chars])) {
       return -1;
     }
   }
@@ -350,14 +276,14 @@ std::int32_t scrypt_crypt_setting_make(scrypt_crypt_variant variant, std::uint32
       *end++ = '$';
       *end++ = '7';
       *end++ = '$';
-      *end++ = crypt64_alphabet[cost + 7];
+      *end++ = crypt_alphabet[cost + 7];
       end = put_fixed30(end, 32);
       end = put_fixed30(end, 1);
       end = crypt64_put_bytes(end, salt, salt_length);
     }
   } else {
     cost = cost == 0 ? scrypt_crypt_passlib_default_ln : cost;
-    ok = cost <= 31 && params_acceptable(cost, 8, 1) && salt_length >= 1 &&
+    ok = cost >= 1 && cost <= 31 && params_acceptable(cost, 8, 1) && salt_length >= 1 &&
          salt_length <= scrypt_crypt_max_passlib_salt_length;
     if (ok) {
       mem_copy(end, passlib_prefix_length, passlib_prefix);
@@ -396,7 +322,7 @@ std::int32_t scrypt_crypt_setting_make_with_salt_text(scrypt_crypt_variant varia
       *end++ = '$';
       *end++ = '7';
       *end++ = '$';
-      *end++ = crypt64_alphabet[cost + 7];
+      *end++ = crypt_alphabet[cost + 7];
       end = put_fixed30(end, 32);
       end = put_fixed30(end, 1);
     }
@@ -428,7 +354,7 @@ std::int32_t scrypt_crypt_region_make(scrypt_region* region, const std::uint8_t*
                                       std::uint32_t outcap) {
   scrypt_crypt_setting s;
   if (scrypt_crypt_read(setting, &s) != 0 ||
-      (s.variant == scrypt_crypt_variant::seven && cannot_carry(password, len))) {
+      (s.variant == scrypt_crypt_variant::seven && detail::crypt_cannot_carry(password, len))) {
     fail_text(out, outcap);
     return -1;
   }
@@ -454,7 +380,7 @@ std::int32_t scrypt_crypt_region_check(scrypt_region* region, const std::uint8_t
   if (scrypt_crypt_read(stored, &s) != 0 || !s.complete) {
     return -1;
   }
-  if (s.variant == scrypt_crypt_variant::seven && cannot_carry(password, len)) {
+  if (s.variant == scrypt_crypt_variant::seven && detail::crypt_cannot_carry(password, len)) {
     return 1;
   }
   char text[setting_room + 1 + hash_text_length];

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "schemehash/detail/crypt64.hpp"
+#include "schemehash/crypt/detail/crypt64.hpp"
+#include "schemehash/detail/crypt_text.hpp"
 #include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/digest/streebog.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -33,18 +34,6 @@ constexpr std::uint32_t has_nrom = 8;
 // The longest setting this module writes: "$gy$", six fields of at most six
 // characters, `$` and 86 salt characters.
 constexpr std::uint32_t setting_room = 4 + 6 * 6 + 1 + 86 + 1;
-
-bool cannot_carry(const std::uint8_t* password, std::uint32_t len) {
-  if (len > yescrypt_max_password_length) {
-    return true;
-  }
-  for (std::uint32_t i = 0; i < len; ++i) {
-    if (password[i] == 0U) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // The memory and work limits of kdf/scrypt.hpp, in an order whose products
 // cannot overflow (N is at most 2^31, r p below 2^30).
@@ -278,7 +267,7 @@ std::int32_t yescrypt_region_make(scrypt_region* region, const std::uint8_t* pas
                                   std::uint32_t len, const char* setting, char* out,
                                   std::uint32_t outcap) {
   yescrypt_setting s;
-  if (yescrypt_read(setting, &s) != 0 || cannot_carry(password, len)) {
+  if (yescrypt_read(setting, &s) != 0 || detail::crypt_cannot_carry(password, len)) {
     fail_text(out, outcap);
     return -1;
   }
@@ -310,7 +299,7 @@ std::int32_t yescrypt_region_check(scrypt_region* region, const std::uint8_t* pa
   if (yescrypt_read(stored, &s) != 0 || !s.complete) {
     return -1;
   }
-  if (cannot_carry(password, len)) {
+  if (detail::crypt_cannot_carry(password, len)) {
     mem_zero(&s, sizeof s);
     return 1;
   }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "schemehash/detail/smix_kernel.hpp"
+#include "schemehash/kdf/detail/smix_kernel.hpp"
 #include "schemehash/kdf/pbkdf2.hpp"
 #include "schemehash/support/bytes.hpp"
 

@@ -6,8 +6,8 @@
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/detail/smix_kernel.hpp"
-#include "schemehash/detail/smix_loops.hpp"
+#include "schemehash/kdf/detail/smix_kernel.hpp"
+#include "schemehash/kdf/detail/smix_loops.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {

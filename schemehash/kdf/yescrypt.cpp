@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "schemehash/detail/smix_kernel.hpp"
 #include "schemehash/digest/sha256.hpp"
+#include "schemehash/kdf/detail/smix_kernel.hpp"
 #include "schemehash/kdf/hmac.hpp"
 #include "schemehash/kdf/pbkdf2.hpp"
 #include "schemehash/support/bytes.hpp"

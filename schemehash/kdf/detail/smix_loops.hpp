@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/detail/smix_kernel.hpp"
+#include "schemehash/kdf/detail/smix_kernel.hpp"
 #include "schemehash/kdf/hmac.hpp"
 #include "schemehash/support/bytes.hpp"
 

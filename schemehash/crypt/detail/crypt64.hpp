@@ -1,8 +1,8 @@
 #pragma once
 
 // Internal to the yescrypt and scrypt crypt modules: the crypt alphabet
-// "./0-9A-Za-z" in the forms yescrypt's settings use it, and the crypt
-// library's rule for the characters of any setting.
+// (schemehash/detail/crypt_text.hpp) in the forms yescrypt's settings use
+// it, and the crypt library's rule for the characters of any setting.
 //
 // - Bytes as text: groups of three bytes, the first the lowest, as four
 //   characters of six bits, the lowest first; a last group of one or two
@@ -19,23 +19,14 @@
 
 #include <cstdint>
 
-namespace schemehash::detail {
+#include "schemehash/detail/crypt_text.hpp"
 
-inline constexpr char crypt64_alphabet[] =
-    "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+namespace schemehash::detail {
 
 // The value of a character of the alphabet, or 64 for any other.
 constexpr std::uint32_t crypt64_value(char c) {
-  if (c >= '.' && c <= '9') {
-    return static_cast<std::uint32_t>(c - '.');
-  }
-  if (c >= 'A' && c <= 'Z') {
-    return static_cast<std::uint32_t>(c - 'A') + 12U;
-  }
-  if (c >= 'a' && c <= 'z') {
-    return static_cast<std::uint32_t>(c - 'a') + 38U;
-  }
-  return 64;
+  const int v = crypt_value(c);
+  return v < 0 ? 64U : static_cast<std::uint32_t>(v);
 }
 
 // The crypt library's rule for a whole setting (crypt(5)): printable ASCII,
@@ -63,7 +54,7 @@ inline char* crypt64_put_bytes(char* out, const std::uint8_t* in, std::uint32_t 
     }
     const std::uint32_t chars = left > 2 ? 4 : left + 1;
     for (std::uint32_t k = 0; k < chars; ++k) {
-      *out++ = crypt64_alphabet[(v >> (6 * k)) & 63U];
+      *out++ = crypt_alphabet[(v >> (6 * k)) & 63U];
     }
   }
   return out;
@@ -159,10 +150,10 @@ inline char* crypt64_put_number(char* out, std::uint32_t value, std::uint32_t mi
     ++chars;
     bits += 6;
   }
-  *out++ = crypt64_alphabet[start + (v >> bits)];
+  *out++ = crypt_alphabet[start + (v >> bits)];
   while (--chars != 0U) {
     bits -= 6;
-    *out++ = crypt64_alphabet[(v >> bits) & 63U];
+    *out++ = crypt_alphabet[(v >> bits) & 63U];
   }
   return out;
 }

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "schemehash/detail/smix_loops.hpp"
+#include "schemehash/kdf/detail/smix_loops.hpp"
 
 namespace schemehash::detail {
 

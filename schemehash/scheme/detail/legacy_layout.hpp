@@ -18,9 +18,8 @@ extern const scheme_family sun_md5_family;
 // A DES row reads the values of its variant of des_crypt.hpp; the others
 // their module's prefix. `text` is the longest value after {CRYPT}.
 constexpr scheme_row legacy_row(scheme_id id, const char* name, const scheme_family* family,
-                                std::uint32_t variant, const char* prefix,
-                                const char* read_prefix, std::uint32_t text,
-                                const char* successor) {
+                                std::uint32_t variant, const char* prefix, const char* read_prefix,
+                                std::uint32_t text, const char* successor) {
   scheme_row r = empty_row(id, name, family);
   r.variant = variant;
   r.prefix = prefix;

@@ -27,12 +27,14 @@ constexpr char usage[] =
     "                       MD4 MD5 SMD5 RMD160 SHA SSHA SHA256 SSHA256 SHA384\n"
     "                       SSHA384 SHA512 SSHA512 MD5-CRYPT APR1\n"
     "                       SHA256-CRYPT SHA512-CRYPT BCRYPT (or BLF-CRYPT) BCRYPT-2Y\n"
+    "                       YESCRYPT GOST-YESCRYPT SCRYPT\n"
     "                       ARGON2ID ARGON2I PBKDF2-SHA1 PBKDF2-SHA256\n"
     "                       PBKDF2-SHA512 PBKDF2_SHA256\n"
     "  --form FORM          plain (default), ldap ({CRYPT}, {ARGON2}) or dovecot\n"
     "  --rounds N           SHA-crypt 1000 to 999999999 (default: no rounds field,\n"
     "                       5000); PBKDF2 1 to 10000000 (default 100000)\n"
-    "  --cost N             bcrypt, 4 to 31 (default 10)\n"
+    "  --cost N             bcrypt 4 to 31 (default 10); yescrypt 1 to 11\n"
+    "                       (default 5); scrypt 6 to 11 (default 7)\n"
     "  --memory KIB         Argon2, 8 per lane to 2097152 (default 65536)\n"
     "  --passes N           Argon2, 1 to 1000 (default 3)\n"
     "  --lanes N            Argon2, 1 to 255 (default 4)\n"
@@ -179,7 +181,7 @@ void check_schemes(const make_options& o) {
     fail("--rounds applies to none of the schemes asked for (SHA-crypt and PBKDF2 take it)");
   }
   if (p.cost != 0U && !cost) {
-    fail("--cost applies to none of the schemes asked for (bcrypt takes it)");
+    fail("--cost applies to none of the schemes asked for (bcrypt, yescrypt and scrypt take it)");
   }
   if ((p.memory_kib | p.passes | p.lanes) != 0U && !argon2) {
     fail(

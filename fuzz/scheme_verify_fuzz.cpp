@@ -23,6 +23,7 @@
 // Input: a flags byte, the password's length, the password, then the bytes
 // of the stored text (up to the first NUL), which also serve as salt.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -50,10 +51,11 @@ enum kind { md4, md5, rmd160, sha1, sha256, sha384, sha512 };
 
 // The rows past the digest schemes, which the table must hold too.
 constexpr const char* other_rows[] = {
-    "MD5-CRYPT",     "APR1",          "SHA256-CRYPT", "SHA512-CRYPT", "BCRYPT",
-    "BCRYPT-2Y",     "ARGON2ID",      "ARGON2I",      "PBKDF2-SHA1",  "PBKDF2-SHA256",
-    "PBKDF2-SHA512", "PBKDF2_SHA256", "DES-CRYPT",    "BSDI-CRYPT",   "BIGCRYPT",
-    "SHA1-CRYPT",    "SUN-MD5",       "BCRYPT-2X",    "SALTED-MD5"};
+    "MD5-CRYPT",     "APR1",          "SHA256-CRYPT", "SHA512-CRYPT",  "BCRYPT",
+    "BCRYPT-2Y",     "ARGON2ID",      "ARGON2I",      "PBKDF2-SHA1",   "PBKDF2-SHA256",
+    "PBKDF2-SHA512", "PBKDF2_SHA256", "YESCRYPT",     "GOST-YESCRYPT", "SCRYPT",
+    "DES-CRYPT",     "BSDI-CRYPT",    "BIGCRYPT",     "SHA1-CRYPT",    "SUN-MD5",
+    "BCRYPT-2X",     "SALTED-MD5"};
 
 struct tag {
   const char* name;
@@ -181,6 +183,8 @@ char crypt_module(const std::string& body) {
   if (begins(body, "$argon2id$") || begins(body, "$argon2i$")) return 'a';
   // The old crypt(3) schemes, read only: SHA-1-crypt, SunMD5, and DES,
   // which has no prefix and is what its module reads.
+  if (begins(body, "$y$") || begins(body, "$gy$")) return 'y';
+  if (begins(body, "$7$") || begins(body, "$scrypt$")) return '7';
   if (begins(body, "$sha1$")) return 'h';
   if (begins(body, "$md5$") || begins(body, "$md5,")) return 'u';
   schemehash::des_crypt_setting des{};
@@ -201,6 +205,10 @@ int module_check(const std::string& pw, const std::string& body) {
       return schemehash::bcrypt_check(bytes_of(pw), size_of(pw), b);
     case 'a':
       return schemehash::argon2_phc_check(bytes_of(pw), size_of(pw), b);
+    case 'y':
+      return schemehash::yescrypt_check(bytes_of(pw), size_of(pw), b);
+    case '7':
+      return schemehash::scrypt_crypt_check(bytes_of(pw), size_of(pw), b);
     case 'h':
       return schemehash::sha1_crypt_check(bytes_of(pw), size_of(pw), b);
     case 'u':
@@ -342,7 +350,7 @@ int model_other(const std::string& pw, const std::string& text) {
     const char* modules;  // the modules whose bodies the tag takes
   };
   static constexpr reads crypt_tags[] = {
-      {"CRYPT", "msbhud"},   {"MD5-CRYPT", "m"},    {"MD5", "m"},
+      {"CRYPT", "msbhudy7"}, {"MD5-CRYPT", "m"},    {"MD5", "m"},
       {"SHA256-CRYPT", "s"}, {"SHA512-CRYPT", "s"}, {"BLF-CRYPT", "b"},
       {"ARGON2", "a"},       {"ARGON2ID", "a"},     {"ARGON2I", "a"},
   };
@@ -415,6 +423,23 @@ bool costly(const std::string& text) {
   // value that does not begin with "AAA" (a count below 2^14) is left out.
   const std::size_t tag_389 = upper_text(text).find("{PBKDF2_SHA256}");
   if (tag_389 != std::string::npos && text.compare(tag_389 + 15, 3, "AAA") != 0) return true;
+  // yescrypt and scrypt: a value of more than a MiB of memory.
+  for (const char* prefix : {"$y$", "$gy$"}) {
+    const std::size_t at = text.find(prefix);
+    schemehash::yescrypt_setting y{};
+    if (at != std::string::npos && schemehash::yescrypt_read(text.c_str() + at, &y) == 0 &&
+        std::uint64_t{128} * y.params.n * y.params.r * y.params.p * (y.params.t + 1) > (1U << 20)) {
+      return true;
+    }
+  }
+  for (const char* prefix : {"$7$", "$scrypt$"}) {
+    const std::size_t at = text.find(prefix);
+    schemehash::scrypt_crypt_setting c{};
+    if (at != std::string::npos && schemehash::scrypt_crypt_read(text.c_str() + at, &c) == 0 &&
+        (std::uint64_t{128} << c.n_log2) * c.r * c.p > (1U << 20)) {
+      return true;
+    }
+  }
   // BSDi's count is the four characters after its "_".
   const std::size_t bsdi = text.find('_');
   schemehash::des_crypt_setting des{};
@@ -463,7 +488,10 @@ void check_made_value(const char* name, schemehash::scheme_form form, const std:
   const auto t = static_cast<std::uint32_t>(takes);
   schemehash::scheme_params o{};
   o.form = form;
-  if ((t & schemehash::scheme_takes_cost) != 0) o.cost = 4;
+  schemehash::scheme_range cost{};
+  if (schemehash::scheme_param_range(id, form, schemehash::scheme_param::cost, &cost) == 0) {
+    o.cost = cost.low;
+  }
   if ((t & schemehash::scheme_takes_argon2) != 0) {
     o.memory_kib = 8;
     o.passes = 1;
@@ -478,7 +506,13 @@ void check_made_value(const char* name, schemehash::scheme_form form, const std:
         "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     salt_text += alphabet[static_cast<unsigned char>(i < rest.size() ? rest[i] : 'x') & 63U];
   }
-  if (std::strstr(name, "MD5") != nullptr || std::strcmp(name, "APR1") == 0) salt_text.resize(8);
+  schemehash::scheme_range text_length{};
+  if (schemehash::scheme_param_range(id, form, schemehash::scheme_param::salt_text, &text_length) ==
+      0) {
+    salt_text.resize(std::min<std::size_t>(std::max<std::size_t>(salt_text.size(), text_length.low),
+                                           text_length.high),
+                     'x');
+  }
   std::string salt = rest.substr(0, 64);
   salt.resize(std::strcmp(name, "PBKDF2_SHA256") == 0 ? 64 : 16, 's');
   const bool text_salt = (t & schemehash::scheme_takes_salt_bytes) == 0;

@@ -41,6 +41,15 @@ const CryptRow rows[] = {
     {scheme_id::sha512_crypt, 1000, 0, "0123456789abcdef", 16, true, "$:* _"},
     {scheme_id::bcrypt, 0, 4, "abcdefghijklmnopqrstuu", 22, true, "$:*_"},
     {scheme_id::bcrypt_2y, 0, 4, "abcdefghijklmnopqrstuu", 22, true, "$:*_"},
+    // yescrypt's longest salt text, 64 bytes, all zero bits.
+    {scheme_id::yescrypt, 0, 1,
+     "......................................................................................", 86,
+     true, "$:*_"},
+    {scheme_id::gost_yescrypt, 0, 1,
+     "......................................................................................", 86,
+     true, "$:*_"},
+    {scheme_id::scrypt, 0, 6, "abcdefghijklmnopqrstuvwxyzABCDEFabcdefghijklmnopqrstuvwxyzABCDEF",
+     64, true, "$:*_"},
 };
 
 const scheme_form forms[] = {scheme_form::plain, scheme_form::ldap, scheme_form::dovecot};
@@ -87,7 +96,10 @@ TEST(CryptContract, MadeInEveryFormVerifiesForItsPasswordOnlyAndReadsBackAsItsel
       schemehash::scheme_info info{};
       ASSERT_EQ(schemehash::scheme_identify(value.c_str(), &info), 0);
       EXPECT_EQ(info.id, r.id);
-      EXPECT_EQ(info.form, form);
+      // Where the mail server's form shares the directory servers' {CRYPT},
+      // the value reads as the directory servers' form.
+      const bool shared = form == scheme_form::dovecot && value.rfind("{CRYPT}", 0) == 0;
+      EXPECT_EQ(info.form, shared ? scheme_form::ldap : form);
       // A fresh salt each time.
       EXPECT_NE(make(r, form, "correct horse", nullptr), value);
     }

@@ -73,6 +73,9 @@ const Named other_schemes[] = {
     {scheme_id::pbkdf2_sha256, "PBKDF2-SHA256", nullptr},
     {scheme_id::pbkdf2_sha512, "PBKDF2-SHA512", nullptr},
     {scheme_id::pbkdf2_sha256_389, "PBKDF2_SHA256", nullptr},
+    {scheme_id::yescrypt, "YESCRYPT", nullptr},
+    {scheme_id::gost_yescrypt, "GOST-YESCRYPT", nullptr},
+    {scheme_id::scrypt, "SCRYPT", nullptr},
 };
 
 // Whether the table says that `id` takes a salt of bytes (a digest scheme:
@@ -1033,7 +1036,7 @@ TEST(SchemeMake, TellsWhatEachSchemeTakes) {
     scheme_param param;
     scheme_range range;
   } widest[] = {
-      {scheme_param::rounds, {1, 999999999}}, {scheme_param::cost, {4, 31}},
+      {scheme_param::rounds, {1, 999999999}}, {scheme_param::cost, {1, 31}},
       {scheme_param::memory, {8, 2097152}},   {scheme_param::passes, {1, 1000}},
       {scheme_param::lanes, {1, 255}},
   };

@@ -501,6 +501,21 @@ TEST(SchemeVerify, ReadsTheValuesPeersMadeInEveryForm) {
        "SHA256-CRYPT plain rounds=1000 salt=16"},
       {"mkpasswd -m bcrypt-a -R 5", "$2a$05$Irl5ZvnoUO9Rrc1DaGf1w.Cy1Lbf2OZNT.BgOB5sByg.Zmk/.RVPm",
        "BCRYPT plain cost=5 salt=16"},
+      {"mkpasswd -m yescrypt",
+       "$y$j9T$IBba/r3lneWM7xww/ZTwc1$MCAy1UJ3IGKykM53RyjssMxyKl1IpQg/iQ3lQ.fKXt1",
+       "YESCRYPT plain cost=5 salt=16"},
+      {"mkpasswd -m yescrypt -R 3, under {CRYPT} as slapd keeps it",
+       "{CRYPT}$y$j7T$S1R4hlLZLjFh.oax0kbdX1$mGTEKn6.aCYNsa44ZBhNJCUQ3JWv/oJR1gqjhmIm8a6",
+       "YESCRYPT ldap cost=3 salt=16"},
+      {"mkpasswd -m gost-yescrypt",
+       "$gy$j9T$6sFZ0uFnzRWvg99aptXU6.$8QAWN.siD5USZv5eHyBO03kvhKyv/tPR1RhiMcvr/R0",
+       "GOST-YESCRYPT plain cost=5 salt=16"},
+      {"mkpasswd -m scrypt -R 6",
+       "$7$BU..../....ZN5LxOFqaP3ucQtrcwB1k1$jdzq.ifi0NlrIgUBo50NCYxD9P3TaL0ZOtnHw7tNsu6",
+       "SCRYPT plain cost=6 salt=22"},
+      {"passlib scrypt, rounds=12",
+       "$scrypt$ln=12,r=8,p=1$utf6X6vVWgtBSKkVIqQ0Bg$MxCjK6lD333aSzFEAqeqDlJFTQV7zh7tzbdBw4RN8nw",
+       "SCRYPT plain cost=3 salt=16"},
   };
   for (const auto& v : values) {
     SCOPED_TRACE(std::string(v.maker) + ": " + v.stored);

@@ -1,7 +1,8 @@
 // The old crypt(3) schemes, read and checked by their modules, never made.
 
-#include "schemehash/scheme/detail/crypt_layout.hpp"
 #include "schemehash/scheme/detail/legacy_layout.hpp"
+
+#include "schemehash/scheme/detail/crypt_layout.hpp"
 
 namespace schemehash::detail {
 
@@ -10,9 +11,7 @@ namespace {
 // Never called: a read-only row has a name in no form, and make.cpp
 // refuses it first.
 std::uint32_t read_only_takes(const scheme_row&, scheme_form) { return 0; }
-bool read_only_range(const scheme_row&, scheme_form, scheme_param, scheme_range*) {
-  return false;
-}
+bool read_only_range(const scheme_row&, scheme_form, scheme_param, scheme_range*) { return false; }
 bool read_only_check(const scheme_row&, const make_request&, scheme_error* error) {
   return refuse(error, scheme_status::read_only);
 }
@@ -108,14 +107,14 @@ std::uint64_t sun_md5_work(const scheme_row&, const scheme_info& info) {
 
 }  // namespace
 
-const scheme_family des_crypt_family = {
-    read_only_takes, read_only_range, read_only_check,   read_only_make, des_reads,
-    des_identify,    des_verify,      read_only_planned, des_work};
-const scheme_family sha1_crypt_family = {
-    read_only_takes, read_only_range, read_only_check,   read_only_make, crypt_reads,
-    sha1_identify,   sha1_verify,     read_only_planned, sha1_work};
-const scheme_family sun_md5_family = {
-    read_only_takes,  read_only_range, read_only_check,   read_only_make, crypt_reads,
-    sun_md5_identify, sun_md5_verify,  read_only_planned, sun_md5_work};
+const scheme_family des_crypt_family = {read_only_takes, read_only_range,   read_only_check,
+                                        read_only_make,  des_reads,         des_identify,
+                                        des_verify,      read_only_planned, des_work};
+const scheme_family sha1_crypt_family = {read_only_takes, read_only_range,   read_only_check,
+                                         read_only_make,  crypt_reads,       sha1_identify,
+                                         sha1_verify,     read_only_planned, sha1_work};
+const scheme_family sun_md5_family = {read_only_takes, read_only_range,   read_only_check,
+                                      read_only_make,  crypt_reads,       sun_md5_identify,
+                                      sun_md5_verify,  read_only_planned, sun_md5_work};
 
 }  // namespace schemehash::detail

@@ -108,8 +108,7 @@ bool check_request(scheme_id id, const scheme_params* given, detail::make_reques
   r->form = p.form;
   r->tag = detail::tag_of(row, p.form);
   if (r->tag == nullptr) {
-    detail::refuse(error,
-                   row.read_only ? scheme_status::read_only : scheme_status::no_name_in_form,
+    detail::refuse(error, row.read_only ? scheme_status::read_only : scheme_status::no_name_in_form,
                    scheme_param::form);
     if (error != nullptr && row.read_only) {
       error->alphabet = row.successor;

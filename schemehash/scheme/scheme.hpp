@@ -82,6 +82,9 @@ enum class scheme_id : std::uint32_t {
   pbkdf2_sha256,      // PBKDF2-SHA256: {PBKDF2-SHA256}
   pbkdf2_sha512,      // PBKDF2-SHA512: {PBKDF2-SHA512}
   pbkdf2_sha256_389,  // PBKDF2_SHA256: {PBKDF2_SHA256}, 389 Directory Server's layout
+  yescrypt,           // YESCRYPT: $y$, the shadow files' default
+  gost_yescrypt,      // GOST-YESCRYPT: $gy$
+  scrypt,             // SCRYPT: $7$ (RFC 7914); passlib's $scrypt$ read
   // The old crypt(3) schemes, read only:
   des_crypt,   // DES-CRYPT: traditional DES, 13 characters
   bsdi_crypt,  // BSDI-CRYPT: BSDi's extended DES, "_"
@@ -150,6 +153,9 @@ inline constexpr std::uint64_t scheme_rate_pbkdf2_sha256 = 12000000;
 inline constexpr std::uint64_t scheme_rate_pbkdf2_sha512 = 4000000;
 // Argon2: 1 KiB blocks of memory, once per pass (memory_kib * passes).
 inline constexpr std::uint64_t scheme_rate_argon2 = 1000000;
+// yescrypt and scrypt: 128-byte blocks of BlockMix, N r p (t + 1) of them.
+inline constexpr std::uint64_t scheme_rate_yescrypt = 12000000;
+inline constexpr std::uint64_t scheme_rate_scrypt = 5000000;
 // The old crypt(3) schemes, read only: DES encryptions (25 a piece of a
 // traditional or bigcrypt value, BSDi's count), SHA-1-crypt's HMAC rounds,
 // SunMD5's MD5 rounds (4096 and the value's own).

@@ -9,6 +9,7 @@
 #include "schemehash/scheme/detail/legacy_layout.hpp"
 #include "schemehash/scheme/detail/pbkdf2_layout.hpp"
 #include "schemehash/scheme/detail/salted_md5_layout.hpp"
+#include "schemehash/scheme/detail/yescrypt_layout.hpp"
 #include "schemehash/scheme/scheme.hpp"
 
 namespace schemehash {
@@ -22,6 +23,7 @@ constexpr std::uint32_t variant(sha_crypt_variant v) { return static_cast<std::u
 constexpr std::uint32_t variant(bcrypt_variant v) { return static_cast<std::uint32_t>(v); }
 constexpr std::uint32_t variant(argon2_type v) { return static_cast<std::uint32_t>(v); }
 constexpr std::uint32_t variant(des_crypt_variant v) { return static_cast<std::uint32_t>(v); }
+constexpr std::uint32_t variant(yescrypt_variant v) { return static_cast<std::uint32_t>(v); }
 
 // The schemes, in the order of scheme_id. A new scheme is one row here (and
 // its member of scheme_id), built by its family's header. The mail server
@@ -81,6 +83,17 @@ constexpr scheme_row scheme_rows[] = {
     pbkdf2_row<sha512_traits>(scheme_id::pbkdf2_sha512, "PBKDF2-SHA512", nullptr,
                               pbkdf2_hmac_sha512, scheme_rate_pbkdf2_sha512),
     pbkdf2_389_row(scheme_id::pbkdf2_sha256_389, "PBKDF2_SHA256", pbkdf2_hmac_sha256),
+    // yescrypt and scrypt, bare or under {CRYPT}: the mail server has no
+    // name of its own for them and reads them through crypt(3).
+    crypt_row(scheme_id::yescrypt, "YESCRYPT", &yescrypt_family, variant(yescrypt_variant::y),
+              "$y$", "CRYPT", "CRYPT",
+              yescrypt_max_setting_length + 1U + yescrypt_hash_text_length),
+    crypt_row(scheme_id::gost_yescrypt, "GOST-YESCRYPT", &yescrypt_family,
+              variant(yescrypt_variant::gost), "$gy$", "CRYPT", "CRYPT",
+              yescrypt_max_setting_length + 1U + yescrypt_hash_text_length),
+    with_read_prefix(crypt_row(scheme_id::scrypt, "SCRYPT", &scrypt_family, 0, "$7$", "CRYPT",
+                               "CRYPT", scrypt_crypt_max_seven_length),
+                     "$scrypt$"),
     // The old crypt(3) schemes, read only; the DES rows are told apart by
     // what des_crypt_read reads, the others by their prefix.
     legacy_row(scheme_id::des_crypt, "DES-CRYPT", &des_crypt_family,

@@ -54,6 +54,8 @@ constexpr char usage[] =
     "  {MD4} {MD5} {RMD160} {SHA} {SHA256} {SHA384} {SHA512} and the salted {SMD5}\n"
     "  {SSHA} {SSHA256} {SSHA384} {SSHA512}, followed by Base64;\n"
     "  the crypt family $1$ $apr1$ $5$ $6$ $2a$ $2b$ $2y$, bare or as {CRYPT}...;\n"
+    "  yescrypt $y$, gost-yescrypt $gy$ and scrypt $7$, bare or as {CRYPT}...,\n"
+    "  and passlib's $scrypt$;\n"
     "  Argon2id and Argon2i as $argon2id$v=19$... or {ARGON2}$argon2id$...;\n"
     "  PBKDF2 as {PBKDF2}, {PBKDF2-SHA256}, {PBKDF2-SHA512}, {PBKDF2_SHA256};\n"
     "  the mail server's tags ({SHA512-CRYPT}, {BLF-CRYPT}, {ARGON2ID}, {LDAP-MD5},\n"

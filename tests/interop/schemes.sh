@@ -36,6 +36,13 @@
 #                    -SHA512
 #   {PBKDF2_SHA256}  the other directory server's layout; no such server in Debian 12:
 #                    checked against Python's hashlib only
+#   $y$ $gy$ $7$     {CRYPT}$y$ ...       {CRYPT}$y$ ... (no    yes (crypt(3))         yes          scrypt only, as
+#                                         name of its own)                                         $scrypt$...
+#   DES, _..., $md5$ crypt(3) reads them; mkpasswd and passlib make them, schemehash only reads them
+#   (and bigcrypt, $sha1$: passlib's bigcrypt, sha1_crypt)
+#
+#   PAM's pam_unix (a login, pamtester, in a private mount namespace) and
+#   chpasswd -c YESCRYPT (into a private shadow file, chpasswd -R) need root.
 #
 #   * doveadm reads {MD5} as MD5-crypt and Base64 MD5 as {LDAP-MD5}.
 #   slapd's {CRYPT}, Apache, htpasswd and nginx all call the system's crypt(3),
@@ -72,7 +79,7 @@ make=${2:-${SCHEMEHASH_MAKE:-$(dirname "$verify")/schemehash-make}}
 PATH=$PATH:/usr/sbin:/sbin
 missing=()
 for tool in slapd slappasswd ldapadd ldapwhoami doveadm apache2 htpasswd nginx mkpasswd \
-  argon2 openssl curl base64; do
+  argon2 openssl curl base64 pamtester unshare chpasswd; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 "$python" -c 'import passlib.hash, argon2' 2>/dev/null || missing+=("$python with passlib and argon2")
@@ -149,6 +156,13 @@ peer_values() {
     out "${m#*:}" "mkpasswd -m ${m%:*}" "$(mkpasswd -m "${m%:*}" "$pw")"
   done
   out SHA512-CRYPT "mkpasswd -m sha512crypt -R 7000" "$(mkpasswd -m sha512crypt -R 7000 "$pw")"
+  for m in yescrypt:YESCRYPT gost-yescrypt:GOST-YESCRYPT scrypt:SCRYPT descrypt:DES-CRYPT \
+    bsdicrypt:BSDI-CRYPT sunmd5:SUN-MD5; do
+    out "${m#*:}" "mkpasswd -m ${m%:*}" "$(mkpasswd -m "${m%:*}" "$pw")"
+  done
+  if m=$(chpasswd_value "$pw" YESCRYPT); then
+    out YESCRYPT "chpasswd -c YESCRYPT" "$m"
+  fi
   out ARGON2ID "argon2 -id -p 4" \
     "$(printf '%s' "$pw" | argon2 "saltsalt$1$1$1$1" -id -t 2 -k 4096 -p 4 -e)"
   out ARGON2I "argon2 -i" "$(printf '%s' "$pw" | argon2 "saltsalt$1$1$1$1" -i -t 3 -k 4096 -p 1 -e)"
@@ -167,6 +181,12 @@ out("SHA256-CRYPT", "passlib sha256_crypt rounds=6000", h.sha256_crypt.using(rou
 out("SHA512-CRYPT --form ldap", "passlib ldap_sha512_crypt", h.ldap_sha512_crypt.using(rounds=5000).hash(pw))
 out("BCRYPT --form ldap", "passlib ldap_bcrypt", h.ldap_bcrypt.using(rounds=5).hash(pw))
 out("ARGON2ID", "passlib argon2", h.argon2.using(type="ID", memory_cost=4096, rounds=2).hash(pw))
+out("SCRYPT", "passlib scrypt", h.scrypt.using(rounds=14).hash(pw))
+out("DES-CRYPT", "passlib des_crypt", h.des_crypt.hash(pw))
+out("BSDI-CRYPT", "passlib bsdi_crypt", h.bsdi_crypt.hash(pw))
+out("BIGCRYPT", "passlib bigcrypt", h.bigcrypt.hash(pw))
+out("SHA1-CRYPT", "passlib sha1_crypt", h.sha1_crypt.using(rounds=5000).hash(pw))
+out("SUN-MD5", "passlib sun_md5_crypt", h.sun_md5_crypt.using(rounds=5000).hash(pw))
 out("PBKDF2-SHA256", "passlib ldap_pbkdf2_sha256", h.ldap_pbkdf2_sha256.hash(pw))
 out("PBKDF2-SHA1", "passlib ldap_pbkdf2_sha1", h.ldap_pbkdf2_sha1.hash(pw))
 out("PBKDF2-SHA512", "passlib ldap_pbkdf2_sha512", h.ldap_pbkdf2_sha512.hash(pw))
@@ -242,6 +262,12 @@ for i in "${!names[@]}"; do
   passlib_verifies "$n: slappasswd {PBKDF2-SHA512}" ldap_pbkdf2_sha512 \
     "$(peer_value "$i" "slappasswd -h {PBKDF2-SHA512} (pw-pbkdf2)")" "$pw"
   htpasswd_verifies "$n: mkpasswd -m sha512crypt" "$(peer_value "$i" "mkpasswd -m sha512crypt")" "$pw"
+  ldap_bind_accepts "$n: mkpasswd -m yescrypt as {CRYPT}" "{CRYPT}$(peer_value "$i" "mkpasswd -m yescrypt")" "$pw"
+  doveadm_verifies "$n: mkpasswd -m yescrypt as {CRYPT}" "{CRYPT}$(peer_value "$i" "mkpasswd -m yescrypt")" "$pw"
+  pam_accepts "$n: mkpasswd -m yescrypt" "$(peer_value "$i" "mkpasswd -m yescrypt")" "$pw"
+  if [ "$(id -u)" -eq 0 ]; then
+    pam_accepts "$n: chpasswd -c YESCRYPT" "$(peer_value "$i" "chpasswd -c YESCRYPT")" "$pw"
+  fi
 done
 printf '(the slapd, Apache and nginx checks run at the end, with those of part 3)\n'
 
@@ -381,20 +407,27 @@ else
     ours "$i" SSHA512 ldap_bind_accepts doveadm_verifies passlib_verifies_h:ldap_salted_sha512
     ours "$i" "MD5 --form dovecot" doveadm_verifies
     ours "$i" MD5-CRYPT apache_accepts nginx_accepts htpasswd_verifies openssl_agrees \
-      passlib_verifies_h:md5_crypt
+      crypt_agrees pam_accepts passlib_verifies_h:md5_crypt
     ours "$i" "MD5-CRYPT --form ldap" ldap_bind_accepts
     ours "$i" "MD5-CRYPT --form dovecot" doveadm_verifies
     ours "$i" APR1 apache_accepts nginx_accepts htpasswd_verifies openssl_agrees \
       passlib_verifies_h:apr_md5_crypt
     for bits in 256 512; do
       ours "$i" "SHA$bits-CRYPT" apache_accepts nginx_accepts htpasswd_verifies openssl_agrees \
-        "passlib_verifies_h:sha${bits}_crypt"
+        crypt_agrees pam_accepts "passlib_verifies_h:sha${bits}_crypt"
       ours "$i" "SHA$bits-CRYPT --rounds 6000" nginx_accepts "passlib_verifies_h:sha${bits}_crypt"
       ours "$i" "SHA$bits-CRYPT --form ldap" ldap_bind_accepts
       ours "$i" "SHA$bits-CRYPT --form dovecot" doveadm_verifies
     done
     ours "$i" "BCRYPT --cost 5" apache_accepts apache_accepts_2y nginx_accepts htpasswd_verifies \
-      passlib_verifies_h:bcrypt
+      crypt_agrees pam_accepts passlib_verifies_h:bcrypt
+    # yescrypt at its default cost, what mkpasswd and chpasswd make; scrypt
+    # at its lowest (32 MiB) for the servers' sake.
+    for m in YESCRYPT GOST-YESCRYPT "SCRYPT --cost 6"; do
+      ours "$i" "$m" crypt_agrees pam_accepts apache_accepts nginx_accepts htpasswd_verifies
+      ours "$i" "$m --form ldap" ldap_bind_accepts
+      ours "$i" "$m --form dovecot" doveadm_verifies
+    done
     ours "$i" "BCRYPT --cost 5 --form ldap" ldap_bind_accepts
     ours "$i" "BCRYPT --cost 5 --form dovecot" doveadm_verifies
     for type in ARGON2ID ARGON2I; do

@@ -157,6 +157,74 @@ htpasswd_verifies() { # label value password
   fi
 }
 
+# The system's crypt(3) (libxcrypt) recomputes a crypt value from itself.
+crypt_agrees() { # label value password
+  local result
+  if result=$(printf '%s' "$3" | timeout 30 "$srv_python" -c '
+import ctypes, sys
+libcrypt = ctypes.CDLL("libcrypt.so.1")
+libcrypt.crypt.restype = ctypes.c_char_p
+libcrypt.crypt.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+value, password = sys.argv[1].encode(), sys.stdin.buffer.read()
+if libcrypt.crypt(password, value) != value:
+    sys.exit("crypt(3) computes another value for the password")
+if libcrypt.crypt(b"not the password", value) == value:
+    sys.exit("crypt(3) computes the value for a wrong password")' "$2" 2>&1); then
+    pass "$1" "crypt(3): the same value for the password, another for a wrong one"
+  else
+    fail "$1" "crypt(3): $(tr '\n' ' ' <<<"$result"): $2"
+  fi
+}
+
+# A login through PAM's pam_unix for a user whose shadow line holds the
+# value. It runs in a mount namespace of its own, where private passwd,
+# shadow and pam.d take the place of /etc's by bind mounts, so the machine's
+# own accounts and PAM configuration are never read or changed; it needs
+# root for the namespace.
+srv_pam_login() { # dir password; the exit status of pamtester
+  printf '%s\n' "$2" | unshare --mount --propagation private sh -c '
+    mount --bind "$1/passwd" /etc/passwd && mount --bind "$1/shadow" /etc/shadow &&
+      mount --bind "$1/pam.d" /etc/pam.d && exec pamtester schemehash-test shtest authenticate
+  ' sh "$1" >/dev/null 2>&1
+}
+pam_accepts() { # label value password
+  local dir right=0 other=0
+  if [ "$(id -u)" -ne 0 ]; then
+    skip "$1" "PAM: a private mount namespace needs root"
+    return
+  fi
+  dir=$(mktemp -d "$srv_tmp/pam.XXXXXX")
+  mkdir "$dir/pam.d"
+  printf 'shtest:x:4242:4242::/nonexistent:/usr/sbin/nologin\n' >"$dir/passwd"
+  (umask 077 && printf 'shtest:%s:19000:0:99999:7:::\n' "$2" >"$dir/shadow")
+  # nodelay: no pause after a refusal, which the wrong password gets.
+  printf 'auth required pam_unix.so nodelay\naccount required pam_unix.so\n' \
+    >"$dir/pam.d/schemehash-test"
+  srv_pam_login "$dir" "$3" || right=$?
+  srv_pam_login "$dir" "$srv_wrong" || other=$?
+  rm -rf "$dir"
+  if [ "$right" -eq 0 ] && [ "$other" -ne 0 ]; then
+    pass "$1" "PAM pam_unix: logs in with the password, not a wrong one ($other)"
+  else
+    fail "$1" "PAM pam_unix: exit $right for the password, $other for a wrong one (want 0 and non-zero): $2"
+  fi
+}
+
+# The value that chpasswd writes into a private shadow file (chpasswd -R
+# chroots into the directory, so /etc is never touched); needs root.
+chpasswd_value() { # password method
+  local dir
+  [ "$(id -u)" -eq 0 ] || return 1
+  dir=$(mktemp -d "$srv_tmp/chpasswd.XXXXXX")
+  mkdir "$dir/etc"
+  printf 'shtest:x:4242:4242::/nonexistent:/usr/sbin/nologin\n' >"$dir/etc/passwd"
+  printf 'shtest:x:4242:\n' >"$dir/etc/group"
+  (umask 077 && printf 'shtest:!:19000:0:99999:7:::\n' >"$dir/etc/shadow")
+  printf 'shtest:%s\n' "$1" | chpasswd -R "$dir" -c "$2" &&
+    sed -n 's/^shtest:\([^:]*\):.*/\1/p' "$dir/etc/shadow"
+  rm -rf "$dir"
+}
+
 verify_accepts() { # label value password
   local right=0 other=0
   # shellcheck disable=SC2154 # the sourcing script sets verify

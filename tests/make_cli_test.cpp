@@ -725,6 +725,31 @@ TEST(MakeCli, BatchMakesEveryScheme) {
   EXPECT_NE(lines[0], lines[2]) << "the same password, fresh salts";
 }
 
+// The memory-hard crypt schemes in batch mode, one --cost for all three
+// (yescrypt's 6 and scrypt's 6 are 32 MiB each), under the one name the
+// mail server has for them.
+TEST(MakeCli, BatchMakesTheMemoryHardCryptSchemes) {
+  const Outcome r = make({"--batch", "-s", "YESCRYPT", "-s", "GOST-YESCRYPT", "-s", "SCRYPT",
+                          "--cost", "6", "--form", "dovecot"},
+                         "alpha\nbeta\nalpha\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = lines_of(r);
+  ASSERT_EQ(lines.size(), 3U);
+  const std::vector<std::string> pws = {"alpha", "beta", "alpha"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string> values = split(lines[i], '\t');
+    ASSERT_EQ(values.size(), 3U) << lines[i];
+    EXPECT_EQ(values[0].rfind("{CRYPT}$y$jAT$", 0), 0U) << values[0];
+    EXPECT_EQ(values[1].rfind("{CRYPT}$gy$jAT$", 0), 0U) << values[1];
+    EXPECT_EQ(values[2].rfind("{CRYPT}$7$BU..../....", 0), 0U) << values[2];
+    for (const std::string& v : values) {
+      EXPECT_EQ(verify(v, pws[i]).status, 0) << v;
+      EXPECT_EQ(verify(v, pws[1 - i % 2]).status, 1) << v;
+    }
+  }
+  EXPECT_NE(lines[0], lines[2]) << "the same password, fresh salts";
+}
+
 TEST(MakeCli, BadSchemeOptionsAreRefusedWithOneLine) {
   const struct {
     std::vector<std::string> args;

@@ -1,6 +1,6 @@
-/* The yardstick for the program's own start-up and exit: a C program, linked
- * statically where the C library allows it, that writes the same 131 bytes
- * through stdio and exits 0. */
+/* The yardstick for the program's own start-up and exit: a C program that
+ * writes the same 131 bytes through stdio and exits 0, built twice: linked
+ * statically where the C library allows it, and linked as the program is. */
 
 #include <stdio.h>
 

@@ -108,10 +108,12 @@ inline std::vector<std::string> command_for(const char* program,
 }
 
 // Runs `program` with exactly the argument vector `args`, its name included,
-// so an empty vector runs it with no arguments at all. Under an emulator an
-// empty vector cannot be expressed: callers skip that case there.
+// so an empty vector runs it with no arguments at all, and with exactly the
+// environment `env` ("NAME=value" entries; empty by default). Under an
+// emulator an empty vector cannot be expressed: callers skip that case there.
 inline Outcome run_program(const char* program, const std::vector<std::string>& args,
-                           Stdout where = Stdout::pipe, const Stdin& input = {}) {
+                           Stdout where = Stdout::pipe, const Stdin& input = {},
+                           const std::vector<std::string>& env = {}) {
   std::vector<std::string> command = command_for(program, args);
   const std::string path = schemehash_test::emulator().empty() ? program : command[0];
 
@@ -120,11 +122,15 @@ inline Outcome run_program(const char* program, const std::vector<std::string>& 
   int in[2] = {-1, -1};
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   if (input.text && pipe(in) != 0) return {};
+  std::vector<std::string> environment = env;
   const pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> argv;
     for (auto& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     if (input.text) {
       dup2(in[0], 0);
       close(in[0]);
@@ -147,8 +153,7 @@ inline Outcome run_program(const char* program, const std::vector<std::string>& 
     close(out[1]);
     close(err[0]);
     close(err[1]);
-    char* envp[] = {nullptr};
-    execve(path.c_str(), argv.data(), envp);
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(out[1]);

@@ -1,5 +1,8 @@
 #include "schemehash/detail/cpu.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
@@ -66,24 +69,96 @@ bool has(const cpu_words& w, cpu_feature f) {
       return w.zmm_saved && (w.leaf7_ebx & bit_AVX512F) != 0U;
     case cpu_feature::avx512bw:
       return w.zmm_saved && (w.leaf7_ebx & bit_AVX512BW) != 0U;
+    case cpu_feature::avx512vl:
+      return w.zmm_saved && (w.leaf7_ebx & bit_AVX512VL) != 0U;
   }
   return false;
 }
 
 #endif
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether the `length` characters at `word` are `name` exactly.
+bool same_word(const char* word, std::uint32_t length, const char* name) {
+  std::uint32_t i = 0;
+  for (; i < length; ++i) {
+    if (name[i] != word[i]) {
+      return false;
+    }
+  }
+  return name[i] == '\0';
+}
+
+// One line per unknown word, so that a misspelt mask does not pass unseen.
+void report_unknown(const char* word, std::uint32_t length) {
+  std::fprintf(stderr, "SCHEMEHASH_CPU: unknown word \"%.*s\" ignored\n", static_cast<int>(length),
+               word);
+}
+
+// The features SCHEMEHASH_CPU turns off in this process, read on the first
+// call (a function-local static: threads that race on it wait for the one
+// that reads it).
+std::uint32_t masked_off() {
+  static const std::uint32_t off = cpu_mask_parse(std::getenv("SCHEMEHASH_CPU"), report_unknown);
+  return off;
+}
+
 }  // namespace
+
+std::uint32_t cpu_mask_parse(const char* text,
+                             void (*unknown)(const char* word, std::uint32_t length)) {
+  std::uint32_t off = 0;
+  if (text == nullptr) {
+    return off;
+  }
+  const char* p = text;
+  while (*p != '\0') {
+    while (is_blank(*p)) {
+      ++p;
+    }
+    const char* word = p;
+    while (*p != '\0' && *p != ',') {
+      ++p;
+    }
+    const char* end = p;
+    while (end != word && is_blank(end[-1])) {
+      --end;
+    }
+    if (*p == ',') {
+      ++p;
+    }
+    const auto length = static_cast<std::uint32_t>(end - word);
+    if (length == 0U) {
+      continue;
+    }
+    bool known = false;
+    for (const cpu_mask_word& w : cpu_mask_words) {
+      if (same_word(word, length, w.word)) {
+        off |= w.off;
+        known = true;
+      }
+    }
+    if (!known) {
+      unknown(word, length);
+    }
+  }
+  return off;
+}
 
 bool cpu_has(std::initializer_list<cpu_feature> features) {
 #if defined(__x86_64__) || defined(__i386__)
+  const std::uint32_t off = masked_off();
   const cpu_words w = read_cpu();
   for (const cpu_feature f : features) {
-    if (!has(w, f)) {
+    if ((off & cpu_bit(f)) != 0U || !has(w, f)) {
       return false;
     }
   }
   return true;
 #else
+  // No kernel here asks, but a misspelt mask is reported all the same.
+  static_cast<void>(masked_off());
   static_cast<void>(features);
   return false;
 #endif

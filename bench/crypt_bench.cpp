@@ -141,7 +141,9 @@ const bool sha_crypt_registered = [] {
   const struct {
     const char* label;
     sha512_kernel kernel;
-  } k512[] = {{"portable", sha512_kernel::portable}, {"avx2", sha512_kernel::avx2}};
+  } k512[] = {{"portable", sha512_kernel::portable},
+              {"avx2", sha512_kernel::avx2},
+              {"avx512", sha512_kernel::avx512}};
   for (const auto& k : k512) {
     if (!schemehash::detail::sha512_kernel_available(k.kernel)) continue;
     benchmark::RegisterBenchmark((std::string("crypt/sha512-crypt/ours-") + k.label).c_str(),

@@ -227,8 +227,9 @@ const bool registered = [] {
       {{"portable", sha1_kernel::portable}, {"shani", sha1_kernel::shani}});
   register_digest<Sha256, sha256_kernel>(
       {{"portable", sha256_kernel::portable}, {"shani", sha256_kernel::shani}});
-  register_digest<Sha512, sha512_kernel>(
-      {{"portable", sha512_kernel::portable}, {"avx2", sha512_kernel::avx2}});
+  register_digest<Sha512, sha512_kernel>({{"portable", sha512_kernel::portable},
+                                          {"avx2", sha512_kernel::avx2},
+                                          {"avx512", sha512_kernel::avx512}});
   register_digest<schemehash_test::Blake2b>();
   return true;
 }();

@@ -7,14 +7,14 @@
 
 #include <cstdio>
 
-#include "schemehash/detail/argon2_kernel.hpp"
+#include "schemehash/cipher/detail/blowfish_kernel.hpp"
 #include "schemehash/detail/base64_put.hpp"
-#include "schemehash/detail/batch_kernel.hpp"
-#include "schemehash/detail/blowfish_kernel.hpp"
 #include "schemehash/detail/cpu.hpp"
-#include "schemehash/detail/sha1_kernel.hpp"
-#include "schemehash/detail/sha256_kernel.hpp"
-#include "schemehash/detail/sha512_kernel.hpp"
+#include "schemehash/digest/detail/batch_kernel.hpp"
+#include "schemehash/digest/detail/sha1_kernel.hpp"
+#include "schemehash/digest/detail/sha256_kernel.hpp"
+#include "schemehash/digest/detail/sha512_kernel.hpp"
+#include "schemehash/kdf/detail/argon2_kernel.hpp"
 
 namespace {
 
@@ -22,7 +22,9 @@ using namespace schemehash::detail;
 
 const char* name(sha1_kernel k) { return k == sha1_kernel::shani ? "shani" : "portable"; }
 const char* name(sha256_kernel k) { return k == sha256_kernel::shani ? "shani" : "portable"; }
-const char* name(sha512_kernel k) { return k == sha512_kernel::avx2 ? "avx2" : "portable"; }
+const char* name(sha512_kernel k) {
+  return k == sha512_kernel::avx512 ? "avx512" : k == sha512_kernel::avx2 ? "avx2" : "portable";
+}
 const char* name(base64_kernel k) { return k == base64_kernel::ssse3 ? "ssse3" : "portable"; }
 const char* name(blowfish_kernel k) { return k == blowfish_kernel::bmi ? "bmi" : "portable"; }
 const char* name(argon2_kernel k) { return k == argon2_kernel::avx2 ? "avx2" : "portable"; }

@@ -250,6 +250,12 @@ TEST(Differential, Sha512Avx2KernelMatchesOpenssl) {
   }
   chunked_updates_hex_and_base64_match_openssl<Sha512>("SHA-512, AVX2 kernel");
 }
+TEST(Differential, Sha512Avx512KernelMatchesOpenssl) {
+  if (!schemehash::detail::sha512_force_kernel(schemehash::detail::sha512_kernel::avx512)) {
+    GTEST_SKIP() << "no AVX-512 kernel on this build or CPU";
+  }
+  chunked_updates_hex_and_base64_match_openssl<Sha512>("SHA-512, AVX-512 kernel");
+}
 
 using schemehash::detail::batch_digest;
 using schemehash::detail::batch_kernel;

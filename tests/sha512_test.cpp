@@ -1,7 +1,7 @@
 // SHA-512 and SHA-384 (FIPS 180-4): the shared digest contract for both
 // digests under every block kernel (the portable one and, where the CPU has
-// them, AVX2 with BMI2), the 128-bit bit count, and kernels that agree word
-// for word.
+// them, AVX2 with BMI2 and AVX-512), the 128-bit bit count, and kernels that
+// agree word for word.
 
 #include "schemehash/digest/sha512.hpp"
 
@@ -87,9 +87,11 @@ struct Sha384 : schemehash_test::Sha384, Kernel {
 using Sha512Auto = Sha512<Automatic>;
 using Sha512Portable = Sha512<Forced<sha512_kernel::portable>>;
 using Sha512Avx2 = Sha512<Forced<sha512_kernel::avx2>>;
+using Sha512Avx512 = Sha512<Forced<sha512_kernel::avx512>>;
 using Sha384Auto = Sha384<Automatic>;
 using Sha384Portable = Sha384<Forced<sha512_kernel::portable>>;
 using Sha384Avx2 = Sha384<Forced<sha512_kernel::avx2>>;
+using Sha384Avx512 = Sha384<Forced<sha512_kernel::avx512>>;
 
 }  // namespace
 
@@ -97,9 +99,11 @@ namespace schemehash_test {
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha512, DigestContract, ::Sha512Auto);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha512Portable, DigestContract, ::Sha512Portable);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha512Avx2, DigestContract, ::Sha512Avx2);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sha512Avx512, DigestContract, ::Sha512Avx512);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha384, DigestContract, ::Sha384Auto);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha384Portable, DigestContract, ::Sha384Portable);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sha384Avx2, DigestContract, ::Sha384Avx2);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sha384Avx512, DigestContract, ::Sha384Avx512);
 // The 64-bit count's contract does not fit a 128-bit count: Sha512BitCount
 // below is its equivalent.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BitCountContract);
@@ -136,8 +140,8 @@ std::string state_hex(const sha512_ctx& c) {
 
 template <class D>
 class Sha512BitCount : public schemehash_test::DigestFixture<D> {};
-using Sha512Paths = ::testing::Types<Sha512Auto, Sha512Portable, Sha512Avx2, Sha384Auto,
-                                     Sha384Portable, Sha384Avx2>;
+using Sha512Paths = ::testing::Types<Sha512Auto, Sha512Portable, Sha512Avx2, Sha512Avx512,
+                                     Sha384Auto, Sha384Portable, Sha384Avx2, Sha384Avx512>;
 TYPED_TEST_SUITE(Sha512BitCount, Sha512Paths);
 
 // The low word wraps into the high word, the high word wraps modulo 2^64 (the
@@ -264,50 +268,67 @@ TYPED_TEST(Sha512BitCount, FinalEncodesBothCountWordsInTheLengthField) {
 
 // The kernels are interchangeable: the same transforms, one block at a time
 // from random chaining values and as runs of whole blocks through
-// sha512_update, leave the same state after every call, and the same context
-// after a final that pads in place.
+// sha512_update (runs of one to fifteen blocks, so that the vector kernels
+// take whole runs two blocks at a time, with and without one block left
+// over, and shorter runs one at a time), leave the same state after every
+// call, and the same context after a final that pads in place. Each vector
+// kernel this CPU runs against the portable one.
 TEST(Sha512, KernelsLeaveIdenticalState) {
-  if (!schemehash::detail::sha512_kernel_available(sha512_kernel::avx2)) {
-    GTEST_SKIP() << "no AVX2 kernel on this build or CPU; only the portable kernel runs here";
-  }
-  std::mt19937_64 rng(20261224);
-  std::vector<std::uint8_t> data(128 * 40);
-  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  const struct {
+    const char* name;
+    sha512_kernel kernel;
+  } vector_kernels[] = {{"AVX2", sha512_kernel::avx2}, {"AVX-512", sha512_kernel::avx512}};
+  bool any = false;
+  for (const auto& k : vector_kernels) {
+    SCOPED_TRACE(k.name);
+    if (!schemehash::detail::sha512_kernel_available(k.kernel)) continue;
+    any = true;
+    std::mt19937_64 rng(20261224);
+    std::vector<std::uint8_t> data(128 * 64);
+    for (auto& b : data) b = static_cast<std::uint8_t>(rng());
 
-  // `step` applies the same operation to each context under its kernel.
-  auto on_both = [&](sha512_ctx& portable, sha512_ctx& avx2, auto step) {
-    ASSERT_TRUE(sha512_force_kernel(sha512_kernel::portable));
-    step(portable);
-    ASSERT_TRUE(sha512_force_kernel(sha512_kernel::avx2));
-    step(avx2);
-    EXPECT_EQ(std::memcmp(portable.state, avx2.state, sizeof avx2.state), 0);
-  };
+    // `step` applies the same operation to each context under its kernel.
+    auto on_both = [&](sha512_ctx& portable, sha512_ctx& vector, auto step) {
+      ASSERT_TRUE(sha512_force_kernel(sha512_kernel::portable));
+      step(portable);
+      ASSERT_TRUE(sha512_force_kernel(k.kernel));
+      step(vector);
+      EXPECT_EQ(std::memcmp(portable.state, vector.state, sizeof vector.state), 0);
+    };
 
-  sha512_ctx portable{};
-  for (auto& w : portable.state) w = rng();
-  sha512_ctx avx2 = portable;
-  for (std::size_t at = 0; at + 128 <= data.size(); at += 128) {
-    SCOPED_TRACE(::testing::Message() << "transform of block " << at / 128);
-    on_both(portable, avx2,
-            [&](sha512_ctx& c) { schemehash::sha512_transform(&c, data.data() + at); });
-  }
-
-  for (const auto init : {schemehash::sha512_init, schemehash::sha384_init}) {
-    std::memset(&portable, 0x5c, sizeof portable);
-    init(&portable);
-    avx2 = portable;
-    const std::uint32_t pieces[] = {1, 128, 127, 256, 0, 1280, 1, 2000, 3, 384, 640};
-    std::size_t at = 0;
-    for (const std::uint32_t n : pieces) {
-      SCOPED_TRACE(::testing::Message() << "update of " << n << " bytes at " << at);
-      on_both(portable, avx2,
-              [&](sha512_ctx& c) { schemehash::sha512_update(&c, data.data() + at, n); });
-      at += n;
+    sha512_ctx portable{};
+    for (auto& w : portable.state) w = rng();
+    sha512_ctx vector = portable;
+    for (std::size_t at = 0; at + 128 <= 128 * 40; at += 128) {
+      SCOPED_TRACE(::testing::Message() << "transform of block " << at / 128);
+      on_both(portable, vector,
+              [&](sha512_ctx& c) { schemehash::sha512_transform(&c, data.data() + at); });
     }
-    on_both(portable, avx2, [&](sha512_ctx& c) { schemehash::sha512_final(nullptr, &c); });
-    EXPECT_EQ(std::memcmp(&portable, &avx2, sizeof avx2), 0);
+
+    for (const auto init : {schemehash::sha512_init, schemehash::sha384_init}) {
+      std::memset(&portable, 0x5c, sizeof portable);
+      init(&portable);
+      vector = portable;
+      // Whole blocks: 10, 14, 7, 9 and 6 in the runs of 1280, 2000, 1024,
+      // 1279 and 896 bytes.
+      const std::uint32_t pieces[] = {1,    128, 127, 256, 0,    1280, 1, 2000,
+                                      1024, 3,   384, 640, 1279, 896,  7};
+      std::size_t at = 0;
+      for (const std::uint32_t n : pieces) {
+        SCOPED_TRACE(::testing::Message() << "update of " << n << " bytes at " << at);
+        ASSERT_LE(at + n, data.size());
+        on_both(portable, vector,
+                [&](sha512_ctx& c) { schemehash::sha512_update(&c, data.data() + at, n); });
+        at += n;
+      }
+      on_both(portable, vector, [&](sha512_ctx& c) { schemehash::sha512_final(nullptr, &c); });
+      EXPECT_EQ(std::memcmp(&portable, &vector, sizeof vector), 0);
+    }
   }
   sha512_force_kernel(sha512_kernel::automatic);
+  if (!any) {
+    GTEST_SKIP() << "no vector kernel on this build or CPU; only the portable kernel runs here";
+  }
 }
 
 // The block function reads and writes only the state of its context; the
@@ -316,7 +337,9 @@ TEST(Sha512, TransformTouchesOnlyTheState) {
   const struct {
     const char* name;
     sha512_kernel kernel;
-  } kernels[] = {{"portable", sha512_kernel::portable}, {"AVX2", sha512_kernel::avx2}};
+  } kernels[] = {{"portable", sha512_kernel::portable},
+                 {"AVX2", sha512_kernel::avx2},
+                 {"AVX-512", sha512_kernel::avx512}};
   for (const auto& k : kernels) {
     SCOPED_TRACE(k.name);
     if (!sha512_force_kernel(k.kernel)) continue;  // not on this build or CPU

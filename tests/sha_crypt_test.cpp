@@ -91,7 +91,8 @@ struct NamedKernels {
 };
 constexpr NamedKernels kernels[] = {
     {"portable kernels", sha256_kernel::portable, sha512_kernel::portable},
-    {"accelerated kernels", sha256_kernel::shani, sha512_kernel::avx2},
+    {"SHA extensions and AVX2", sha256_kernel::shani, sha512_kernel::avx2},
+    {"SHA extensions and AVX-512", sha256_kernel::shani, sha512_kernel::avx512},
 };
 
 // Every published vector of one digest made and checked under each kernel

@@ -108,6 +108,14 @@ using sha512_blocks_fn = void (*)(std::uint64_t*, const std::uint8_t*, std::uint
 
 constexpr detail::kernel_entry<sha512_kernel, sha512_blocks_fn> sha512_kernels[] = {
     {sha512_kernel::portable, detail::sha512_blocks_portable, nullptr},
+#if defined(SCHEMEHASH_HAVE_SHA512_AVX512)
+    {sha512_kernel::avx512, detail::sha512_blocks_avx512,
+     [] {
+       using detail::cpu_feature;
+       return detail::cpu_has({cpu_feature::avx2, cpu_feature::avx512f, cpu_feature::avx512bw,
+                               cpu_feature::avx512vl, cpu_feature::bmi1, cpu_feature::bmi2});
+     }},
+#endif
 #if defined(SCHEMEHASH_HAVE_SHA512_AVX2)
     {sha512_kernel::avx2, detail::sha512_blocks_avx2,
      [] {

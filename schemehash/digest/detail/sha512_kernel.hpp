@@ -9,7 +9,10 @@
 // outside the caller's context. The portable kernel exists on every target;
 // the one on AVX2, BMI1 and BMI2 where the build defines
 // SCHEMEHASH_HAVE_SHA512_AVX2, and it runs only where the CPU reports all
-// three and the OS saves the AVX registers. The choice follows dispatch.hpp.
+// three and the OS saves the AVX registers; the one on AVX-512 where the
+// build defines SCHEMEHASH_HAVE_SHA512_AVX512, and it runs only where the CPU
+// reports AVX-512F, BW and VL besides and the OS saves the 512-bit
+// registers. The choice follows dispatch.hpp, AVX-512 first.
 
 #include <cstdint>
 
@@ -18,7 +21,8 @@ namespace schemehash::detail {
 enum class sha512_kernel : std::uint32_t {
   automatic,  // the fastest kernel this CPU can run
   portable,   // plain C++, every target
-  avx2,       // x86 vectors for the message schedule, BMI's RORX and ANDN for the steps
+  avx2,       // x86 vectors for the message schedule, BMI2's RORX for the steps
+  avx512,     // the same with AVX-512VL's rotations and three-way XOR in the schedule
 };
 
 // Whether this build and this CPU can run `kernel`; automatic always can.
@@ -34,9 +38,10 @@ bool sha512_force_kernel(sha512_kernel kernel);
 sha512_kernel sha512_active_kernel();
 
 // The kernels themselves: `blocks` holds `count` (at least 1) blocks of 128
-// bytes at any alignment. The AVX2 kernel is defined only where the build
-// compiles it.
+// bytes at any alignment. The vector kernels are defined only where the
+// build compiles them; they clear the vector registers before they return.
 void sha512_blocks_portable(std::uint64_t* state, const std::uint8_t* blocks, std::uint32_t count);
 void sha512_blocks_avx2(std::uint64_t* state, const std::uint8_t* blocks, std::uint32_t count);
+void sha512_blocks_avx512(std::uint64_t* state, const std::uint8_t* blocks, std::uint32_t count);
 
 }  // namespace schemehash::detail

@@ -7,7 +7,9 @@
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/digest/detail/digest_constants.hpp"
+#include "schemehash/digest/detail/bit_count.hpp"
+#include "schemehash/digest/detail/copy_short.hpp"
+#include "schemehash/digest/detail/final_block.hpp"
 #include "schemehash/digest/detail/sha1_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -143,8 +145,7 @@ void sha1_init(sha1_ctx* ctx) {
   for (unsigned i = 0; i < 5; ++i) {
     ctx->state[i] = sha1_initial_state[i];
   }
-  ctx->count[0] = 0;
-  ctx->count[1] = 0;
+  detail::store_bit_count(ctx->count, 0);
 }
 
 namespace {
@@ -153,24 +154,24 @@ namespace {
 // compiler then knows the lengths.
 [[gnu::always_inline]] inline void sha1_absorb(sha1_ctx* ctx, const std::uint8_t* data,
                                                std::uint32_t len) {
-  const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
-
-  // The bit count grows by 8 * len modulo 2^64: the low word takes len << 3
-  // (a wrap carries one into the high word), the high word takes the bits of
-  // 8 * len that the shift pushed out.
-  const std::uint32_t bits = len << 3;
-  ctx->count[0] += bits;
-  if (ctx->count[0] < bits) {
-    ++ctx->count[1];
-  }
-  ctx->count[1] += len >> 29;
+  // The bit count grows by 8 * len modulo 2^64, as one 64-bit number.
+  const std::uint64_t count = detail::load_bit_count(ctx->count);
+  const auto index = static_cast<std::uint32_t>(count >> 3) & 63U;
+  detail::store_bit_count(ctx->count, count + (std::uint64_t{len} << 3));
 
   const std::uint32_t take = 64U - index;
   if (len < take) {
-    mem_copy(ctx->buffer + index, len, data);
+    detail::copy_short(ctx->buffer + index, data, len);
     return;
   }
   const auto blocks = sha1_dispatch.kernel();
+  if (index == 0U) {
+    // Nothing pending: every whole block straight from the caller's memory.
+    const std::uint32_t whole = len / 64U;
+    blocks(ctx->state, data, whole);
+    mem_copy(ctx->buffer, len - 64U * whole, data + 64U * whole);
+    return;
+  }
   mem_copy(ctx->buffer + index, take, data);
   blocks(ctx->state, ctx->buffer, 1);
   // Whole blocks go straight from the caller's memory, all in one call of
@@ -189,73 +190,21 @@ void sha1_update(sha1_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
   sha1_absorb(ctx, data, len);
 }
 
-namespace {
-
-// Sixteen bytes as one value: the last block is written a chunk at a time,
-// each chunk by a single store, which the kernel's 16-byte loads can then take
-// straight from the store buffer instead of waiting for narrower stores to
-// reach the cache.
-using sha1_chunk = std::uint8_t __attribute__((vector_size(16)));
-
-// The 16 bytes at `p` become (p & a) | b, with one load and one store.
-// Vectors stay local (no vector is passed or returned), so targets without
-// vector registers keep their calling convention.
-inline void sha1_mix_chunk(std::uint8_t* p, const std::uint8_t* a, const std::uint8_t* b) {
-  sha1_chunk v;
-  sha1_chunk and_bytes;
-  sha1_chunk or_bytes;
-  __builtin_memcpy(&v, p, sizeof v);
-  __builtin_memcpy(&and_bytes, a, sizeof and_bytes);
-  __builtin_memcpy(&or_bytes, b, sizeof or_bytes);
-  v = (v & and_bytes) | or_bytes;
-  __builtin_memcpy(p, &v, sizeof v);
-}
-
-// From offset 16 - k: k bytes 0xff and then zeros (keep the first k bytes
-// of a chunk); zeros and then 0x80 at byte k (the padding's first byte).
-constexpr std::uint8_t sha1_keep_bytes[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                              0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-constexpr std::uint8_t sha1_marker_bytes[32] = {0, 0, 0, 0, 0, 0, 0, 0,   0,
-                                                0, 0, 0, 0, 0, 0, 0, 0x80};
-
-}  // namespace
-
 void sha1_final(std::uint8_t* digest, sha1_ctx* ctx) {
   // FIPS 180-1, section 4: the message, 0x80, zeros until 56 bytes of the
   // last block are taken, then the bit length before padding as a big-endian
   // 64-bit number. The padding goes straight into the buffer, and the count
   // grows by the 1 to 64 padding bytes and the 8 of the length, so that the
   // context ends exactly as if they had gone through sha1_update.
-  const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
-  std::uint8_t length[16] = {};
-  store32_be(length + 8, ctx->count[1]);
-  store32_be(length + 12, ctx->count[0]);
+  const std::uint64_t count = detail::load_bit_count(ctx->count);
+  const auto index = static_cast<std::uint32_t>(count >> 3) & 63U;
+  const std::uint64_t length = detail::big_endian_word(count);
   const std::uint32_t pad = index < 56U ? 56U - index : 120U - index;
-  const std::uint32_t bits = (pad + 8U) << 3;
-  ctx->count[0] += bits;
-  if (ctx->count[0] < bits) {
-    ++ctx->count[1];
-  }
+  detail::store_bit_count(ctx->count, count + (std::uint64_t{pad + 8U} << 3));
 
   const auto blocks = sha1_dispatch.kernel();
-  std::uint8_t* const b = ctx->buffer;
-  const std::uint32_t first = index / 16U;
-  const std::uint32_t kept = index % 16U;
-  // The zeros of the tables' second halves clear a chunk, whatever it held.
-  const std::uint8_t* const clear = sha1_keep_bytes + 16;
-  sha1_mix_chunk(b + 16U * first, sha1_keep_bytes + 16U - kept, sha1_marker_bytes + 16U - kept);
-  for (std::uint32_t c = first + 1U; c < 4U; ++c) {
-    sha1_mix_chunk(b + 16U * c, clear, clear);
-  }
-  if (index >= 56U) {
-    // No room for the length: the padding fills this block and the next.
-    blocks(ctx->state, b, 1);
-    for (std::uint32_t c = 0; c < 4U; ++c) {
-      sha1_mix_chunk(b + 16U * c, clear, clear);
-    }
-  }
-  sha1_mix_chunk(b + 48, sha1_keep_bytes, length);
-  blocks(ctx->state, b, 1);
+  detail::pad_final_block<64>(ctx->buffer, index, 0, length,
+                              [&](const std::uint8_t* b) { blocks(ctx->state, b, 1); });
 
   if (digest == nullptr) {
     return;

@@ -8,7 +8,9 @@
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/digest/detail/digest_constants.hpp"
+#include "schemehash/digest/detail/bit_count.hpp"
+#include "schemehash/digest/detail/copy_short.hpp"
+#include "schemehash/digest/detail/final_block.hpp"
 #include "schemehash/digest/detail/sha256_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -24,10 +26,6 @@ using detail::sha256_initial_state;
 using detail::sha256_kernel;
 using detail::sha256_round_constants;
 using detail::store32_be;
-
-// FIPS 180-4, section 5.1.1: the padding, one 0x80 byte and then zeros; a
-// finish absorbs the first 1 to 64 of them.
-constexpr std::uint8_t sha256_padding[64] = {0x80};
 
 // The working variables a..h of section 6.2.2, and b ^ c, which the majority
 // below reuses from the step before.
@@ -158,8 +156,7 @@ void sha256_start(sha256_ctx* ctx, const std::uint32_t (&initial)[8]) {
   for (unsigned i = 0; i < 8; ++i) {
     ctx->state[i] = initial[i];
   }
-  ctx->count[0] = 0;
-  ctx->count[1] = 0;
+  detail::store_bit_count(ctx->count, 0);
 }
 
 }  // namespace
@@ -170,28 +167,27 @@ void sha224_init(sha256_ctx* ctx) { sha256_start(ctx, sha224_initial_state); }
 
 namespace {
 
-// The whole of sha256_update, inlined into the finishes as well, where the
-// compiler then knows the lengths.
+// The whole of sha256_update.
 [[gnu::always_inline]] inline void sha256_absorb(sha256_ctx* ctx, const std::uint8_t* data,
                                                  std::uint32_t len) {
-  const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
-
-  // The bit count grows by 8 * len modulo 2^64: the low word takes len << 3
-  // (a wrap carries one into the high word), the high word takes the bits of
-  // 8 * len that the shift pushed out.
-  const std::uint32_t bits = len << 3;
-  ctx->count[0] += bits;
-  if (ctx->count[0] < bits) {
-    ++ctx->count[1];
-  }
-  ctx->count[1] += len >> 29;
+  // The bit count grows by 8 * len modulo 2^64, as one 64-bit number.
+  const std::uint64_t count = detail::load_bit_count(ctx->count);
+  const auto index = static_cast<std::uint32_t>(count >> 3) & 63U;
+  detail::store_bit_count(ctx->count, count + (std::uint64_t{len} << 3));
 
   const std::uint32_t take = 64U - index;
   if (len < take) {
-    mem_copy(ctx->buffer + index, len, data);
+    detail::copy_short(ctx->buffer + index, data, len);
     return;
   }
   const auto blocks = sha256_dispatch.kernel();
+  if (index == 0U) {
+    // Nothing pending: every whole block straight from the caller's memory.
+    const std::uint32_t whole = len / 64U;
+    blocks(ctx->state, data, whole);
+    mem_copy(ctx->buffer, len - 64U * whole, data + 64U * whole);
+    return;
+  }
   mem_copy(ctx->buffer + index, take, data);
   blocks(ctx->state, ctx->buffer, 1);
   // Whole blocks go straight from the caller's memory, all in one call.
@@ -206,18 +202,20 @@ namespace {
 // sha256_final and sha224_final: the digest is the first `Words` state words.
 template <unsigned Words>
 void sha256_finish(std::uint8_t* digest, sha256_ctx* ctx) {
-  // The message's bit length, big-endian 64-bit, taken before any padding
-  // (section 5.1.1).
-  std::uint8_t length[8];
-  store32_be(length, ctx->count[1]);
-  store32_be(length + 4, ctx->count[0]);
-
-  // 0x80, then zeros until 56 bytes are pending: one update of 1 to 64 pad
-  // bytes leaves the context exactly as that many updates of one byte would.
-  const std::uint32_t index = (ctx->count[0] >> 3) & 63U;
+  // Section 5.1.1: the message, 0x80, zeros until 56 bytes of the last block
+  // are taken, then the bit length before padding as a big-endian 64-bit
+  // number. The padding goes straight into the buffer, and the count grows
+  // by the 1 to 64 padding bytes and the 8 of the length, so that the
+  // context ends exactly as if they had gone through sha256_update.
+  const std::uint64_t count = detail::load_bit_count(ctx->count);
+  const auto index = static_cast<std::uint32_t>(count >> 3) & 63U;
+  const std::uint64_t length = detail::big_endian_word(count);
   const std::uint32_t pad = index < 56U ? 56U - index : 120U - index;
-  sha256_absorb(ctx, sha256_padding, pad);
-  sha256_absorb(ctx, length, 8);
+  detail::store_bit_count(ctx->count, count + (std::uint64_t{pad + 8U} << 3));
+
+  const auto blocks = sha256_dispatch.kernel();
+  detail::pad_final_block<64>(ctx->buffer, index, 0, length,
+                              [&](const std::uint8_t* b) { blocks(ctx->state, b, 1); });
 
   if (digest == nullptr) {
     return;

@@ -8,7 +8,8 @@
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
-#include "schemehash/digest/detail/digest_constants.hpp"
+#include "schemehash/digest/detail/copy_short.hpp"
+#include "schemehash/digest/detail/final_block.hpp"
 #include "schemehash/digest/detail/sha512_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -24,10 +25,6 @@ using detail::sha512_initial_state;
 using detail::sha512_kernel;
 using detail::sha512_round_constants;
 using detail::store64_be;
-
-// FIPS 180-4, section 5.1.2: the padding, one 0x80 byte and then zeros; a
-// finish absorbs the first 1 to 128 of them.
-constexpr std::uint8_t sha512_padding[128] = {0x80};
 
 // The working variables a..h of section 6.4.2, and b ^ c, which the majority
 // below reuses from the step before.
@@ -178,8 +175,7 @@ void sha384_init(sha512_ctx* ctx) { sha512_start(ctx, sha384_initial_state); }
 
 namespace {
 
-// The whole of sha512_update, inlined into the finishes as well, where the
-// compiler then knows the lengths.
+// The whole of sha512_update.
 [[gnu::always_inline]] inline void sha512_absorb(sha512_ctx* ctx, const std::uint8_t* data,
                                                  std::uint32_t len) {
   const auto index = static_cast<std::uint32_t>(ctx->count[0] >> 3) & 127U;
@@ -195,10 +191,17 @@ namespace {
 
   const std::uint32_t take = 128U - index;
   if (len < take) {
-    mem_copy(ctx->buffer + index, len, data);
+    detail::copy_short(ctx->buffer + index, data, len);
     return;
   }
   const auto blocks = sha512_dispatch.kernel();
+  if (index == 0U) {
+    // Nothing pending: every whole block straight from the caller's memory.
+    const std::uint32_t whole = len / 128U;
+    blocks(ctx->state, data, whole);
+    mem_copy(ctx->buffer, len - 128U * whole, data + 128U * whole);
+    return;
+  }
   mem_copy(ctx->buffer + index, take, data);
   blocks(ctx->state, ctx->buffer, 1);
   // Whole blocks go straight from the caller's memory, all in one call.
@@ -213,18 +216,24 @@ namespace {
 // sha512_final and sha384_final: the digest is the first `Words` state words.
 template <unsigned Words>
 void sha512_finish(std::uint8_t* digest, sha512_ctx* ctx) {
-  // The message's bit length, big-endian 128-bit, taken before any padding
-  // (section 5.1.2).
-  std::uint8_t length[16];
-  store64_be(length, ctx->count[1]);
-  store64_be(length + 8, ctx->count[0]);
-
-  // 0x80, then zeros until 112 bytes are pending: one update of 1 to 128 pad
-  // bytes leaves the context exactly as that many updates of one byte would.
+  // Section 5.1.2: the message, 0x80, zeros until 112 bytes of the last block
+  // are taken, then the bit length before padding as a big-endian 128-bit
+  // number. The padding goes straight into the buffer, and the count grows
+  // by the 1 to 128 padding bytes and the 16 of the length, so that the
+  // context ends exactly as if they had gone through sha512_update.
   const auto index = static_cast<std::uint32_t>(ctx->count[0] >> 3) & 127U;
+  const std::uint64_t high = detail::big_endian_word(ctx->count[1]);
+  const std::uint64_t low = detail::big_endian_word(ctx->count[0]);
   const std::uint32_t pad = index < 112U ? 112U - index : 240U - index;
-  sha512_absorb(ctx, sha512_padding, pad);
-  sha512_absorb(ctx, length, 16);
+  const std::uint64_t bits = std::uint64_t{pad + 16U} << 3;
+  ctx->count[0] += bits;
+  if (ctx->count[0] < bits) {
+    ++ctx->count[1];
+  }
+
+  const auto blocks = sha512_dispatch.kernel();
+  detail::pad_final_block<128>(ctx->buffer, index, high, low,
+                               [&](const std::uint8_t* b) { blocks(ctx->state, b, 1); });
 
   if (digest == nullptr) {
     return;

@@ -232,6 +232,10 @@ void sha256_update(sha256_ctx* ctx, const std::uint8_t* data, std::uint32_t len)
   sha256_absorb(ctx, data, len);
 }
 
+void sha224_update(sha256_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
+  sha256_absorb(ctx, data, len);
+}
+
 void sha256_final(std::uint8_t* digest, sha256_ctx* ctx) { sha256_finish<8>(digest, ctx); }
 
 void sha224_final(std::uint8_t* digest, sha256_ctx* ctx) { sha256_finish<7>(digest, ctx); }
@@ -244,6 +248,7 @@ namespace {
 
 // _final_hex, _hex and _base64 of both digests, through their init and final.
 template <std::uint32_t Length, void (*Init)(sha256_ctx*),
+          void (*Update)(sha256_ctx*, const std::uint8_t*, std::uint32_t),
           void (*Final)(std::uint8_t*, sha256_ctx*)>
 struct sha256_text {
   static char* final_hex(sha256_ctx* ctx, char* buf) {
@@ -261,7 +266,7 @@ struct sha256_text {
   static char* hex(const std::uint8_t* data, std::uint32_t len, char* buf) {
     sha256_ctx ctx;
     Init(&ctx);
-    sha256_update(&ctx, data, len);
+    Update(&ctx, data, len);
     char* result = final_hex(&ctx, buf);
     // With a null `buf` the context still holds the message's tail.
     mem_zero(&ctx, sizeof ctx);
@@ -273,7 +278,7 @@ struct sha256_text {
     sha256_ctx ctx;
     std::uint8_t digest[Length];
     Init(&ctx);
-    sha256_update(&ctx, data, len);
+    Update(&ctx, data, len);
     Final(digest, &ctx);
     if (base64_encode(digest, Length, out, outcap) < 0 && outcap != 0U) {
       out[0] = '\0';
@@ -284,8 +289,8 @@ struct sha256_text {
   }
 };
 
-using sha256_text_ops = sha256_text<sha256_digest_length, sha256_init, sha256_final>;
-using sha224_text_ops = sha256_text<sha224_digest_length, sha224_init, sha224_final>;
+using sha256_text_ops = sha256_text<sha256_digest_length, sha256_init, sha256_update, sha256_final>;
+using sha224_text_ops = sha256_text<sha224_digest_length, sha224_init, sha224_update, sha224_final>;
 
 }  // namespace
 

@@ -4,8 +4,8 @@
 //
 // The digest-module operation set, twice: SHA-224 is SHA-256 with other
 // initial values and a digest cut to seven words (FIPS 180-4, sections 5.3.2
-// and 6.3), so both share the context record, sha256_update and
-// sha256_transform; each has its own _init, _final, _final_hex, _hex and
+// and 6.3), so both share the context record and sha256_transform; each has
+// its own _init, _update (the same absorption), _final, _final_hex, _hex and
 // _base64. All state lives in the caller's context: the functions are
 // reentrant, and distinct contexts may be used from distinct threads.
 
@@ -54,8 +54,12 @@ char* sha256_hex(const std::uint8_t* data, std::uint32_t len, char* buf);
 // (if `outcap` is at least 1).
 char* sha256_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::uint32_t outcap);
 
-// SHA-224's initial values (section 5.3.2), a zero count; then sha256_update.
+// SHA-224's initial values (section 5.3.2), a zero count. `buffer` is
+// untouched.
 void sha224_init(sha256_ctx* ctx);
+
+// Absorbs `len` bytes into a SHA-224 context, exactly as sha256_update.
+void sha224_update(sha256_ctx* ctx, const std::uint8_t* data, std::uint32_t len);
 
 // As sha256_final, writing the 28-byte digest: the first seven words.
 void sha224_final(std::uint8_t* digest, sha256_ctx* ctx);

@@ -250,6 +250,10 @@ void sha512_update(sha512_ctx* ctx, const std::uint8_t* data, std::uint32_t len)
   sha512_absorb(ctx, data, len);
 }
 
+void sha384_update(sha512_ctx* ctx, const std::uint8_t* data, std::uint32_t len) {
+  sha512_absorb(ctx, data, len);
+}
+
 void sha512_final(std::uint8_t* digest, sha512_ctx* ctx) { sha512_finish<8>(digest, ctx); }
 
 void sha384_final(std::uint8_t* digest, sha512_ctx* ctx) { sha512_finish<6>(digest, ctx); }
@@ -262,6 +266,7 @@ namespace {
 
 // _final_hex, _hex and _base64 of both digests, through their init and final.
 template <std::uint32_t Length, void (*Init)(sha512_ctx*),
+          void (*Update)(sha512_ctx*, const std::uint8_t*, std::uint32_t),
           void (*Final)(std::uint8_t*, sha512_ctx*)>
 struct sha512_text {
   static char* final_hex(sha512_ctx* ctx, char* buf) {
@@ -279,7 +284,7 @@ struct sha512_text {
   static char* hex(const std::uint8_t* data, std::uint32_t len, char* buf) {
     sha512_ctx ctx;
     Init(&ctx);
-    sha512_update(&ctx, data, len);
+    Update(&ctx, data, len);
     char* result = final_hex(&ctx, buf);
     // With a null `buf` the context still holds the message's tail.
     mem_zero(&ctx, sizeof ctx);
@@ -291,7 +296,7 @@ struct sha512_text {
     sha512_ctx ctx;
     std::uint8_t digest[Length];
     Init(&ctx);
-    sha512_update(&ctx, data, len);
+    Update(&ctx, data, len);
     Final(digest, &ctx);
     if (base64_encode(digest, Length, out, outcap) < 0 && outcap != 0U) {
       out[0] = '\0';
@@ -302,8 +307,8 @@ struct sha512_text {
   }
 };
 
-using sha512_text_ops = sha512_text<sha512_digest_length, sha512_init, sha512_final>;
-using sha384_text_ops = sha512_text<sha384_digest_length, sha384_init, sha384_final>;
+using sha512_text_ops = sha512_text<sha512_digest_length, sha512_init, sha512_update, sha512_final>;
+using sha384_text_ops = sha512_text<sha384_digest_length, sha384_init, sha384_update, sha384_final>;
 
 }  // namespace
 

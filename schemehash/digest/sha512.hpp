@@ -4,8 +4,8 @@
 //
 // The digest-module operation set, twice: SHA-384 is SHA-512 with other
 // initial values and a digest cut to six words (FIPS 180-4, sections 5.3.4
-// and 6.5), so both share the context record, sha512_update and
-// sha512_transform; each has its own _init, _final, _final_hex, _hex and
+// and 6.5), so both share the context record and sha512_transform; each has
+// its own _init, _update (the same absorption), _final, _final_hex, _hex and
 // _base64. All state lives in the caller's context: the functions are
 // reentrant, and distinct contexts may be used from distinct threads.
 
@@ -54,8 +54,12 @@ char* sha512_hex(const std::uint8_t* data, std::uint32_t len, char* buf);
 // (if `outcap` is at least 1).
 char* sha512_base64(const std::uint8_t* data, std::uint32_t len, char* out, std::uint32_t outcap);
 
-// SHA-384's initial values (section 5.3.4), a zero count; then sha512_update.
+// SHA-384's initial values (section 5.3.4), a zero count. `buffer` is
+// untouched.
 void sha384_init(sha512_ctx* ctx);
+
+// Absorbs `len` bytes into a SHA-384 context, exactly as sha512_update.
+void sha384_update(sha512_ctx* ctx, const std::uint8_t* data, std::uint32_t len);
 
 // As sha512_final, writing the 48-byte digest: the first six words.
 void sha384_final(std::uint8_t* digest, sha512_ctx* ctx);

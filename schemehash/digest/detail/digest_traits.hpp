@@ -43,11 +43,11 @@ using rmd160_traits = digest_traits_of<rmd160_ctx, rmd160_digest_length, 64, rmd
 using sha1_traits =
     digest_traits_of<sha1_ctx, sha1_digest_length, 64, sha1_init, sha1_update, sha1_final>;
 using sha224_traits = digest_traits_of<sha256_ctx, sha224_digest_length, 64, sha224_init,
-                                       sha256_update, sha224_final>;
+                                       sha224_update, sha224_final>;
 using sha256_traits = digest_traits_of<sha256_ctx, sha256_digest_length, 64, sha256_init,
                                        sha256_update, sha256_final>;
 using sha384_traits = digest_traits_of<sha512_ctx, sha384_digest_length, 128, sha384_init,
-                                       sha512_update, sha384_final>;
+                                       sha384_update, sha384_final>;
 using sha512_traits = digest_traits_of<sha512_ctx, sha512_digest_length, 128, sha512_init,
                                        sha512_update, sha512_final>;
 using blake2b_traits = digest_traits_of<blake2b_ctx, blake2b_digest_length, 128, blake2b_init,

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "digest_traits.hpp"
 #include "hex_text.hpp"
 #include "schemehash/digest/detail/batch_kernel.hpp"
+#include "vector_registers.hpp"
 
 namespace {
 
@@ -302,6 +304,124 @@ TYPED_TEST(Batch, AbcBatchedWithOthersGivesThePublishedDigest) {
   EXPECT_EQ(schemehash_test::to_hex(out.data() + TypeParam::lanes * TypeParam::digest_length,
                                     TypeParam::digest_length),
             want);
+}
+
+// Runs lane compression `Compress` once, on `Lanes` blocks of random bytes,
+// between a fill of the vector registers with `junk` and a read of them
+// into `dump`.
+template <class State, std::uint32_t Lanes, std::uint32_t StateBytes, std::uint32_t Block,
+          void (*Compress)(const State*, State*, const std::uint8_t* const*, void*)>
+void compress_between_fill_and_read(schemehash_test::VectorRegisters regs, const std::uint8_t* junk,
+                                    std::vector<std::uint8_t>& dump) {
+  const std::vector<std::uint8_t> text = random_text(Lanes * Block + StateBytes);
+  std::vector<State> from(StateBytes / sizeof(State));
+  std::memcpy(from.data(), text.data() + Lanes * Block, StateBytes);
+  std::vector<State> state(from.size());
+  const std::uint8_t* blocks[Lanes];
+  for (std::uint32_t l = 0; l < Lanes; ++l) blocks[l] = text.data() + l * Block;
+  alignas(64) std::uint8_t work[Lanes * Block > 1024 ? Lanes * Block : 1024];
+  schemehash_test::fill_vector_registers(regs, junk);
+  Compress(from.data(), state.data(), blocks, work);
+  schemehash_test::read_vector_registers(regs, dump.data());
+}
+
+struct LaneCompression {
+  const char* name;
+  batch_digest digest;
+  batch_kernel kernel;
+  void (*run)(schemehash_test::VectorRegisters, const std::uint8_t*, std::vector<std::uint8_t>&);
+};
+
+namespace d = schemehash::detail;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+using u8 = std::uint8_t;
+
+// Every lane compression of the build: digest, kernel, lanes, the state's
+// bytes (word i of lane l at state[i * lanes + l]; the SHA-extension kernels'
+// lanes one after the other) and the block's.
+const LaneCompression lane_compressions[] = {
+#if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX2)
+    {"MD4, AVX2", batch_digest::md4, batch_kernel::avx2,
+     compress_between_fill_and_read<u32, 16, 4 * 4 * 16, 64, d::md4_compress_avx2>},
+#endif
+#if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX2)
+    {"MD5, AVX2", batch_digest::md5, batch_kernel::avx2,
+     compress_between_fill_and_read<u32, 16, 4 * 4 * 16, 64, d::md5_compress_avx2>},
+#endif
+#if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX2)
+    {"RIPEMD-160, AVX2", batch_digest::rmd160, batch_kernel::avx2,
+     compress_between_fill_and_read<u32, 8, 4 * 5 * 8, 64, d::rmd160_compress_avx2>},
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX2)
+    {"SHA-1, AVX2", batch_digest::sha1, batch_kernel::avx2,
+     compress_between_fill_and_read<u32, 8, 4 * 5 * 8, 64, d::sha1_compress_avx2>},
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA256_BATCH_AVX2)
+    {"SHA-256, AVX2", batch_digest::sha256, batch_kernel::avx2,
+     compress_between_fill_and_read<u32, 8, 4 * 8 * 8, 64, d::sha256_compress_avx2>},
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX2)
+    {"SHA-512, AVX2", batch_digest::sha512, batch_kernel::avx2,
+     compress_between_fill_and_read<u64, 4, 8 * 8 * 4, 128, d::sha512_compress_avx2>},
+#endif
+#if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX512)
+    {"MD4, AVX-512", batch_digest::md4, batch_kernel::avx512,
+     compress_between_fill_and_read<u32, 32, 4 * 4 * 32, 64, d::md4_compress_avx512>},
+#endif
+#if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX512)
+    {"MD5, AVX-512", batch_digest::md5, batch_kernel::avx512,
+     compress_between_fill_and_read<u32, 32, 4 * 4 * 32, 64, d::md5_compress_avx512>},
+#endif
+#if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX512)
+    {"RIPEMD-160, AVX-512", batch_digest::rmd160, batch_kernel::avx512,
+     compress_between_fill_and_read<u32, 16, 4 * 5 * 16, 64, d::rmd160_compress_avx512>},
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX512)
+    {"SHA-1, AVX-512", batch_digest::sha1, batch_kernel::avx512,
+     compress_between_fill_and_read<u32, 32, 4 * 5 * 32, 64, d::sha1_compress_avx512>},
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX512)
+    {"SHA-512, AVX-512", batch_digest::sha512, batch_kernel::avx512,
+     compress_between_fill_and_read<u64, 8, 8 * 8 * 8, 128, d::sha512_compress_avx512>},
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA1_BATCH_SHANI)
+    {"SHA-1, SHA extensions", batch_digest::sha1, batch_kernel::shani,
+     compress_between_fill_and_read<u8, 4, 20 * 4, 64, d::sha1_compress_shani>},
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA256_BATCH_SHANI)
+    {"SHA-256, SHA extensions", batch_digest::sha256, batch_kernel::shani,
+     compress_between_fill_and_read<u8, 4, 32 * 4, 64, d::sha256_compress_shani>},
+#endif
+};
+
+// Every lane compression returns with every vector register it wrote
+// cleared (the AVX2 ones end with VZEROALL, the AVX-512 ones also clear
+// zmm16-31, the SHA-extension ones xmm0-15), so that no message word of a
+// batch stays in one: with the registers filled with junk before the call
+// and read right after it, every byte is either zero or junk. The control:
+// the same reading sees a block left in two registers on purpose.
+TEST(BatchKernels, ClearTheVectorRegistersTheyWrote) {
+  const schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
+  if (regs.count == 0U) {
+    GTEST_SKIP() << "not x86: no vector registers to read";
+  }
+  constexpr std::uint8_t junk = 0x5c;
+  std::uint8_t junk_bytes[64];
+  std::memset(junk_bytes, junk, sizeof junk_bytes);
+  std::vector<std::uint8_t> dump(32 * 64);
+  for (const LaneCompression& c : lane_compressions) {
+    SCOPED_TRACE(c.name);
+    if (!schemehash::detail::batch_kernel_available(c.digest, c.kernel)) continue;
+    c.run(regs, junk_bytes, dump);
+    EXPECT_EQ(schemehash_test::bytes_left(dump.data(), regs, junk), 0U);
+  }
+  const std::vector<std::uint8_t> text = random_text(64);
+  schemehash_test::fill_vector_registers(regs, junk_bytes);
+  schemehash_test::leave_in_vector_registers(regs, text.data());
+  schemehash_test::read_vector_registers(regs, dump.data());
+  EXPECT_GT(schemehash_test::bytes_left(dump.data(), regs, junk), 0U)
+      << "the control: a block left in registers";
 }
 
 }  // namespace

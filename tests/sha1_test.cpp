@@ -20,6 +20,7 @@
 #include "digest_contract.hpp"
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/digest/detail/sha1_kernel.hpp"
+#include "vector_registers.hpp"
 
 namespace {
 
@@ -312,6 +313,28 @@ TEST(Sha1, TwoContextsFedAlternatelyGiveTheirOwnDigests) {
   EXPECT_EQ(schemehash_test::finish_hex<Sha1>(&cb), "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
   EXPECT_EQ(a, a_copy);
   EXPECT_EQ(b, b_copy);
+}
+
+// The SHA-extensions kernel returns with xmm0-15 cleared: filled with junk
+// before a transform and read right after it, every byte is zero or junk.
+TEST(Sha1, ShaExtensionsKernelClearsTheVectorRegistersItWrote) {
+#if defined(SCHEMEHASH_HAVE_SHA1_SHANI)
+  const schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
+  if (!schemehash::detail::sha1_kernel_available(schemehash::detail::sha1_kernel::shani)) {
+    GTEST_SKIP() << "no SHA extensions on this CPU";
+  }
+  std::uint8_t junk[64];
+  std::memset(junk, 0x5c, sizeof junk);
+  std::vector<std::uint8_t> dump(32 * 64);
+  const std::string block = schemehash_test::pattern(64);
+  std::uint32_t state[5] = {1, 2, 3, 4, 5};
+  schemehash_test::fill_vector_registers(regs, junk);
+  schemehash::detail::sha1_blocks_shani(state, schemehash_test::bytes(block), 1);
+  schemehash_test::read_vector_registers(regs, dump.data());
+  EXPECT_EQ(schemehash_test::bytes_left(dump.data(), regs, 0x5c), 0U);
+#else
+  GTEST_SKIP() << "no SHA-extensions kernel in this build";
+#endif
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "digest_contract.hpp"
 #include "schemehash/digest/detail/sha256_kernel.hpp"
+#include "vector_registers.hpp"
 
 namespace {
 
@@ -223,6 +224,28 @@ TEST(Sha256, ConcurrentContextsGetTheirOwnDigests) {
   EXPECT_EQ(schemehash_test::finish_hex<Sha256Auto>(&ca), b_hex);
   EXPECT_EQ(schemehash_test::finish_hex<Sha224Auto>(&cb),
             "75388b16512776cc5dba5da1fd890150b0c6455cb4f58b1952522525");
+}
+
+// The SHA-extensions kernel returns with xmm0-15 cleared: filled with junk
+// before a transform and read right after it, every byte is zero or junk.
+TEST(Sha256, ShaExtensionsKernelClearsTheVectorRegistersItWrote) {
+#if defined(SCHEMEHASH_HAVE_SHA256_SHANI)
+  const schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
+  if (!schemehash::detail::sha256_kernel_available(schemehash::detail::sha256_kernel::shani)) {
+    GTEST_SKIP() << "no SHA extensions on this CPU";
+  }
+  std::uint8_t junk[64];
+  std::memset(junk, 0x5c, sizeof junk);
+  std::vector<std::uint8_t> dump(32 * 64);
+  const std::string block = schemehash_test::pattern(64);
+  std::uint32_t state[8] = {1, 2, 3, 4, 5};
+  schemehash_test::fill_vector_registers(regs, junk);
+  schemehash::detail::sha256_blocks_shani(state, schemehash_test::bytes(block), 1);
+  schemehash_test::read_vector_registers(regs, dump.data());
+  EXPECT_EQ(schemehash_test::bytes_left(dump.data(), regs, 0x5c), 0U);
+#else
+  GTEST_SKIP() << "no SHA-extensions kernel in this build";
+#endif
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "digest_contract.hpp"
 #include "schemehash/digest/detail/sha512_kernel.hpp"
+#include "vector_registers.hpp"
 
 namespace {
 
@@ -364,6 +365,46 @@ TEST(Sha512, TransformTouchesOnlyTheState) {
     for (const std::uint8_t b : c.buffer) ASSERT_EQ(b, 0x5c);
   }
   sha512_force_kernel(sha512_kernel::automatic);
+}
+
+// The vector kernels return with every vector register they wrote cleared
+// (VZEROALL; the AVX-512 kernel also clears zmm16-31): filled with junk
+// before a transform and read right after it, every byte is zero or junk.
+// Runs of one block and of ten, so that both drivers end a call.
+TEST(Sha512, VectorKernelsClearTheVectorRegistersTheyWrote) {
+  const schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
+  if (regs.count == 0U) {
+    GTEST_SKIP() << "not x86: no vector registers to read";
+  }
+  std::uint8_t junk[64];
+  std::memset(junk, 0x5c, sizeof junk);
+  std::vector<std::uint8_t> dump(32 * 64);
+  std::mt19937_64 rng(20261225);
+  std::vector<std::uint8_t> data(128 * 10);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  const struct {
+    const char* name;
+    sha512_kernel kernel;
+    void (*blocks)(std::uint64_t*, const std::uint8_t*, std::uint32_t);
+  } kernels[] = {
+#if defined(SCHEMEHASH_HAVE_SHA512_AVX2)
+    {"AVX2", sha512_kernel::avx2, schemehash::detail::sha512_blocks_avx2},
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA512_AVX512)
+    {"AVX-512", sha512_kernel::avx512, schemehash::detail::sha512_blocks_avx512},
+#endif
+  };
+  for (const auto& k : kernels) {
+    if (!schemehash::detail::sha512_kernel_available(k.kernel)) continue;
+    for (const std::uint32_t count : {1U, 10U}) {
+      SCOPED_TRACE(::testing::Message() << k.name << ", " << count << " blocks");
+      std::uint64_t state[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+      schemehash_test::fill_vector_registers(regs, junk);
+      k.blocks(state, data.data(), count);
+      schemehash_test::read_vector_registers(regs, dump.data());
+      EXPECT_EQ(schemehash_test::bytes_left(dump.data(), regs, 0x5c), 0U);
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx2.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
 
@@ -53,6 +54,8 @@ void md4_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
                       [](four_words& v0, four_words& v1, const vec* x0, const vec* x1) {
                         md4_steps(v0, v1, x0, x1, std::make_integer_sequence<unsigned, 48>{});
                       });
+  // The vectors held message words, which may come from a password.
+  clear_avx_registers();
 }
 
 }  // namespace schemehash::detail

@@ -12,6 +12,7 @@
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx512.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
 
@@ -54,6 +55,8 @@ void md5_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
                            [](four_wide& v0, four_wide& v1, const wide* x0, const wide* x1) {
                              md5_steps(v0, v1, x0, x1, std::make_integer_sequence<unsigned, 64>{});
                            });
+  // The vectors held message words, which may come from a password.
+  clear_avx512_registers();
 }
 
 }  // namespace schemehash::detail

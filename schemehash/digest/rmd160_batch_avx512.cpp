@@ -12,6 +12,7 @@
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx512.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
 
@@ -83,6 +84,8 @@ void rmd160_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
   store_wide(state + 32, add32(add32(h.d, left.e), right.a));
   store_wide(state + 48, add32(add32(h.e, left.a), right.b));
   store_wide(state + 64, add32(add32(h.a, left.b), right.c));
+  // The vectors held message words, which may come from a password.
+  clear_avx512_registers();
 }
 
 }  // namespace schemehash::detail

@@ -9,6 +9,7 @@
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx2.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
 
@@ -70,6 +71,8 @@ void sha1_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
   store(state + 16, add32(h.c, v.c));
   store(state + 24, add32(h.d, v.d));
   store(state + 32, add32(h.e, v.e));
+  // The vectors held message words, which may come from a password.
+  clear_avx_registers();
 }
 
 }  // namespace schemehash::detail

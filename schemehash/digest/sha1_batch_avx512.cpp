@@ -10,6 +10,7 @@
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx512.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
 
@@ -83,6 +84,8 @@ void sha1_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
   store_wide(state + 80, add32(h1.c, v1.c));
   store_wide(state + 112, add32(h1.d, v1.d));
   store_wide(state + 144, add32(h1.e, v1.e));
+  // The vectors held message words, which may come from a password.
+  clear_avx512_registers();
 }
 
 }  // namespace schemehash::detail

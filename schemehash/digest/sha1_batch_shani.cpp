@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "schemehash/digest/detail/batch_kernel.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
 
@@ -108,6 +109,8 @@ void sha1_compress_shani(const std::uint8_t* from, std::uint8_t* state,
     const int e_bytes = _mm_cvtsi128_si32(e);
     __builtin_memcpy(state + 20 * l + 16, &e_bytes, 4);
   }
+  // The vectors held message words, which may come from a password.
+  clear_sse_registers();
 }
 
 }  // namespace schemehash::detail

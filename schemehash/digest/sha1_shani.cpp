@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "schemehash/digest/detail/sha1_kernel.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 #include "schemehash/digest/sha1.hpp"
 
 namespace schemehash::detail {
@@ -87,6 +88,8 @@ void sha1_blocks_shani(std::uint32_t* state, const std::uint8_t* blocks, std::ui
     const __m128i in_order = _mm_shuffle_epi32(s.w[g], 0x1b);
     __builtin_memcpy(sha1_workspace + 4 * g, &in_order, sizeof in_order);
   }
+  // The vectors held the schedule, which may come from a password.
+  clear_sse_registers();
 }
 
 }  // namespace schemehash::detail

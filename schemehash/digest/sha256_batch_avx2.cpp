@@ -9,6 +9,7 @@
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx2.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
 
@@ -81,6 +82,8 @@ void sha256_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
   store(state + 40, add32(h.f, v.f));
   store(state + 48, add32(h.g, v.g));
   store(state + 56, add32(h.h, v.h));
+  // The vectors held message words, which may come from a password.
+  clear_avx_registers();
 }
 
 }  // namespace schemehash::detail

@@ -17,6 +17,7 @@
 
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
 
@@ -110,6 +111,8 @@ void sha256_compress_shani(const std::uint8_t* from, std::uint8_t* state,
     __builtin_memcpy(state + 32 * l, &abcd, sizeof abcd);
     __builtin_memcpy(state + 32 * l + 16, &efgh, sizeof efgh);
   }
+  // The vectors held message words, which may come from a password.
+  clear_sse_registers();
 }
 
 }  // namespace schemehash::detail

@@ -17,6 +17,7 @@
 
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/sha256_kernel.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash::detail {
@@ -93,6 +94,8 @@ void sha256_blocks_shani(std::uint32_t* state, const std::uint8_t* blocks, std::
   __builtin_memcpy(state + 4, &efgh, sizeof efgh);
   // The last block's schedule words, wherever the compiler kept them.
   mem_zero(s.w, sizeof s.w);
+  // The vectors held the schedule, which may come from a password.
+  clear_sse_registers();
 }
 
 }  // namespace schemehash::detail

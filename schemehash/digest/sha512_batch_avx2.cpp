@@ -9,6 +9,7 @@
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx2.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
 
@@ -82,6 +83,8 @@ void sha512_compress_avx2(const std::uint64_t* from, std::uint64_t* state,
   store(state + 20, add64(h.f, v.f));
   store(state + 24, add64(h.g, v.g));
   store(state + 28, add64(h.h, v.h));
+  // The vectors held message words, which may come from a password.
+  clear_avx_registers();
 }
 
 }  // namespace schemehash::detail

@@ -12,6 +12,7 @@
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx512.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
 
@@ -99,6 +100,8 @@ void sha512_compress_avx512(const std::uint64_t* from, std::uint64_t* state,
   store_wide(state + 40, add64(h.f, v.f));
   store_wide(state + 48, add64(h.g, v.g));
   store_wide(state + 56, add64(h.h, v.h));
+  // The vectors held message words, which may come from a password.
+  clear_avx512_registers();
 }
 
 }  // namespace schemehash::detail

@@ -62,9 +62,11 @@ batch_kernel batch_active_kernel(batch_digest digest);
 // chaining words lane by lane within each word (word i of lane l at
 // state[i * lanes + l]); `blocks[l]` points at lane l's block (64 bytes, 128
 // for SHA-512) at any alignment; `work` is scratch room for the message
-// words of every lane (1024 bytes, or a block per lane where that is
-// more, aligned to 64), which the
-// caller wipes when the batch is done. Sixteen lanes for MD4 and MD5, eight
+// words of every lane (1024 bytes, or a block per lane where that is more,
+// aligned to 64), which the caller wipes when the batch is done. Each
+// returns with every vector register it wrote cleared (VZEROALL, and zmm16
+// to zmm31 where it has AVX-512; xmm0 to xmm15 for the SHA-extension ones),
+// so that no message word stays in one. Sixteen lanes for MD4 and MD5, eight
 // for the other 32-bit digests, four of 64-bit words for SHA-512. Defined
 // only where the build compiles them; called only after CPUID has reported
 // AVX2.
@@ -91,7 +93,8 @@ void sha512_compress_avx2(const std::uint64_t* from, std::uint64_t* state,
 // bytes, 0x80, zeros, and no length field (the caller writes it). A null
 // message pointer is allowed for length 0. Called only after CPUID has
 // reported AVX-512F, AVX-512BW and BMI2 and XGETBV that the OS saves the
-// 512-bit registers.
+// 512-bit registers, and always followed by an AVX-512 lane compression of
+// the staged blocks, which clears the registers it leaves the messages in.
 void stage_short_avx512(std::uint8_t* stage, std::uint32_t block_length,
                         const std::uint8_t* const* messages, const std::uint32_t* lengths,
                         std::uint32_t count);

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Turns one run of the benchmarks into Markdown tables of ratios, ours against
+# Turns runs of the benchmarks into Markdown tables of ratios, ours against
 # OpenSSL (throughput: higher is better for us), the crypt family against
 # libxcrypt (time per value, as a speed ratio) and the command line against
-# a trivial C program (time: lower is better for us), headed by the machine.
+# a trivial C program (time: lower is better for us), headed by the machine,
+# once for every kernel path this machine has: the run is repeated under the
+# CPU-feature mask SCHEMEHASH_CPU of each class of CPU,
+#   avx512     (no mask)            AVX-512, AVX2, the SHA extensions
+#   avx2-sha   no-avx512            AVX2 and the SHA extensions (AMD Zen 2 and 3)
+#   avx2       no-avx512,no-sha     AVX2 alone
+#   portable   portable             no vector kernel at all
+# the first three only where /proc/cpuinfo shows their features.
 #
-#   bench/ratios.sh [-b BENCH] [-o JSON] [-r REPETITIONS] [-t MIN_TIME]
+#   bench/ratios.sh [-b BENCH] [-o DIR] [-p PATHS] [-f FILTER] [-r REPETITIONS] [-t MIN_TIME]
 #       runs BENCH (default build/bench/bench/schemehash_bench, as the bench
-#       preset builds it), keeps its JSON in JSON (default
-#       build/bench/bench-results.json) and prints the tables;
-#   bench/ratios.sh -j JSON
-#       prints the tables of an earlier run.
+#       preset builds it) once per path of PATHS (comma-separated tags,
+#       default every path the machine has), only the benchmarks that match
+#       the regular expression FILTER (default all), keeps each run's JSON in
+#       DIR/bench-results-<path>.json (default build/bench) and prints the
+#       tables of each;
+#   bench/ratios.sh -j JSON...
+#       prints the tables of earlier runs.
 #
 # Every figure is the median of the repetitions, which run interleaved in a
 # random order (--benchmark_enable_random_interleaving) so that a change in
@@ -18,26 +28,38 @@
 set -euo pipefail
 
 bench=build/bench/bench/schemehash_bench
-json=build/bench/bench-results.json
+out_dir=build/bench
+paths=
+filter=.
 repetitions=15
 min_time=0.2
 run=1
-while getopts 'b:o:r:t:j:h' opt; do
+jsons=()
+while getopts 'b:o:p:f:r:t:j:h' opt; do
   case "$opt" in
     b) bench=$OPTARG ;;
-    o) json=$OPTARG ;;
+    o) out_dir=$OPTARG ;;
+    p) paths=$OPTARG ;;
+    f) filter=$OPTARG ;;
     r) repetitions=$OPTARG ;;
     t) min_time=$OPTARG ;;
-    j) json=$OPTARG; run=0 ;;
-    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+    j) jsons+=("$OPTARG"); run=0 ;;
+    *) sed -n '2,26p' "$0" >&2; exit 2 ;;
   esac
 done
+shift $((OPTIND - 1))
+jsons+=("$@")
 
-if [ "$run" = 1 ]; then
-  "$bench" --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
-    --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
-    --benchmark_out="$json" --benchmark_out_format=json >&2
-fi
+# The mask of each path.
+mask_of() {
+  case "$1" in
+    avx512) echo "" ;;
+    avx2-sha) echo "no-avx512" ;;
+    avx2) echo "no-avx512,no-sha" ;;
+    portable) echo "portable" ;;
+    *) echo "ratios.sh: unknown path $1 (avx512, avx2-sha, avx2, portable)" >&2; exit 2 ;;
+  esac
+}
 
 # The machine: the CPU's name and the instruction-set flags that decide which
 # code paths run, from /proc/cpuinfo of the machine that prints the table.
@@ -48,13 +70,14 @@ flags=$(awk -F': *' '/^flags/ {
             if (f[i] ~ /^(sha_ni|ssse3|sse4_1|avx2|avx512f|avx512bw|avx512vl|bmi2)$/) out = out " " f[i]
           print substr(out, 2); exit }' /proc/cpuinfo 2>/dev/null || true)
 
-awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions" '
+# The tables of one run's JSON.
+tables='
   function unquote(s) { gsub(/^[^:]*: *"?|"?,?$/, "", s); return s }
   function number(s) { gsub(/^[^:]*: *|,$/, "", s); return s + 0 }
   function ns(t, unit) {
     return unit == "us" ? t * 1e3 : unit == "ms" ? t * 1e6 : unit == "s" ? t * 1e9 : t
   }
-  function mbs(x) { return sprintf("%.0f", x / 1e6) }
+  function mbs(x) { return x > 0 ? sprintf("%.0f", x / 1e6) : "-" }
   function duration(t) { return t >= 1e7 ? sprintf("%.2f ms", t / 1e6) : sprintf("%.1f us", t / 1e3) }
   function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
   function bytes(n) {
@@ -62,6 +85,7 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
   }
 
   /"date":/ { date = unquote($0) }
+  /"cpu_path":/ { path = unquote($0) }
   /"num_cpus":/ { cpus = number($0) }
   /"load_avg":/ {
     load = $0; gsub(/^[^[]*\[|\].*$/, "", load)
@@ -115,13 +139,28 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
     for (a = 1; a <= n_areas; a++) listed[areas[a]] = 1
     for (f = 1; f <= n_found; f++) if (!(found_areas[f] in listed)) areas[++n_areas] = found_areas[f]
     for (a = 1; a <= n_areas; a++) { sort_sizes(areas[a]); sort_impls(areas[a]) }
+    label["avx512"] = "AVX-512, AVX2 and the SHA extensions (no mask)"
+    label["avx2-sha"] = "AVX2 and the SHA extensions (SCHEMEHASH_CPU=no-avx512)"
+    label["avx2"] = "AVX2 without the SHA extensions (SCHEMEHASH_CPU=no-avx512,no-sha)"
+    label["portable"] = "portable kernels only (SCHEMEHASH_CPU=portable)"
+    printf "### Path: %s\n\n", (path in label) ? label[path] : "as the machine is (no mask)"
     printf "Machine: %s (flags %s), %d logical CPUs, shared with other work: load\n", cpu, flags, cpus
     printf "average %s as the run began (%s). Each figure is the median of %d\n", load, date, reps
     printf "repetitions, run interleaved in random order.\n\n"
 
-    print "Digests, init/update/final of one message (MB/s; ratio = ours / OpenSSL):\n"
-    print "| Digest | Path | Message | ours | EVP | one-shot | context calls | ours / EVP | ours / one-shot | ours / context calls |"
-    print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+    # Which sections the run has rows for.
+    for (a = 1; a <= n_areas; a++) {
+      if (n_impls[areas[a]] == 0) continue
+      if (areas[a] ~ /^base64/) have_base64 = 1
+      else if (areas[a] ~ /^(pbkdf2|argon2)/) have_kdf = 1
+      else if (areas[a] !~ /^(cli|crypt|batch)/) have_digest = 1
+    }
+
+    if (have_digest) {
+      print "Digests, init/update/final of one message (MB/s; ratio = ours / OpenSSL):\n"
+      print "| Digest | Kernel | Message | ours | EVP | one-shot | context calls | ours / EVP | ours / one-shot | ours / context calls |"
+      print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+    }
     for (a = 1; a <= n_areas; a++) {
       area = areas[a]
       if (area ~ /^(base64|cli|pbkdf2|argon2)/) continue
@@ -140,9 +179,11 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
       }
     }
 
-    print "\nBase64, ours against EVP_EncodeBlock and EVP_DecodeBlock (MB/s of raw bytes):\n"
-    print "| Operation | Bytes | ours | OpenSSL | ours / OpenSSL |"
-    print "|---|---:|---:|---:|---:|"
+    if (have_base64) {
+      print "\nBase64, ours against EVP_EncodeBlock and EVP_DecodeBlock (MB/s of raw bytes):\n"
+      print "| Operation | Bytes | ours | OpenSSL | ours / OpenSSL |"
+      print "|---|---:|---:|---:|---:|"
+    }
     for (a = 1; a <= n_areas; a++) {
       area = areas[a]
       if (area !~ /^base64/) continue
@@ -168,7 +209,7 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
     if (n_crypt > 0) {
       print "\nThe crypt family, one whole value against libxcrypt'\''s crypt_rn (time per value;"
       print "ratio = libxcrypt / ours, higher is better for us):\n"
-      print "| Scheme | Path | ours | libxcrypt | libxcrypt / ours |"
+      print "| Scheme | Kernel | ours | libxcrypt | libxcrypt / ours |"
       print "|---|---|---:|---:|---:|"
       for (i = 1; i <= n_crypt; i++) {
         split(crypts[i], part, "/")
@@ -206,9 +247,11 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
       }
     }
 
-    print "\nKey derivation, one derivation (ms; ratio = reference time / ours):\n"
-    print "| Function | Path | Parameters | ours | reference | ours / reference |"
-    print "|---|---|---|---:|---:|---:|"
+    if (have_kdf) {
+      print "\nKey derivation, one derivation (ms; ratio = reference time / ours):\n"
+      print "| Function | Kernel | Parameters | ours | reference | ours / reference |"
+      print "|---|---|---|---:|---:|---:|"
+    }
     for (a = 1; a <= n_areas; a++) {
       area = areas[a]
       if (area !~ /^(pbkdf2|argon2)/) continue
@@ -233,4 +276,37 @@ awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions"
       printf "| %.0f us | %.0f us | %s |\n", time["cli/ours"] / 1e3, time["cli/trivial-c"] / 1e3, ratio(time["cli/ours"], time["cli/trivial-c"])
     }
   }
-' "$json"
+'
+
+# Every path this machine has, unless -p names some.
+has_flag() {
+  case " $flags " in *" $1 "*) return 0 ;; esac
+  return 1
+}
+if [ "$run" = 1 ]; then
+  if [ -z "$paths" ]; then
+    if has_flag avx512f && has_flag avx512bw && has_flag avx512vl; then paths=avx512; fi
+    if has_flag avx2 && has_flag sha_ni; then paths=${paths:+$paths,}avx2-sha; fi
+    if has_flag avx2; then paths=${paths:+$paths,}avx2; fi
+    paths=${paths:+$paths,}portable
+  fi
+  IFS=, read -ra path_list <<< "$paths"
+  for path in "${path_list[@]}"; do
+    mask=$(mask_of "$path")
+    json=$out_dir/bench-results-$path.json
+    echo "ratios.sh: path $path, SCHEMEHASH_CPU=$mask" >&2
+    SCHEMEHASH_CPU=$mask "$bench" --benchmark_filter="$filter" \
+      --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
+      --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+      --benchmark_context=cpu_path="$path" \
+      --benchmark_out="$json" --benchmark_out_format=json >&2
+    jsons+=("$json")
+  done
+fi
+
+first=1
+for json in "${jsons[@]}"; do
+  [ "$first" = 1 ] || echo
+  first=0
+  awk -v cpu="${cpu:-unknown}" -v flags="${flags:-unknown}" -v reps="$repetitions" "$tables" "$json"
+done

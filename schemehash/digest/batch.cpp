@@ -6,6 +6,7 @@
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/digest/detail/batch_kernel.hpp"
+#include "schemehash/digest/detail/copy_short.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/digest_traits.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -33,37 +34,6 @@ void oneshots(const std::uint8_t* const* messages, const std::uint32_t* lengths,
     D::final(digests + std::size_t{i} * D::digest_length, &ctx);
     // RIPEMD-160's final leaves the message's last bytes in the context.
     mem_zero(&ctx, sizeof ctx);
-  }
-}
-
-// The first `Size` of the `n` bytes at `from` and the last `Size` (n >= Size).
-template <std::uint32_t Size>
-inline void copy_ends(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
-  mem_copy(to, Size, from);
-  mem_copy(to + n - Size, Size, from + n - Size);
-}
-
-// Copies the `n` bytes at `from` (1 to 127) to `to`: two copies of the
-// largest fixed size (64, 32, 16, 8 or 4 bytes) that `n` holds, one from the
-// start and one ending at byte n, which overlap unless n is twice that size;
-// one to three bytes one by one. Fixed sizes compile to a few moves, and the
-// few cases cost fewer mispredicted branches at mixed lengths than a copy in
-// steps of 8, 4, 2 and 1.
-inline void copy_tail(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
-  if (n >= 64U) {
-    copy_ends<64>(to, from, n);
-  } else if (n >= 32U) {
-    copy_ends<32>(to, from, n);
-  } else if (n >= 16U) {
-    copy_ends<16>(to, from, n);
-  } else if (n >= 8U) {
-    copy_ends<8>(to, from, n);
-  } else if (n >= 4U) {
-    copy_ends<4>(to, from, n);
-  } else {
-    to[0] = from[0];
-    to[n / 2U] = from[n / 2U];
-    to[n - 1U] = from[n - 1U];
   }
 }
 
@@ -150,7 +120,7 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
     std::uint32_t rest = 0;
     if (offset < ln.length) {
       rest = ln.length - static_cast<std::uint32_t>(offset);
-      copy_tail(st, ln.message + offset, rest);
+      detail::copy_short(st, ln.message + offset, rest);
     }
     if (offset <= ln.length) {
       st[rest] = 0x80;
@@ -195,7 +165,7 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
           st[i] = 0;
         }
         if (length != 0U) {
-          copy_tail(st, messages[first + l], length);
+          detail::copy_short(st, messages[first + l], length);
         }
         st[length] = 0x80;
       }
@@ -500,10 +470,13 @@ bool batch_known_answer(batch_fn kernel) {
 
 using batch_entry = detail::kernel_entry<batch_kernel, batch_fn>;
 
-// MD4 in thirty-two AVX-512 lanes outruns sixteen AVX2 lanes (measured on
-// AMD EPYC, millions of messages a second: 166 against 103 at 16 bytes, 40.0
-// against 23.5 at 256): a step's chain is four operations, not six, and
-// sixteen AVX-512 lanes in one group gave 122 and 28.6.
+// The kernels of each digest in order of preference, the first that this
+// CPU runs taken (bench/README.md has the figures behind the order).
+//
+// MD4 and MD5: thirty-two AVX-512 lanes, then sixteen AVX2 lanes. With
+// VPROLD and VPTERNLOGD a step's chain is four operations, against six on
+// AVX2, and two groups of sixteen lanes, step by step together, keep two of
+// those chains in flight.
 constexpr batch_entry md4_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::md4_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX512)
@@ -513,10 +486,6 @@ constexpr batch_entry md4_batch_kernels[] = {
     {batch_kernel::avx2, md4_batch_avx2, cpu_has_avx2},
 #endif
 };
-// MD5 in thirty-two AVX-512 lanes outruns sixteen AVX2 lanes (measured on
-// AMD EPYC, millions of messages a second: 126 against 68 at 16 bytes, 29.9
-// against 14.7 at 256): a step's chain is four operations, not six, and
-// sixteen AVX-512 lanes in one group gave 84 and 18.3.
 constexpr batch_entry md5_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::md5_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX512)
@@ -526,10 +495,8 @@ constexpr batch_entry md5_batch_kernels[] = {
     {batch_kernel::avx2, md5_batch_avx2, cpu_has_avx2},
 #endif
 };
-// RIPEMD-160 in sixteen AVX-512 lanes outruns eight AVX2 lanes (measured on
-// AMD EPYC, millions of messages a second: 68.2 against 32.3 at 16 bytes,
-// 34.2 against 16.0 at 64, 14.6 against 6.8 at 256): a step is seven
-// operations on sixteen lanes against thirteen on eight.
+// RIPEMD-160: sixteen AVX-512 lanes, then eight AVX2 lanes; a step is seven
+// operations on sixteen lanes there against thirteen on eight.
 constexpr batch_entry rmd160_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::rmd160_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX512)
@@ -539,13 +506,9 @@ constexpr batch_entry rmd160_batch_kernels[] = {
     {batch_kernel::avx2, rmd160_batch_avx2, cpu_has_avx2},
 #endif
 };
-// SHA-1 in thirty-two AVX-512 lanes outruns four lanes on the SHA extensions
-// (measured on AMD EPYC, millions of messages a second: 115 against 74.1 at
-// 16 bytes, 58.6 against 36.2 at 64, 27.0 against 15.0 at 256; sixteen
-// AVX-512 lanes in one group gave 82.1, 42.5 and 18.8), which
-// outrun eight AVX2 lanes (1024 messages: 23.4 against 29.7 us at 16 bytes,
-// 46.8 against 63.3 at 64, 113 against 143 at 256); a CPU takes the first of
-// them that it has.
+// SHA-1: thirty-two AVX-512 lanes, then four lanes on the SHA extensions
+// (SHA1RNDS4 does four steps at once), then eight AVX2 lanes, whose three
+// rotations a step cost three operations each.
 constexpr batch_entry sha1_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::sha1_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX512)
@@ -559,11 +522,9 @@ constexpr batch_entry sha1_batch_kernels[] = {
 #endif
 };
 
-// SHA-256 on the SHA extensions, four lanes, outruns eight AVX2 lanes
-// (measured on AMD EPYC, 1024 messages: 29.1 against 66.9 us at 16 bytes,
-// 56.5 against 126 at 64, 139 against 304 at 256: the lanes' rotations are
-// three vector operations each, SHA256RNDS2 does two steps at once), so a
-// CPU with both takes the first.
+// SHA-256: four lanes on the SHA extensions, then eight AVX2 lanes: the
+// lanes' rotations are three vector operations each, where SHA256RNDS2 does
+// two steps at once.
 constexpr batch_entry sha256_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::sha256_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_SHANI)
@@ -573,9 +534,8 @@ constexpr batch_entry sha256_batch_kernels[] = {
     {batch_kernel::avx2, sha256_batch_avx2, cpu_has_avx2},
 #endif
 };
-// SHA-512 in eight AVX-512 lanes outruns four AVX2 lanes (measured on AMD
-// EPYC, millions of messages a second: 27.3 against 9.7 at 16 and 64 bytes,
-// 9.6 against 3.3 at 256): each rotation is one operation, not three.
+// SHA-512: eight AVX-512 lanes, then four AVX2 lanes; each rotation is one
+// operation there, three on AVX2.
 constexpr batch_entry sha512_batch_kernels[] = {
     {batch_kernel::portable, oneshots<detail::sha512_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX512)

@@ -23,12 +23,10 @@ inline void mem_copy(void* dst, std::uint32_t count, const void* src) {
 // optimiser even when `dst` is a local that is never read again, so this is
 // the library's one way to wipe secrets.
 inline void mem_zero(void* dst, std::uint32_t count) {
-  // Thirty-two bytes at a time: for one memset of a fixed count of 96 to 216
-  // bytes (a digest context) g++ 12 at -O2 emits `rep stos`, whose start-up
-  // costs more than the whole wipe done in plain stores (bench/wipe_bench.cpp,
-  // medians of 15, AMD EPYC: 2.2 against 12.6 ns for 96 bytes, 2.8 against
-  // 13.4 for 128, 4.4 against 17.4 for 216). clang++ 14 emits the same plain
-  // stores either way (2.0 to 4.5 ns both).
+  // Thirty-two bytes at a time, so that no count becomes one `rep stos`
+  // (g++ 12 at -O2 emits it for one memset of a fixed 96 to 216 bytes, a
+  // digest context), whose start-up costs more than the whole wipe in plain
+  // stores; bench/wipe_bench.cpp times both.
   auto* d = static_cast<unsigned char*>(dst);
   for (; count >= 32U; count -= 32U, d += 32) {
     __builtin_memset(d, 0, 32);

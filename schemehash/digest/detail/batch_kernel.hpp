@@ -19,8 +19,8 @@
 // of sixteen for the digests of one chain a step, sixteen for RIPEMD-160
 // with its two lines, eight of 64-bit words for SHA-512; each rotation and
 // each function of three words one instruction.
-// The choice follows dispatch.hpp, with one dispatch per digest; the tables
-// list the kernels in the order of preference that measurement gave.
+// The choice follows dispatch.hpp, with one dispatch per digest; its table
+// lists the kernels in order of preference (batch.cpp says why).
 
 #include <cstdint>
 
@@ -36,10 +36,9 @@ enum class batch_kernel : std::uint32_t {
   avx512,     // one message per lane of 512-bit vectors (not SHA-256)
 };
 
-// The lanes of the SHA-extension kernels. Four chains of SHA1RNDS4 (or
+// The lanes of the SHA-extension kernels: four chains of SHA1RNDS4 (or
 // pairs of SHA256RNDS2) keep the unit busy while their working variables
-// stay in registers; eight would spill them (measured on AMD EPYC at 16-byte
-// messages: 32 against 38 us per 1024 SHA-1 messages).
+// stay in registers, which eight would not fit.
 inline constexpr std::uint32_t shani_lanes = 4;
 
 // Whether this build and this CPU can run `kernel` for `digest`; automatic

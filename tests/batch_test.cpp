@@ -340,60 +340,62 @@ using u8 = std::uint8_t;
 // Every lane compression of the build: digest, kernel, lanes, the state's
 // bytes (word i of lane l at state[i * lanes + l]; the SHA-extension kernels'
 // lanes one after the other) and the block's.
-const LaneCompression lane_compressions[] = {
+std::vector<LaneCompression> lane_compressions() {
+  return {
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX2)
     {"MD4, AVX2", batch_digest::md4, batch_kernel::avx2,
      compress_between_fill_and_read<u32, 16, 4 * 4 * 16, 64, d::md4_compress_avx2>},
 #endif
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX2)
-    {"MD5, AVX2", batch_digest::md5, batch_kernel::avx2,
-     compress_between_fill_and_read<u32, 16, 4 * 4 * 16, 64, d::md5_compress_avx2>},
+        {"MD5, AVX2", batch_digest::md5, batch_kernel::avx2,
+         compress_between_fill_and_read<u32, 16, 4 * 4 * 16, 64, d::md5_compress_avx2>},
 #endif
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX2)
-    {"RIPEMD-160, AVX2", batch_digest::rmd160, batch_kernel::avx2,
-     compress_between_fill_and_read<u32, 8, 4 * 5 * 8, 64, d::rmd160_compress_avx2>},
+        {"RIPEMD-160, AVX2", batch_digest::rmd160, batch_kernel::avx2,
+         compress_between_fill_and_read<u32, 8, 4 * 5 * 8, 64, d::rmd160_compress_avx2>},
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX2)
-    {"SHA-1, AVX2", batch_digest::sha1, batch_kernel::avx2,
-     compress_between_fill_and_read<u32, 8, 4 * 5 * 8, 64, d::sha1_compress_avx2>},
+        {"SHA-1, AVX2", batch_digest::sha1, batch_kernel::avx2,
+         compress_between_fill_and_read<u32, 8, 4 * 5 * 8, 64, d::sha1_compress_avx2>},
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_AVX2)
-    {"SHA-256, AVX2", batch_digest::sha256, batch_kernel::avx2,
-     compress_between_fill_and_read<u32, 8, 4 * 8 * 8, 64, d::sha256_compress_avx2>},
+        {"SHA-256, AVX2", batch_digest::sha256, batch_kernel::avx2,
+         compress_between_fill_and_read<u32, 8, 4 * 8 * 8, 64, d::sha256_compress_avx2>},
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX2)
-    {"SHA-512, AVX2", batch_digest::sha512, batch_kernel::avx2,
-     compress_between_fill_and_read<u64, 4, 8 * 8 * 4, 128, d::sha512_compress_avx2>},
+        {"SHA-512, AVX2", batch_digest::sha512, batch_kernel::avx2,
+         compress_between_fill_and_read<u64, 4, 8 * 8 * 4, 128, d::sha512_compress_avx2>},
 #endif
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX512)
-    {"MD4, AVX-512", batch_digest::md4, batch_kernel::avx512,
-     compress_between_fill_and_read<u32, 32, 4 * 4 * 32, 64, d::md4_compress_avx512>},
+        {"MD4, AVX-512", batch_digest::md4, batch_kernel::avx512,
+         compress_between_fill_and_read<u32, 32, 4 * 4 * 32, 64, d::md4_compress_avx512>},
 #endif
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX512)
-    {"MD5, AVX-512", batch_digest::md5, batch_kernel::avx512,
-     compress_between_fill_and_read<u32, 32, 4 * 4 * 32, 64, d::md5_compress_avx512>},
+        {"MD5, AVX-512", batch_digest::md5, batch_kernel::avx512,
+         compress_between_fill_and_read<u32, 32, 4 * 4 * 32, 64, d::md5_compress_avx512>},
 #endif
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX512)
-    {"RIPEMD-160, AVX-512", batch_digest::rmd160, batch_kernel::avx512,
-     compress_between_fill_and_read<u32, 16, 4 * 5 * 16, 64, d::rmd160_compress_avx512>},
+        {"RIPEMD-160, AVX-512", batch_digest::rmd160, batch_kernel::avx512,
+         compress_between_fill_and_read<u32, 16, 4 * 5 * 16, 64, d::rmd160_compress_avx512>},
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX512)
-    {"SHA-1, AVX-512", batch_digest::sha1, batch_kernel::avx512,
-     compress_between_fill_and_read<u32, 32, 4 * 5 * 32, 64, d::sha1_compress_avx512>},
+        {"SHA-1, AVX-512", batch_digest::sha1, batch_kernel::avx512,
+         compress_between_fill_and_read<u32, 32, 4 * 5 * 32, 64, d::sha1_compress_avx512>},
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX512)
-    {"SHA-512, AVX-512", batch_digest::sha512, batch_kernel::avx512,
-     compress_between_fill_and_read<u64, 8, 8 * 8 * 8, 128, d::sha512_compress_avx512>},
+        {"SHA-512, AVX-512", batch_digest::sha512, batch_kernel::avx512,
+         compress_between_fill_and_read<u64, 8, 8 * 8 * 8, 128, d::sha512_compress_avx512>},
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_SHANI)
-    {"SHA-1, SHA extensions", batch_digest::sha1, batch_kernel::shani,
-     compress_between_fill_and_read<u8, 4, 20 * 4, 64, d::sha1_compress_shani>},
+        {"SHA-1, SHA extensions", batch_digest::sha1, batch_kernel::shani,
+         compress_between_fill_and_read<u8, 4, 20 * 4, 64, d::sha1_compress_shani>},
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_SHANI)
-    {"SHA-256, SHA extensions", batch_digest::sha256, batch_kernel::shani,
-     compress_between_fill_and_read<u8, 4, 32 * 4, 64, d::sha256_compress_shani>},
+        {"SHA-256, SHA extensions", batch_digest::sha256, batch_kernel::shani,
+         compress_between_fill_and_read<u8, 4, 32 * 4, 64, d::sha256_compress_shani>},
 #endif
-};
+  };
+}
 
 // Every lane compression returns with every vector register it wrote
 // cleared (the AVX2 ones end with VZEROALL, the AVX-512 ones also clear
@@ -404,13 +406,13 @@ const LaneCompression lane_compressions[] = {
 TEST(BatchKernels, ClearTheVectorRegistersTheyWrote) {
   const schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
   if (regs.count == 0U) {
-    GTEST_SKIP() << "not x86: no vector registers to read";
+    GTEST_SKIP() << "no vector registers to read (not x86, or AddressSanitizer)";
   }
   constexpr std::uint8_t junk = 0x5c;
   std::uint8_t junk_bytes[64];
   std::memset(junk_bytes, junk, sizeof junk_bytes);
   std::vector<std::uint8_t> dump(32 * 64);
-  for (const LaneCompression& c : lane_compressions) {
+  for (const LaneCompression& c : lane_compressions()) {
     SCOPED_TRACE(c.name);
     if (!schemehash::detail::batch_kernel_available(c.digest, c.kernel)) continue;
     c.run(regs, junk_bytes, dump);

@@ -320,6 +320,9 @@ TEST(Sha1, TwoContextsFedAlternatelyGiveTheirOwnDigests) {
 TEST(Sha1, ShaExtensionsKernelClearsTheVectorRegistersItWrote) {
 #if defined(SCHEMEHASH_HAVE_SHA1_SHANI)
   const schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
+  if (regs.count == 0U) {
+    GTEST_SKIP() << "no vector registers to read (AddressSanitizer)";
+  }
   if (!schemehash::detail::sha1_kernel_available(schemehash::detail::sha1_kernel::shani)) {
     GTEST_SKIP() << "no SHA extensions on this CPU";
   }

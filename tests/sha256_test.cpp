@@ -231,6 +231,9 @@ TEST(Sha256, ConcurrentContextsGetTheirOwnDigests) {
 TEST(Sha256, ShaExtensionsKernelClearsTheVectorRegistersItWrote) {
 #if defined(SCHEMEHASH_HAVE_SHA256_SHANI)
   const schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
+  if (regs.count == 0U) {
+    GTEST_SKIP() << "no vector registers to read (AddressSanitizer)";
+  }
   if (!schemehash::detail::sha256_kernel_available(schemehash::detail::sha256_kernel::shani)) {
     GTEST_SKIP() << "no SHA extensions on this CPU";
   }

@@ -374,7 +374,7 @@ TEST(Sha512, TransformTouchesOnlyTheState) {
 TEST(Sha512, VectorKernelsClearTheVectorRegistersTheyWrote) {
   const schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
   if (regs.count == 0U) {
-    GTEST_SKIP() << "not x86: no vector registers to read";
+    GTEST_SKIP() << "no vector registers to read (not x86, or AddressSanitizer)";
   }
   std::uint8_t junk[64];
   std::memset(junk, 0x5c, sizeof junk);
@@ -382,11 +382,12 @@ TEST(Sha512, VectorKernelsClearTheVectorRegistersTheyWrote) {
   std::mt19937_64 rng(20261225);
   std::vector<std::uint8_t> data(128 * 10);
   for (auto& b : data) b = static_cast<std::uint8_t>(rng());
-  const struct {
+  struct Kernel {
     const char* name;
     sha512_kernel kernel;
     void (*blocks)(std::uint64_t*, const std::uint8_t*, std::uint32_t);
-  } kernels[] = {
+  };
+  const std::vector<Kernel> kernels = {
 #if defined(SCHEMEHASH_HAVE_SHA512_AVX2)
     {"AVX2", sha512_kernel::avx2, schemehash::detail::sha512_blocks_avx2},
 #endif

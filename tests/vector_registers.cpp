@@ -17,7 +17,18 @@ namespace schemehash_test {
 #define SCHEMEHASH_ALL_VECTORS "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SCHEMEHASH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCHEMEHASH_ASAN 1
+#endif
+#endif
+
 VectorRegisters vector_registers() {
+#if defined(SCHEMEHASH_ASAN)
+  return {0, 0};
+#endif
   using schemehash::detail::cpu_feature;
   using schemehash::detail::cpu_has;
 #if defined(__x86_64__)

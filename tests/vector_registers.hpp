@@ -11,7 +11,10 @@ namespace schemehash_test {
 
 // The vector registers of this CPU as the library's own detection sees them:
 // 64-byte zmm0-31 with AVX-512F, 32-byte ymm0-15 with AVX2, else 16-byte
-// xmm0-15 (eight of each on 32-bit x86); none off x86.
+// xmm0-15 (eight of each on 32-bit x86); none off x86, and none in a build
+// with AddressSanitizer, whose runtime runs between a kernel's last
+// instruction and its return (freeing the frame's poisoned stack) and uses
+// the vector registers itself.
 struct VectorRegisters {
   std::uint32_t count;
   std::uint32_t width;  // bytes

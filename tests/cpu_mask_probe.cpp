@@ -15,6 +15,7 @@
 #include "schemehash/digest/detail/sha256_kernel.hpp"
 #include "schemehash/digest/detail/sha512_kernel.hpp"
 #include "schemehash/kdf/detail/argon2_kernel.hpp"
+#include "schemehash/kdf/detail/smix_kernel.hpp"
 
 namespace {
 
@@ -28,6 +29,7 @@ const char* name(sha512_kernel k) {
 const char* name(base64_kernel k) { return k == base64_kernel::ssse3 ? "ssse3" : "portable"; }
 const char* name(blowfish_kernel k) { return k == blowfish_kernel::bmi ? "bmi" : "portable"; }
 const char* name(argon2_kernel k) { return k == argon2_kernel::avx2 ? "avx2" : "portable"; }
+const char* name(smix_kernel k) { return k == smix_kernel::sse2 ? "sse2" : "portable"; }
 const char* name(batch_kernel k) {
   switch (k) {
     case batch_kernel::avx2:
@@ -48,11 +50,11 @@ int main() {
     const char* name;
     cpu_feature feature;
   } features[] = {
-      {"ssse3", cpu_feature::ssse3},       {"sse41", cpu_feature::sse41},
-      {"sha", cpu_feature::sha},           {"avx2", cpu_feature::avx2},
-      {"bmi2", cpu_feature::bmi2},         {"bmi1", cpu_feature::bmi1},
-      {"avx512f", cpu_feature::avx512f},   {"avx512bw", cpu_feature::avx512bw},
-      {"avx512vl", cpu_feature::avx512vl},
+      {"sse2", cpu_feature::sse2},         {"ssse3", cpu_feature::ssse3},
+      {"sse41", cpu_feature::sse41},       {"sha", cpu_feature::sha},
+      {"avx2", cpu_feature::avx2},         {"bmi2", cpu_feature::bmi2},
+      {"bmi1", cpu_feature::bmi1},         {"avx512f", cpu_feature::avx512f},
+      {"avx512bw", cpu_feature::avx512bw}, {"avx512vl", cpu_feature::avx512vl},
   };
   for (const auto& f : features) {
     std::printf("feature %s %d\n", f.name, cpu_has({f.feature}) ? 1 : 0);
@@ -63,6 +65,7 @@ int main() {
   std::printf("kernel base64 %s\n", name(base64_active_kernel()));
   std::printf("kernel blowfish %s\n", name(blowfish_active_kernel()));
   std::printf("kernel argon2 %s\n", name(argon2_active_kernel()));
+  std::printf("kernel smix %s\n", name(smix_active_kernel()));
   const struct {
     const char* name;
     batch_digest digest;

@@ -101,8 +101,8 @@ Probe probe(const char* mask) {
 }
 
 // The probe's names of the features, in the order of cpu_feature.
-const char* const feature_names[] = {"ssse3", "sse41",   "sha",      "avx2",    "bmi2",
-                                     "bmi1",  "avx512f", "avx512bw", "avx512vl"};
+const char* const feature_names[] = {"sse2", "ssse3", "sse41",   "sha",      "avx2",
+                                     "bmi2", "bmi1",  "avx512f", "avx512bw", "avx512vl"};
 
 // The kernel names that need a feature of `off`: AVX-512 kernels also need
 // AVX2, the SHA-extension kernels SSSE3.
@@ -117,6 +117,7 @@ std::vector<std::string> kernels_needing(std::uint32_t off) {
   }
   if ((off & cpu_bit(cpu_feature::ssse3)) != 0U) names.push_back("ssse3");
   if ((off & cpu_bit(cpu_feature::bmi1)) != 0U) names.push_back("bmi");
+  if ((off & cpu_bit(cpu_feature::sse2)) != 0U) names.push_back("sse2");
   return names;
 }
 
@@ -128,7 +129,7 @@ TEST(CpuMask, EachWordTurnsOffItsFeaturesInEveryDispatch) {
   const Probe base = probe(nullptr);
   ASSERT_EQ(base.outcome.status, 0) << base.outcome.err;
   ASSERT_EQ(base.features.size(), std::size(feature_names));
-  ASSERT_EQ(base.kernels.size(), 12U) << base.outcome.out;
+  ASSERT_EQ(base.kernels.size(), 13U) << base.outcome.out;
   for (const auto& w : cpu_mask_words) {
     SCOPED_TRACE(w.word);
     const Probe p = probe(w.word);

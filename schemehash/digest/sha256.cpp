@@ -10,6 +10,7 @@
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/digest/detail/bit_count.hpp"
 #include "schemehash/digest/detail/copy_short.hpp"
+#include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/final_block.hpp"
 #include "schemehash/digest/detail/sha256_kernel.hpp"
 #include "schemehash/support/bytes.hpp"

@@ -16,7 +16,8 @@ namespace {
 constexpr char usage[] =
     "Usage: schemehash-make [-s SCHEME]... [--form FORM] [--rounds N] [--cost N]\n"
     "                       [--memory KIB] [--passes N] [--lanes N] [--salt TEXT]\n"
-    "                       [--salt-bytes N | --salt-hex HEX] [--work-budget SECONDS]\n"
+    "                       [--salt-bytes N | --salt-hex HEX] [--user NAME]\n"
+    "                       [--work-budget SECONDS]\n"
     "                       [--batch [--jobs N] [--memory-budget MIB]]\n"
     "       schemehash-make --help | --version\n"
     "Prints the stored value of the password on the first line of standard input\n"
@@ -29,10 +30,13 @@ constexpr char usage[] =
     "                       SHA256-CRYPT SHA512-CRYPT BCRYPT (or BLF-CRYPT) BCRYPT-2Y\n"
     "                       YESCRYPT GOST-YESCRYPT SCRYPT\n"
     "                       ARGON2ID ARGON2I PBKDF2-SHA1 PBKDF2-SHA256\n"
-    "                       PBKDF2-SHA512 PBKDF2_SHA256\n"
-    "  --form FORM          plain (default), ldap ({CRYPT}, {ARGON2}) or dovecot\n"
+    "                       PBKDF2-SHA512 PBKDF2_SHA256 SCRAM-SHA-1 SCRAM-SHA-256\n"
+    "                       PG-MD5 MYSQL-NATIVE NT\n"
+    "  --form FORM          plain (default), ldap ({CRYPT}, {ARGON2}, Samba's NT) or\n"
+    "                       dovecot\n"
     "  --rounds N           SHA-crypt 1000 to 999999999 (default: no rounds field,\n"
-    "                       5000); PBKDF2 1 to 10000000 (default 100000)\n"
+    "                       5000); PBKDF2 1 to 10000000 (default 100000); SCRAM 1\n"
+    "                       (4096 in the dovecot form) to 10000000 (default 4096)\n"
     "  --cost N             bcrypt 4 to 31 (default 10); yescrypt 1 to 11\n"
     "                       (default 5); scrypt 6 to 11 (default 7)\n"
     "  --memory KIB         Argon2, 8 per lane to 2097152 (default 65536)\n"
@@ -42,7 +46,9 @@ constexpr char usage[] =
     "  --salt-bytes N       salts of N random bytes for the digest schemes, 4 to 64\n"
     "                       (default 8)\n"
     "  --salt-hex HEX       this salt (4 to 64 bytes in hex) for every value of a\n"
-    "                       digest scheme, Argon2 or PBKDF2\n"
+    "                       digest scheme, Argon2, PBKDF2 or SCRAM\n"
+    "  --user NAME          PG-MD5: the role's name, as PostgreSQL keeps it (1 to\n"
+    "                       63 bytes; not with --batch)\n"
     "  --work-budget SECONDS  make no value whose check would take longer on one\n"
     "                       core, 1 to 86400 (default 10), as schemehash-verify\n"
     "                       refuses such values\n"
@@ -119,8 +125,17 @@ void put_count(char* text, std::size_t size, const scheme_range& r) {
                     name, e.alphabet != nullptr ? e.alphabet : "other");
       break;
     case scheme_status::out_of_range:
+      if (e.param == scheme_param::user) {
+        std::snprintf(line, sizeof line, "--user takes a name of %u to %u bytes for %s",
+                      e.range.low, e.range.high, name);
+        break;
+      }
       std::snprintf(line, sizeof line, "%s takes a number from %u to %u for %s", option_of(e.param),
                     e.range.low, e.range.high, name);
+      break;
+    case scheme_status::needs_user:
+      std::snprintf(line, sizeof line,
+                    "%s needs the name of the role it is for: give it with --user NAME", name);
       break;
     case scheme_status::memory_per_lane: {
       const std::uint32_t lanes =
@@ -162,10 +177,19 @@ bool takes_flag(const make_options& o, std::uint32_t k, std::uint32_t flag) {
 // Every scheme asked for has a name in the form and takes the parameters
 // given as they are; every option given applies to one of them at least.
 void check_schemes(const make_options& o) {
+  char batch_line[192];
   const scheme_params& p = o.params;
   bool rounds = false, cost = false, argon2 = false, salt_text = false, salt_hex = false;
+  bool user = false;
   for (std::uint32_t k = 0; k < o.scheme_count; ++k) {
     const scheme_id id = o.schemes[k];
+    if (o.batch && takes_flag(o, k, scheme_takes_user)) {
+      std::snprintf(batch_line, sizeof batch_line,
+                    "--batch cannot make %s values: each line would need a user name of its own, "
+                    "and --user gives one for the whole run",
+                    scheme_name(id));
+      fail(batch_line);
+    }
     scheme_error e{};
     const scheme_params mine = params_for(o, k);
     if (scheme_check(id, &mine, &e) != 0) {
@@ -176,6 +200,7 @@ void check_schemes(const make_options& o) {
     argon2 = argon2 || (mine.memory_kib | mine.passes | mine.lanes) != 0U;
     salt_text = salt_text || mine.salt_text != nullptr;
     salt_hex = salt_hex || mine.salt != nullptr;
+    user = user || mine.user != nullptr;
   }
   if (p.rounds != 0U && !rounds) {
     fail("--rounds applies to none of the schemes asked for (SHA-crypt and PBKDF2 take it)");
@@ -193,6 +218,9 @@ void check_schemes(const make_options& o) {
   }
   if (o.fixed_salt_length != 0U && !salt_hex) {
     fail("--salt-hex applies to none of the schemes asked for (a crypt scheme takes --salt)");
+  }
+  if (p.user != nullptr && !user) {
+    fail("--user applies to none of the schemes asked for (PG-MD5 takes it)");
   }
 }
 
@@ -237,6 +265,7 @@ scheme_params params_for(const make_options& o, std::uint32_t k) {
     return p;
   }
   if (takes_flag(o, k, scheme_takes_rounds)) p.rounds = o.params.rounds;
+  if (takes_flag(o, k, scheme_takes_user)) p.user = o.params.user;
   if (takes_flag(o, k, scheme_takes_cost)) p.cost = o.params.cost;
   if (takes_flag(o, k, scheme_takes_argon2)) {
     p.memory_kib = o.params.memory_kib;
@@ -289,6 +318,8 @@ make_options parse_make_options(int argc, char** argv) {
                       scheme_salt_min_length, scheme_salt_max_length);
         fail(line, v);
       }
+    } else if ((v = option_value(argc, argv, &i, "--user")) != nullptr) {
+      o.params.user = v;
     } else if ((v = option_value(argc, argv, &i, "--salt")) != nullptr) {
       o.salt_text = v;
     } else if ((v = option_value(argc, argv, &i, "--form")) != nullptr) {

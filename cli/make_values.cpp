@@ -18,10 +18,35 @@ void word_refusal(const scheme_error& e, scheme_id id, const char* where, failur
                     where, name);
       break;
     case scheme_status::password_too_long:
+      if (e.range.low == 0U) {
+        std::snprintf(why->text, sizeof why->text,
+                      "%sthe password is longer than %u bytes, which %s (a crypt(3) scheme) "
+                      "cannot carry",
+                      where, e.range.high, name);
+      } else {
+        std::snprintf(why->text, sizeof why->text,
+                      "%sthe password is not ASCII and longer than %u bytes, the most that %s "
+                      "prepares with SASLprep",
+                      where, e.range.high, name);
+      }
+      break;
+    case scheme_status::password_empty:
       std::snprintf(why->text, sizeof why->text,
-                    "%sthe password is longer than %u bytes, which %s (a crypt(3) scheme) "
-                    "cannot carry",
-                    where, e.range.high, name);
+                    "%sthe password is empty, and the servers that read %s values accept no "
+                    "empty password",
+                    where, name);
+      break;
+    case scheme_status::password_not_utf8:
+      std::snprintf(why->text, sizeof why->text,
+                    "%sthe password is not UTF-8, and %s in this form hashes its UTF-16", where,
+                    name);
+      break;
+    case scheme_status::saslprep_unavailable:
+      std::snprintf(why->text, sizeof why->text,
+                    "%sthe password is not ASCII: %s prepares it with SASLprep as PostgreSQL "
+                    "does, and this build of schemehash has no SASLprep (built without GNU "
+                    "libidn)",
+                    where, name);
       break;
     case scheme_status::random_failed:
       std::snprintf(why->text, sizeof why->text, "cannot read the kernel's random source: %s",

@@ -1,5 +1,5 @@
-// schemehash-verify [--work-budget SECONDS] STORED
-// schemehash-verify [--work-budget SECONDS] --stored-file PATH
+// schemehash-verify [--work-budget SECONDS] [--user NAME] STORED
+// schemehash-verify [--work-budget SECONDS] [--user NAME] --stored-file PATH
 // schemehash-verify --help | --version
 //
 // Checks a password against the stored scheme value STORED ("{SHA}...",
@@ -30,6 +30,7 @@
 #include "cli/options.hpp"
 #include "cli/output.hpp"
 #include "cli/password_reader.hpp"
+#include "schemehash/codec/saslprep.hpp"
 #include "schemehash/scheme/scheme.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -42,12 +43,12 @@ constexpr char unreadable[] =
     "or it is malformed";
 
 constexpr char usage_line[] =
-    "usage: schemehash-verify STORED, or --stored-file PATH, with --work-budget SECONDS if "
-    "need be (the password is the first line of standard input)";
+    "usage: schemehash-verify STORED, or --stored-file PATH, with --work-budget SECONDS and "
+    "--user NAME if need be (the password is the first line of standard input)";
 
 constexpr char usage[] =
-    "Usage: schemehash-verify [--work-budget SECONDS] STORED\n"
-    "       schemehash-verify [--work-budget SECONDS] --stored-file PATH\n"
+    "Usage: schemehash-verify [--work-budget SECONDS] [--user NAME] STORED\n"
+    "       schemehash-verify [--work-budget SECONDS] [--user NAME] --stored-file PATH\n"
     "       schemehash-verify --help | --version\n"
     "Checks the password on the first line of standard input against the stored\n"
     "value STORED, or the one the file PATH holds (one final line feed ignored):\n"
@@ -60,6 +61,10 @@ constexpr char usage[] =
     "  PBKDF2 as {PBKDF2}, {PBKDF2-SHA256}, {PBKDF2-SHA512}, {PBKDF2_SHA256};\n"
     "  the mail server's tags ({SHA512-CRYPT}, {BLF-CRYPT}, {ARGON2ID}, {LDAP-MD5},\n"
     "  {PLAIN-MD5}, {PBKDF2}$1$...);\n"
+    "  the database stores: PostgreSQL's SCRAM-SHA-256$... and md5... (with\n"
+    "  --user NAME, the role's name), MariaDB's *..., the mail server's\n"
+    "  {SCRAM-SHA-1} and {SCRAM-SHA-256}, the NT hash as $3$$... and as Samba's\n"
+    "  32 uppercase hex digits;\n"
     "  the old crypt(3) schemes, bare or as {CRYPT}...: DES (13 characters),\n"
     "  BSDi's _..., bigcrypt, $sha1$, $md5$ (SunMD5) and bcrypt's $2x$;\n"
     "  or a 64-character salted MD5 value.\n"
@@ -136,10 +141,14 @@ int main(int argc, char** argv) {
   std::uint64_t budget = schemehash::scheme_default_work_budget_ms;
   const char* stored = nullptr;
   const char* stored_file = nullptr;
+  const char* user = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* v = nullptr;
     if ((v = option_value(argc, argv, &i, "--work-budget")) != nullptr) {
       budget = parse_work_budget(v);
+    } else if ((v = option_value(argc, argv, &i, "--user")) != nullptr) {
+      if (user != nullptr) fail(usage_line);
+      user = v;
     } else if ((v = option_value(argc, argv, &i, "--stored-file")) != nullptr) {
       if (stored_file != nullptr) fail(usage_line);
       stored_file = v;
@@ -167,6 +176,13 @@ int main(int argc, char** argv) {
                   words);
     fail(line);
   }
+  if ((info.params & schemehash::scheme_takes_user) != 0U && user == nullptr) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "a %s value is checked for its role's name: give it with --user NAME",
+                  schemehash::scheme_name(info.id));
+    fail(line);
+  }
 
   const password_result got = password_read("Password: ", nullptr);
   if (got.status == password_status::failed) {
@@ -179,8 +195,27 @@ int main(int argc, char** argv) {
     fail("the password is longer than 65536 bytes");
   }
 
-  const schemehash::scheme_verify_params params{budget};
+  schemehash::scheme_error error{};
+  const schemehash::scheme_verify_params params{budget, user, &error};
   const std::int32_t match = schemehash::scheme_verify_with(got.bytes, got.length, stored, &params);
-  if (match < 0) fail(unreadable);
+  if (match < 0) {
+    const char* name = schemehash::scheme_name(info.id);
+    char line[256];
+    if (error.status == schemehash::scheme_status::saslprep_unavailable) {
+      std::snprintf(line, sizeof line,
+                    "the password is not ASCII: a %s value of this form is checked with SASLprep "
+                    "as PostgreSQL applies it, and this build has none (built without GNU libidn)",
+                    name);
+      fail(line);
+    }
+    if (error.status == schemehash::scheme_status::password_too_long) {
+      std::snprintf(line, sizeof line,
+                    "the password is not ASCII and longer than %u bytes, the most that SASLprep "
+                    "prepares for a %s value",
+                    schemehash::saslprep_max_length, name);
+      fail(line);
+    }
+    fail(unreadable);
+  }
   finish(match == 0 ? 0 : 1);
 }

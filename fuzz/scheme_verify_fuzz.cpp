@@ -31,18 +31,24 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
+#include "schemehash/detail/utf8.hpp"
 #include "schemehash/schemehash.hpp"
 
 namespace {
 
-using schemehash::scheme_verify;
+// The user name every check is given: the PG-MD5 values' role, which
+// every other value ignores.
+constexpr char fuzz_user[] = "fuzzer";
 
 std::int32_t verify(const std::string& pw, const std::string& stored) {
   const std::size_t n = std::strlen(stored.c_str()) + 1;
   char* text = new char[n];
   std::memcpy(text, stored.c_str(), n);
-  const std::int32_t r = scheme_verify(reinterpret_cast<const std::uint8_t*>(pw.data()),
-                                       static_cast<std::uint32_t>(pw.size()), text);
+  schemehash::scheme_verify_params params{};
+  params.user = fuzz_user;
+  const std::int32_t r =
+      schemehash::scheme_verify_with(reinterpret_cast<const std::uint8_t*>(pw.data()),
+                                     static_cast<std::uint32_t>(pw.size()), text, &params);
   delete[] text;
   return r;
 }
@@ -50,12 +56,15 @@ std::int32_t verify(const std::string& pw, const std::string& stored) {
 enum kind { md4, md5, rmd160, sha1, sha256, sha384, sha512 };
 
 // The rows past the digest schemes, which the table must hold too.
-constexpr const char* other_rows[] = {
-    "MD5-CRYPT",     "APR1",          "SHA256-CRYPT", "SHA512-CRYPT",  "BCRYPT",
-    "BCRYPT-2Y",     "ARGON2ID",      "ARGON2I",      "PBKDF2-SHA1",   "PBKDF2-SHA256",
-    "PBKDF2-SHA512", "PBKDF2_SHA256", "YESCRYPT",     "GOST-YESCRYPT", "SCRYPT",
-    "DES-CRYPT",     "BSDI-CRYPT",    "BIGCRYPT",     "SHA1-CRYPT",    "SUN-MD5",
-    "BCRYPT-2X",     "SALTED-MD5"};
+constexpr const char* other_rows[] = {"MD5-CRYPT",     "APR1",          "SHA256-CRYPT",
+                                      "SHA512-CRYPT",  "BCRYPT",        "BCRYPT-2Y",
+                                      "ARGON2ID",      "ARGON2I",       "PBKDF2-SHA1",
+                                      "PBKDF2-SHA256", "PBKDF2-SHA512", "PBKDF2_SHA256",
+                                      "YESCRYPT",      "GOST-YESCRYPT", "SCRYPT",
+                                      "DES-CRYPT",     "BSDI-CRYPT",    "BIGCRYPT",
+                                      "SHA1-CRYPT",    "SUN-MD5",       "BCRYPT-2X",
+                                      "SALTED-MD5",    "SCRAM-SHA-1",   "SCRAM-SHA-256",
+                                      "PG-MD5",        "MYSQL-NATIVE",  "NT"};
 
 struct tag {
   const char* name;
@@ -319,6 +328,134 @@ int pbkdf2_dovecot(const std::string& pw, const std::string& body) {
   return pbkdf2_sha1(pw, salt, rounds) == key ? 0 : 1;
 }
 
+// Padded Base64 of 1 to `most` bytes without white space: the bytes, or
+// false.
+bool padded_field(const std::string& text, std::size_t most, std::string* out) {
+  if (text.empty() || text.size() % 4 != 0 ||
+      text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
+          std::string::npos) {
+    return false;
+  }
+  std::vector<std::uint8_t> raw(text.size());
+  const std::int32_t n =
+      schemehash::base64_decode(text.c_str(), raw.data(), static_cast<std::uint32_t>(raw.size()));
+  if (n < 1 || static_cast<std::size_t>(n) > most) return false;
+  out->assign(reinterpret_cast<char*>(raw.data()), static_cast<std::size_t>(n));
+  return true;
+}
+
+// StoredKey || ServerKey of RFC 5802 from PBKDF2, HMAC and the digests.
+std::string scram_keys_of(const std::string& pw, const std::string& salt, std::uint32_t rounds,
+                          bool sha1) {
+  const std::size_t kl = sha1 ? 20 : 32;
+  const std::string salted = pbkdf2(pw, salt, rounds, sha1 ? 1 : 256, kl);
+  std::uint8_t client[32];
+  std::uint8_t server[32];
+  const auto hmac = sha1 ? schemehash::hmac_sha1 : schemehash::hmac_sha256;
+  hmac(bytes_of(salted), size_of(salted), reinterpret_cast<const std::uint8_t*>("Client Key"), 10,
+       client);
+  hmac(bytes_of(salted), size_of(salted), reinterpret_cast<const std::uint8_t*>("Server Key"), 10,
+       server);
+  const std::string stored =
+      digest_of(sha1 ? kind::sha1 : kind::sha256, std::string(reinterpret_cast<char*>(client), kl));
+  return stored + std::string(reinterpret_cast<char*>(server), kl);
+}
+
+// A SCRAM value's fields after its prefix or tag, separated by `first`
+// (after the rounds), `second` and `third`: the expected result.
+int scram_model(const std::string& pw, const std::string& fields, bool sha1, bool mail) {
+  const char first = mail ? ',' : ':', second = mail ? ',' : '$', third = mail ? ',' : ':';
+  const std::size_t a = fields.find(first);
+  const std::size_t b = a == std::string::npos ? a : fields.find(second, a + 1);
+  const std::size_t c = b == std::string::npos ? b : fields.find(third, b + 1);
+  const std::size_t kl = sha1 ? 20 : 32;
+  std::uint32_t rounds = 0;
+  std::string salt, stored, server;
+  if (c == std::string::npos || !rounds_of(fields.substr(0, a), &rounds) ||
+      (mail && rounds < 4096) || !padded_field(fields.substr(a + 1, b - a - 1), 64, &salt) ||
+      !padded_field(fields.substr(b + 1, c - b - 1), kl, &stored) || stored.size() != kl ||
+      fields.substr(b + 1, c - b - 1).size() != (kl + 2) / 3 * 4 ||
+      !padded_field(fields.substr(c + 1), kl, &server) || server.size() != kl ||
+      fields.substr(c + 1).size() != (kl + 2) / 3 * 4) {
+    return -1;
+  }
+  std::string hashed = pw;
+  if (!mail) {
+    // PostgreSQL takes no empty password and no NUL; it hashes the
+    // password as saslprep_postgres prepares it.
+    if (pw.empty() || pw.find('\0') != std::string::npos) return 1;
+    std::vector<std::uint8_t> prepared(schemehash::saslprep_prepared_capacity);
+    const std::int32_t n = schemehash::saslprep_postgres(
+        bytes_of(pw), size_of(pw), prepared.data(), static_cast<std::uint32_t>(prepared.size()));
+    if (n < 0) return -1;
+    if (n > 0) hashed.assign(reinterpret_cast<char*>(prepared.data()), static_cast<std::size_t>(n));
+  }
+  return scram_keys_of(hashed, salt, rounds, sha1) == stored + server ? 0 : 1;
+}
+
+bool all_hex(const std::string& s, const char* digits) {
+  return s.find_first_not_of(digits) == std::string::npos;
+}
+
+std::string hex_of(const std::string& bytes, bool upper_case) {
+  static const char lower_digits[] = "0123456789abcdef";
+  static const char upper_digits[] = "0123456789ABCDEF";
+  const char* d = upper_case ? upper_digits : lower_digits;
+  std::string h;
+  for (const char c : bytes) {
+    h += d[static_cast<unsigned char>(c) >> 4];
+    h += d[static_cast<unsigned char>(c) & 15U];
+  }
+  return h;
+}
+
+// The database stores' untagged hex values: the expected result, or 2 for
+// none of them. A value of the case its store does not write is -1.
+int model_db(const std::string& pw, const std::string& text) {
+  static const char any[] = "0123456789abcdefABCDEF";
+  if (begins(text, "SCRAM-SHA-1$")) return scram_model(pw, text.substr(12), true, false);
+  if (begins(text, "SCRAM-SHA-256$")) return scram_model(pw, text.substr(14), false, false);
+  const bool nul = pw.find('\0') != std::string::npos;
+  if (begins(text, "md5") && text.size() == 35 && all_hex(text.substr(3), any)) {
+    if (!all_hex(text.substr(3), "0123456789abcdef")) return -1;
+    if (pw.empty() || nul) return 1;
+    return hex_of(digest_of(kind::md5, pw + fuzz_user), false) == text.substr(3) ? 0 : 1;
+  }
+  if (begins(text, "*") && text.size() == 41 && all_hex(text.substr(1), any)) {
+    if (!all_hex(text.substr(1), "0123456789ABCDEF")) return -1;
+    if (pw.empty()) return 1;
+    return hex_of(digest_of(kind::sha1, digest_of(kind::sha1, pw)), true) == text.substr(1) ? 0 : 1;
+  }
+  if (begins(text, "$3$$") && text.size() == 36 && all_hex(text.substr(4), any)) {
+    if (!all_hex(text.substr(4), "0123456789abcdef")) return -1;
+    if (nul || pw.size() > 511) return 1;
+    std::string wide;
+    for (const char c : pw) wide += std::string(1, c) + '\0';
+    return hex_of(digest_of(kind::md4, wide), false) == text.substr(4) ? 0 : 1;
+  }
+  if (text.size() == 32 && all_hex(text, "0123456789ABCDEF")) {
+    // Samba's: the password as UTF-8, hashed as UTF-16LE.
+    std::string utf16;
+    std::uint32_t at = 0;
+    while (at < pw.size()) {
+      std::uint32_t code = 0;
+      if (!schemehash::detail::utf8_next(bytes_of(pw), size_of(pw), &at, &code)) return 1;
+      if (code >= 0x10000U) {
+        const std::uint32_t v = code - 0x10000U;
+        for (const std::uint32_t unit : {0xd800U | v >> 10, 0xdc00U | (v & 0x3ffU)}) {
+          utf16 += static_cast<char>(unit & 0xffU);
+          utf16 += static_cast<char>(unit >> 8);
+        }
+      } else {
+        utf16 += static_cast<char>(code & 0xffU);
+        utf16 += static_cast<char>(code >> 8);
+      }
+    }
+    return hex_of(digest_of(kind::md4, utf16), true) == text ? 0 : 1;
+  }
+  return 2;
+}
+
 // The digest tags of the mail server that name the model's digest schemes.
 struct alias {
   const char* tag;
@@ -333,6 +470,8 @@ constexpr alias aliases[] = {{"LDAP-MD5", "MD5", false},
 // The expected result for the forms past the digest schemes (and the
 // digest schemes' other tags), or 2 when `text` is none of them.
 int model_other(const std::string& pw, const std::string& text) {
+  const int db = model_db(pw, text);
+  if (db != 2) return db;
   if (!text.empty() && text[0] == '$') {
     return module_check(pw, text);
   }
@@ -376,6 +515,8 @@ int model_other(const std::string& pw, const std::string& text) {
   if (tag == "PBKDF2-SHA256") return begins(body, "$") ? -1 : pbkdf2_ldap(pw, body, 256);
   if (tag == "PBKDF2-SHA512") return begins(body, "$") ? -1 : pbkdf2_ldap(pw, body, 512);
   if (tag == "PBKDF2_SHA256") return pbkdf2_389(pw, body);
+  if (tag == "SCRAM-SHA-1") return scram_model(pw, body, true, true);
+  if (tag == "SCRAM-SHA-256") return scram_model(pw, body, false, true);
   for (const alias& a : aliases) {
     if (!a.hex || tag != a.tag) continue;
     if (body.size() != 32 ||
@@ -447,6 +588,10 @@ bool costly(const std::string& text) {
       des.count > 5000) {
     return true;
   }
+  if (text.find("SCRAM") != std::string::npos &&
+      (number_above(text, "$", 10000) || number_above(text, "}", 10000))) {
+    return true;
+  }
   return number_above(text, "rounds=", 5000) || number_above(text, "m=", 1024) ||
          number_above(text, "t=", 4) || number_above(text, "$2a$", 6) ||
          number_above(text, "$2b$", 6) || number_above(text, "$2y$", 6) ||
@@ -499,7 +644,11 @@ void check_made_value(const char* name, schemehash::scheme_form form, const std:
   }
   if ((t & schemehash::scheme_takes_rounds) != 0) {
     o.rounds = std::strstr(name, "PBKDF2") != nullptr ? 1 + (flags & 15U) : 1000;
+    if (std::strstr(name, "SCRAM") != nullptr) {
+      o.rounds = form == schemehash::scheme_form::dovecot ? 4096 : 1 + (flags & 15U);
+    }
   }
+  if ((t & schemehash::scheme_takes_user) != 0) o.user = fuzz_user;
   std::string salt_text;
   for (std::size_t i = 0; i < 16; ++i) {
     static const char alphabet[] =
@@ -515,17 +664,19 @@ void check_made_value(const char* name, schemehash::scheme_form form, const std:
   }
   std::string salt = rest.substr(0, 64);
   salt.resize(std::strcmp(name, "PBKDF2_SHA256") == 0 ? 64 : 16, 's');
-  const bool text_salt = (t & schemehash::scheme_takes_salt_bytes) == 0;
-  if (text_salt) {
-    o.salt_text = salt_text.c_str();
-  } else {
+  if ((t & schemehash::scheme_takes_salt_bytes) != 0) {
     o.salt = bytes_of(salt);
     o.salt_length = size_of(salt);
+  } else if ((t & schemehash::scheme_takes_salt_text) != 0) {
+    o.salt_text = salt_text.c_str();
   }
   char made[512];
   const std::int32_t n =
       schemehash::scheme_make(id, &o, bytes_of(pw), size_of(pw), made, sizeof made, nullptr);
-  if ((t & schemehash::scheme_takes_no_nul) != 0 && pw.find('\0') != std::string::npos) {
+  if (((t & schemehash::scheme_takes_no_nul) != 0 && pw.find('\0') != std::string::npos) ||
+      ((t & schemehash::scheme_takes_nonempty) != 0 && pw.empty()) ||
+      ((t & schemehash::scheme_takes_utf8) != 0 &&
+       !schemehash::detail::utf8_valid(bytes_of(pw), size_of(pw)))) {
     expect(n == -1);
     return;
   }
@@ -534,9 +685,14 @@ void check_made_value(const char* name, schemehash::scheme_form form, const std:
   expect(verify(pw, value) == 0);
   // bcrypt reads 72 bytes of a password, so another one differs in its
   // first; not by trailing NULs, which HMAC's zero-padded key cannot see.
+  // SASLprep may prepare two passwords alike (U+2000 and U+3000 are both a
+  // space): the model says which.
   std::string differs = pw.empty() ? std::string("\x01") : pw;
   if (!pw.empty()) differs[0] = static_cast<char>(differs[0] ^ 1);
-  expect(verify(differs, value) == 1);
+  const int want = model_other(differs, value);
+  expect(verify(differs, value) == want);
+  expect(want == 1 ||
+         (std::strstr(name, "SCRAM") != nullptr && form == schemehash::scheme_form::plain));
   expect(model_other(pw, value) == 0);
 }
 

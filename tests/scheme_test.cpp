@@ -76,6 +76,16 @@ const Named other_schemes[] = {
     {scheme_id::yescrypt, "YESCRYPT", nullptr},
     {scheme_id::gost_yescrypt, "GOST-YESCRYPT", nullptr},
     {scheme_id::scrypt, "SCRYPT", nullptr},
+    {scheme_id::scram_sha1, "SCRAM-SHA-1", nullptr},
+    {scheme_id::scram_sha256, "SCRAM-SHA-256", nullptr},
+};
+
+// The rows made without a salt past the digest schemes: the database
+// stores' hex values.
+const Named unsalted_schemes[] = {
+    {scheme_id::pg_md5, "PG-MD5", nullptr},
+    {scheme_id::mysql_native, "MYSQL-NATIVE", nullptr},
+    {scheme_id::nt, "NT", nullptr},
 };
 
 // Whether the table says that `id` takes a salt of bytes (a digest scheme:
@@ -180,6 +190,23 @@ TEST(Scheme, NamesEveryRowAndFindsItByTagWithOrWithoutBracesInAnyCase) {
       EXPECT_EQ(id, n.id) << name;
     }
   }
+  for (const Named& n : unsalted_schemes) {
+    SCOPED_TRACE(n.name);
+    EXPECT_STREQ(schemehash::scheme_name(n.id), n.name);
+    const std::int32_t takes = schemehash::scheme_takes(n.id, scheme_form::plain);
+    ASSERT_GE(takes, 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(takes) &
+                  (schemehash::scheme_takes_salt_bytes | schemehash::scheme_takes_salt_text |
+                   schemehash::scheme_takes_salt_length),
+              0U);
+    std::string lower = n.name;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (const std::string& name : {std::string(n.name), lower, "{" + lower + "}"}) {
+      scheme_id id = static_cast<scheme_id>(999);
+      EXPECT_EQ(schemehash::scheme_lookup(name.c_str(), &id), 0) << name;
+      EXPECT_EQ(id, n.id) << name;
+    }
+  }
   // The rows read and never made (the old crypt(3) schemes and the
   // untagged value of the salted MD5 module): a name in no form.
   const Named read_only[] = {
@@ -205,7 +232,7 @@ TEST(Scheme, NamesEveryRowAndFindsItByTagWithOrWithoutBracesInAnyCase) {
   }
   // The table holds these rows and no others: the ids past them name nothing.
   const auto rows = static_cast<std::uint32_t>(std::size(schemes) + std::size(other_schemes) +
-                                               std::size(read_only));
+                                               std::size(unsalted_schemes) + std::size(read_only));
   for (std::uint32_t i = 0; i < rows; ++i) {
     EXPECT_NE(schemehash::scheme_name(static_cast<scheme_id>(i)), nullptr) << "id " << i;
   }

@@ -191,7 +191,9 @@ TEST(VerifyCli, AReadErrorExitsWith2AndOneLine) {
 // status 0. The usage names every family of stored values the program reads.
 TEST(VerifyCli, HelpAndVersionPrintOnStandardOutput) {
   const Outcome help = verify("--help", horse + "\n");
-  EXPECT_EQ(help.out.rfind("Usage: schemehash-verify [--work-budget SECONDS] STORED\n", 0), 0U)
+  EXPECT_EQ(
+      help.out.rfind("Usage: schemehash-verify [--work-budget SECONDS] [--user NAME] STORED\n", 0),
+      0U)
       << help.out;
   for (const char* form :
        {"{MD4}", "{RMD160}", "{SSHA512}", "$apr1$", "$6$", "$2b$", "{CRYPT}", "$argon2id$",

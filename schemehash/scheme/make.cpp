@@ -5,6 +5,7 @@
 
 #include "schemehash/detail/crypt_text.hpp"
 #include "schemehash/detail/decimal.hpp"
+#include "schemehash/detail/utf8.hpp"
 #include "schemehash/scheme/detail/row.hpp"
 #include "schemehash/scheme/scheme.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -151,6 +152,9 @@ bool check_request(scheme_id id, const scheme_params* given, detail::make_reques
   if (p.salt_text != nullptr && (takes & scheme_takes_salt_text) == 0U) {
     return detail::refuse(error, scheme_status::not_taken, scheme_param::salt_text);
   }
+  if (p.user != nullptr && (takes & scheme_takes_user) == 0U) {
+    return detail::refuse(error, scheme_status::not_taken, scheme_param::user);
+  }
   if (!row.family->check(row, *r, error)) {
     return false;
   }
@@ -218,6 +222,14 @@ std::int32_t scheme_make(scheme_id id, const scheme_params* params, const std::u
   if ((takes & scheme_takes_crypt_length) != 0U && len > detail::crypt_max_password_length) {
     detail::refuse(error, scheme_status::password_too_long, scheme_param::password,
                    {0, detail::crypt_max_password_length});
+    return -1;
+  }
+  if ((takes & scheme_takes_nonempty) != 0U && len == 0U) {
+    detail::refuse(error, scheme_status::password_empty, scheme_param::password);
+    return -1;
+  }
+  if ((takes & scheme_takes_utf8) != 0U && !detail::utf8_valid(password, len)) {
+    detail::refuse(error, scheme_status::password_not_utf8, scheme_param::password);
     return -1;
   }
   r.password = password;

@@ -38,7 +38,22 @@
 //       count, a 64-byte salt and a 256-byte PBKDF2-HMAC-SHA-256 key (389
 //       Directory Server);
 //   SALTED-MD5, read only: the 64-character value of salted_md5.hpp, 32
-//       lowercase hex digits of its digest and then the 32-character salt.
+//       lowercase hex digits of its digest and then the 32-character salt;
+//   SCRAM-SHA-1, SCRAM-SHA-256: the StoredKey and ServerKey of RFC 5802 and
+//       RFC 7677 (scram.hpp), as PostgreSQL and RFC 5803 keep them,
+//       SCRAM-SHA-256$ROUNDS:SALT$STOREDKEY:SERVERKEY in padded Base64, the
+//       password prepared as PostgreSQL prepares it (saslprep.hpp); in the
+//       dovecot form the mail server's {SCRAM-SHA-256}ROUNDS,SALT,STOREDKEY,
+//       SERVERKEY of the password's own bytes; a 16-byte salt;
+//   PG-MD5: PostgreSQL's md5 and 32 lowercase hex digits of MD5 of the
+//       password followed by the role's name (scheme_params::user);
+//   MYSQL-NATIVE: MariaDB's and MySQL's native "*" and 40 uppercase hex
+//       digits of SHA-1(SHA-1(password));
+//   NT: the NT hash, MD4 of the password as UTF-16LE: in the plain form the
+//       crypt library's $3$$ and 32 lowercase hex digits, each password byte
+//       widened to one UTF-16 unit as crypt(3) widens it; in the ldap form
+//       Samba's sambaNTPassword, 32 uppercase hex digits, of the password
+//       read as UTF-8.
 //
 // The output forms (scheme_form) put a value under the tag that its store
 // reads it by: plain (the digest and PBKDF2 schemes in braces, the crypt and
@@ -93,6 +108,12 @@ enum class scheme_id : std::uint32_t {
   sun_md5,     // SUN-MD5: Solaris' $md5$
   bcrypt_2x,   // BCRYPT-2X: $2x$, the sign-extension bug
   salted_md5,  // SALTED-MD5: the untagged 64-character value, read only
+  // The database and protocol stores:
+  scram_sha1,    // SCRAM-SHA-1: SCRAM-SHA-1$4096:salt$storedkey:serverkey (RFC 5802, 5803)
+  scram_sha256,  // SCRAM-SHA-256: PostgreSQL's SCRAM-SHA-256$... (RFC 7677)
+  pg_md5,        // PG-MD5: PostgreSQL's md5 and hex MD5(password || user)
+  mysql_native,  // MYSQL-NATIVE: "*" and hex SHA-1(SHA-1(password))
+  nt,            // NT: $3$$ and hex MD4 (crypt(3)); sambaNTPassword in the ldap form
 };
 
 // The forms a value can be written in; see above.
@@ -132,6 +153,18 @@ inline constexpr std::uint32_t scheme_pbkdf2_default_rounds = 100000;
 // The most rounds of a PBKDF2 value that scheme_make writes and
 // scheme_verify reads.
 inline constexpr std::uint32_t scheme_pbkdf2_max_rounds = 10000000;
+// SCRAM's iterations when none are given: 4096, the default of PostgreSQL
+// and of the mail server, and the fewest the mail server reads. SCRAM takes
+// PBKDF2's range of iterations, and the mail server's form at least these.
+inline constexpr std::uint32_t scheme_scram_default_rounds = 4096;
+inline constexpr std::uint32_t scheme_scram_dovecot_min_rounds = 4096;
+// The longest password in bytes that SCRAM's plain form prepares with
+// SASLprep (a password that is not ASCII: saslprep.hpp); an ASCII password
+// of any length is hashed as it is.
+inline constexpr std::uint32_t scheme_saslprep_max_length = 1024;
+// PostgreSQL's longest role name in bytes (NAMEDATALEN - 1): a longer name
+// is cut to this length by the server, so no role has one.
+inline constexpr std::uint32_t scheme_user_max_length = 63;
 
 // The work budget: no value is checked, and none made, whose check would
 // take longer than this on one core of a current server (an AMD EPYC with
@@ -151,6 +184,8 @@ inline constexpr std::uint64_t scheme_rate_sha512_crypt = 6000000;   // rounds
 inline constexpr std::uint64_t scheme_rate_pbkdf2_sha1 = 12000000;
 inline constexpr std::uint64_t scheme_rate_pbkdf2_sha256 = 12000000;
 inline constexpr std::uint64_t scheme_rate_pbkdf2_sha512 = 4000000;
+// SCRAM: PBKDF2's iterations of one block, at the rates above (the two
+// HMACs and the hash after them cost next to nothing).
 // Argon2: 1 KiB blocks of memory, once per pass (memory_kib * passes).
 inline constexpr std::uint64_t scheme_rate_argon2 = 1000000;
 // yescrypt and scrypt: 128-byte blocks of BlockMix, N r p (t + 1) of them.
@@ -178,6 +213,16 @@ inline constexpr std::uint32_t scheme_takes_no_nul = 32;
 inline constexpr std::uint32_t scheme_takes_crypt_length = 64;
 // The length of a fresh salt to draw (the digest schemes).
 inline constexpr std::uint32_t scheme_takes_salt_length = 128;
+// The user name the value is made for (PG-MD5: scheme_params::user); in
+// scheme_info::params, that the check of the value needs it
+// (scheme_verify_params::user).
+inline constexpr std::uint32_t scheme_takes_user = 256;
+// The password must not be empty (SCRAM, PG-MD5, MYSQL-NATIVE: the servers
+// take no empty password and never accept one).
+inline constexpr std::uint32_t scheme_takes_nonempty = 512;
+// The password must be UTF-8 (RFC 3629): NT in the ldap form, whose
+// UTF-16LE is hashed.
+inline constexpr std::uint32_t scheme_takes_utf8 = 1024;
 
 // The parameters of scheme_check and scheme_make. A member left 0 (or null)
 // takes the scheme's default; a member that is not 0 for a scheme that has
@@ -213,6 +258,10 @@ struct scheme_params {
   // The work budget in milliseconds: 0 is scheme_default_work_budget_ms. A
   // value whose check would take longer is not made.
   std::uint64_t work_budget_ms;
+  // The NUL-terminated user name, for a scheme that takes one (PG-MD5: the
+  // role's name as PostgreSQL keeps it, 1 to scheme_user_max_length bytes);
+  // null for every other scheme.
+  const char* user = nullptr;
 };
 
 // The parameters, for the reason of a refusal and for scheme_param_range.
@@ -228,6 +277,7 @@ enum class scheme_param : std::uint32_t {
   salt_text,    // the salt text given (its length in characters)
   salt_length,  // the length of a fresh salt
   password,     // the password's length
+  user,         // scheme_params::user (its length in bytes)
 };
 
 // An inclusive range of a parameter.
@@ -239,22 +289,32 @@ struct scheme_range {
 // Why scheme_check or scheme_make refused, for the caller to put in words.
 enum class scheme_status : std::uint32_t {
   ok,
-  unknown_scheme,     // the id is none of the table
-  no_name_in_form,    // the form has no name for the scheme (or is none of the three)
-  read_only,          // the scheme's values are read, never made
-  not_taken,          // `param` is given to a scheme that has no such parameter
-  out_of_range,       // `param` lies outside `range`
-  memory_per_lane,    // Argon2's memory is less than `range.low` KiB for its lanes
-  bad_salt,           // the salt (`param` salt or salt_text) is of a length
-                      // outside `range` or holds a character the scheme does
-                      // not take
-  password_has_nul,   // a crypt scheme's password holds a NUL byte
-  password_too_long,  // the password is longer than `range.high` bytes
+  unknown_scheme,    // the id is none of the table
+  no_name_in_form,   // the form has no name for the scheme (or is none of the three)
+  read_only,         // the scheme's values are read, never made
+  not_taken,         // `param` is given to a scheme that has no such parameter
+  out_of_range,      // `param` lies outside `range`
+  memory_per_lane,   // Argon2's memory is less than `range.low` KiB for its lanes
+  bad_salt,          // the salt (`param` salt or salt_text) is of a length
+                     // outside `range` or holds a character the scheme does
+                     // not take
+  password_has_nul,  // a crypt scheme's password holds a NUL byte
+  // The password is longer than `range.high` bytes: a crypt scheme's
+  // limit (`range.low` 0), or SCRAM's plain form, whose SASLprep prepares
+  // no password of more bytes that is not ASCII (`range.low` 1).
+  password_too_long,
   random_failed,      // the random source failed; `error_number` says why
   memory_failed,      // Argon2's memory could not be had; `error_number` says why
   output_too_small,   // the value and its NUL do not fit the capacity
   bad_argument,       // a null pointer with a length, or a null output
   over_work_budget,   // the value's check would take `work_ms`, over the budget
+  password_empty,     // the scheme takes no empty password
+  password_not_utf8,  // the scheme hashes the password's UTF-16, and it is no UTF-8
+  // The password is not ASCII, and SASLprep, which PostgreSQL applies to
+  // it, is not in this build of the library (saslprep_available()).
+  saslprep_unavailable,
+  needs_user,  // the scheme needs a user name (scheme_params::user), and none is given
+  unreadable,  // scheme_verify_with: the stored value is none of the forms below
 };
 
 struct scheme_error {
@@ -462,6 +522,17 @@ std::int32_t scheme_verify(const std::uint8_t* password, std::uint32_t len, cons
 struct scheme_verify_params {
   // The work budget in milliseconds; 0 is scheme_default_work_budget_ms.
   std::uint64_t work_budget_ms;
+  // The NUL-terminated user name that a value needs (PG-MD5: its role's
+  // name), or null. A value that needs none ignores it, so that a caller
+  // may give every value its user's name; a PG-MD5 value without one is
+  // not checked (-1).
+  const char* user = nullptr;
+  // When not null, why -1 was returned: bad_argument, unreadable (the
+  // value; also Argon2's memory that could not be had), over_work_budget
+  // (with work_ms and work_budget_ms), needs_user (a PG-MD5 value without
+  // a user), saslprep_unavailable or password_too_long (a password that
+  // SCRAM's plain form cannot prepare: saslprep.hpp); ok for 0 and 1.
+  scheme_error* error = nullptr;
 };
 
 // scheme_verify with the parameters of `params` (null: every default).

@@ -5,10 +5,12 @@
 
 #include "schemehash/kdf/pbkdf2.hpp"
 #include "schemehash/scheme/detail/crypt_layout.hpp"
+#include "schemehash/scheme/detail/db_layout.hpp"
 #include "schemehash/scheme/detail/digest_layout.hpp"
 #include "schemehash/scheme/detail/legacy_layout.hpp"
 #include "schemehash/scheme/detail/pbkdf2_layout.hpp"
 #include "schemehash/scheme/detail/salted_md5_layout.hpp"
+#include "schemehash/scheme/detail/scram_layout.hpp"
 #include "schemehash/scheme/detail/yescrypt_layout.hpp"
 #include "schemehash/scheme/scheme.hpp"
 
@@ -112,6 +114,18 @@ constexpr scheme_row scheme_rows[] = {
     legacy_row(scheme_id::bcrypt_2x, "BCRYPT-2X", &bcrypt_family, variant(bcrypt_variant::x),
                "$2x$", nullptr, bcrypt_text_length, "BCRYPT"),
     salted_md5_row(scheme_id::salted_md5, "SALTED-MD5", "SSHA512"),
+    // The database and protocol stores: SCRAM bare as PostgreSQL keeps it
+    // and as {SCRAM-SHA-256} for the mail server; PostgreSQL's md5,
+    // MariaDB's native hash and the NT hash bare, the NT hash also as
+    // Samba's attribute in the ldap form.
+    scram_row(scheme_id::scram_sha1, "SCRAM-SHA-1", "SCRAM-SHA-1$", scram_digest::sha1,
+              scram_sha1_key_length, scheme_rate_pbkdf2_sha1),
+    scram_row(scheme_id::scram_sha256, "SCRAM-SHA-256", "SCRAM-SHA-256$", scram_digest::sha256,
+              scram_sha256_key_length, scheme_rate_pbkdf2_sha256),
+    db_row(scheme_id::pg_md5, "PG-MD5", db_pg_md5, "md5", md5_digest_length, false),
+    db_row(scheme_id::mysql_native, "MYSQL-NATIVE", db_mysql_native, "*", sha1_digest_length,
+           false),
+    db_row(scheme_id::nt, "NT", db_nt, "$3$$", md4_digest_length, true),
 };
 
 constexpr std::uint32_t row_count = sizeof scheme_rows / sizeof scheme_rows[0];

@@ -110,12 +110,16 @@ bool starts_with(const char* text, const char* prefix);
 
 // Where scheme_identify and scheme_verify read a stored value: the row, the
 // form its tag belongs to, which of the row's layouts it is in, and the text
-// after its tag (the whole value when it has none).
+// after its tag (the whole value when it has none); for a check, the user
+// name given (or null), and where a family's verify that returns -1 may say
+// why (null: nowhere), when it is another reason than an unreadable value.
 struct reading {
   const scheme_row* row;
   scheme_form form;
   std::uint32_t layout;
   const char* body;
+  const char* user = nullptr;
+  scheme_status* why = nullptr;
 };
 
 // One more tag that a row's values are read under, with the form whose
@@ -210,7 +214,9 @@ struct scheme_row {
   // of up to scheme_salt_max_length bytes and any parameters.
   std::uint32_t longest;
   // A row whose values are read, never made (it has a name in no form),
-  // and the scheme to make instead.
+  // and the scheme to make instead. verify.cpp offers a value to these
+  // rows after every other, since some of them read values without a
+  // prefix of their own.
   bool read_only;
   const char* successor;
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "run_process.hpp"
+#include "schemehash/codec/saslprep.hpp"
 #include "schemehash/schemehash.hpp"
 
 #if SCHEMEHASH_HAVE_OPENSSL
@@ -1150,6 +1151,109 @@ TEST(MakeCli, BatchFailureDeepInTheInputKeepsEveryLineBefore) {
   EXPECT_EQ(c.err,
             "schemehash-make: line 77: the password holds a NUL byte, which MD5-CRYPT (a crypt(3) "
             "scheme) cannot carry\n");
+}
+
+// The database stores' schemes: the values their peers wrote for the
+// password with the salt given (hashlib's SCRAM with "schemehash-salt!",
+// passlib's postgres_md5, mysql41 and nthash, crypt_rn's $3$), --user for
+// PG-MD5 alone, every refusal in one line.
+TEST(MakeCli, MakesTheDatabaseStoresValues) {
+  const std::string salt = "--salt-hex=736368656d65686173682d73616c7421";
+  const struct {
+    std::vector<std::string> args;
+    const char* value;
+  } cases[] = {
+      {{"-s", "SCRAM-SHA-256", salt},
+       "SCRAM-SHA-256$4096:c2NoZW1laGFzaC1zYWx0IQ==$v5hN6QUUbLWy2S3JAuflEWeUE/lRi++7pZT1tqqNlyI=:"
+       "1LrnxIS1DMi8La/tjxH38u8s8odbmCfHR2Ze/RXLh7U="},
+      {{"-s", "scram-sha-1", "--form", "dovecot", salt},
+       "{SCRAM-SHA-1}4096,c2NoZW1laGFzaC1zYWx0IQ==,KVoKySJAwnGcyffdDo/koZeoW6k=,"
+       "WVK09rcDj//q63Ao1oOgmeBXE/M="},
+      {{"-s", "PG-MD5", "--user", "alice"}, "md527d601e4766ef321bab4559b3758b31c"},
+      {{"-s", "MYSQL-NATIVE"}, "*0E8F21E4240F5AD5A07D088F9C93890D13D78A4E"},
+      {{"-s", "NT"}, "$3$$cfc43211ba8dc470832267827cac1407"},
+      {{"-s", "NT", "--form", "ldap"}, "CFC43211BA8DC470832267827CAC1407"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Outcome r = make(c.args, "correct horse\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.value) + "\n");
+    EXPECT_EQ(r.err, "");
+  }
+  // Fresh salts, and the rounds given.
+  const Outcome fresh =
+      make({"-s", "SCRAM-SHA-256", "-s", "SCRAM-SHA-256", "--rounds", "5000"}, "correct horse\n");
+  const std::vector<std::string> two = split(fresh.out, '\n');
+  ASSERT_EQ(two.size(), 2U) << fresh.err;
+  EXPECT_NE(two[0], two[1]);
+  EXPECT_EQ(two[0].rfind("SCRAM-SHA-256$5000:", 0), 0U);
+  EXPECT_EQ(verify(two[0], "correct horse").status, 0);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* message;
+  } refused[] = {
+      {{"-s", "PG-MD5"},
+       "x\n",
+       "PG-MD5 needs the name of the role it is for: give it with --user NAME"},
+      {{"-s", "PG-MD5", "--user", std::string(64, 'u')},
+       "x\n",
+       "--user takes a name of 1 to 63 bytes for PG-MD5"},
+      {{"-s", "NT", "--user", "alice"},
+       "x\n",
+       "--user applies to none of the schemes asked for (PG-MD5 takes it)"},
+      {{"--batch", "-s", "PG-MD5", "--user", "alice"},
+       "x\n",
+       "--batch cannot make PG-MD5 values: each line would need a user name of its own"},
+      {{"-s", "MYSQL-NATIVE", "--form", "dovecot"},
+       "x\n",
+       "MYSQL-NATIVE has no name in the dovecot form"},
+      {{"-s", "SCRAM-SHA-256", "--form", "ldap"},
+       "x\n",
+       "SCRAM-SHA-256 has no name in the ldap form"},
+      {{"-s", "SCRAM-SHA-256", "--form", "dovecot", "--rounds", "4095"},
+       "x\n",
+       "--rounds takes a number from 4096 to 10000000 for SCRAM-SHA-256"},
+      {{"-s", "SCRAM-SHA-256"},
+       "\n",
+       "the password is empty, and the servers that read SCRAM-SHA-256 values accept no empty "
+       "password"},
+      {{"-s", "NT", "--form", "ldap"},
+       "caf\xe9\n",
+       "the password is not UTF-8, and NT in this form hashes its UTF-16"},
+      {{"-s", "SCRAM-SHA-256"},
+       std::string(1100, 'a') + "\xc3\xa9\n",
+       schemehash::saslprep_available()
+           ? "the password is not ASCII and longer than 1024 bytes, the most that SCRAM-SHA-256 "
+             "prepares with SASLprep"
+           : "the password is not ASCII: SCRAM-SHA-256 prepares it with SASLprep as PostgreSQL "
+             "does, and this build of schemehash has no SASLprep (built without GNU libidn)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    expect_refused(make(c.args, c.input), c.message);
+  }
+  // Batch mode makes the other schemes on every core, in input order.
+  const Outcome batch =
+      make({"--batch", "-s", "NT", "-s", "MYSQL-NATIVE", "-s", "SCRAM-SHA-1", "--form", "plain"},
+           "correct horse\npassword\n");
+  const std::vector<std::string> lines_out = split(batch.out, '\n');
+  ASSERT_EQ(lines_out.size(), 2U) << batch.err;
+  EXPECT_EQ(lines_out[0].rfind("$3$$cfc43211ba8dc470832267827cac1407\t*0E8F21E4240F5AD5A07D088F9C9"
+                               "3890D13D78A4E\tSCRAM-SHA-1$4096:",
+                               0),
+            0U);
+  EXPECT_EQ(lines_out[1].rfind("$3$$8846f7eaee8fb117ad06bdd830b7586c\t*2470C0C06DEE42FD1618BB9900"
+                               "5ADCA2EC9D1E19\t",
+                               0),
+            0U);
+  const Outcome empty_line = make({"--batch", "-s", "MYSQL-NATIVE"}, "a\n\nb\n");
+  EXPECT_EQ(empty_line.status, 2);
+  EXPECT_EQ(empty_line.err,
+            "schemehash-make: line 2: the password is empty, and the servers that read "
+            "MYSQL-NATIVE values accept no empty password\n");
 }
 
 }  // namespace

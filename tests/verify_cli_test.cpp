@@ -338,4 +338,35 @@ TEST(VerifyCli, ReadsTheStoredValueFromAFile) {
                         "missing value for --stored-file");
 }
 
+// A PG-MD5 value is checked for its role's name, given with --user before
+// the value, and refused at once without it; every other value ignores it.
+TEST(VerifyCli, ChecksAPgMd5ValueForTheUserGiven) {
+  const std::string md5 = "md527d601e4766ef321bab4559b3758b31c";  // alice, "correct horse"
+  EXPECT_EQ(verify_args({"--user", "alice", md5}, horse + "\n").status, 0);
+  EXPECT_EQ(verify_args({"--user=alice", md5}, "wrong\n").status, 1);
+  EXPECT_EQ(verify_args({"--user", "bob", md5}, horse + "\n").status, 1);
+  expect_one_error_line(verify_args({md5}, horse + "\n"),
+                        "a PG-MD5 value is checked for its role's name: give it with --user NAME");
+  expect_one_error_line(verify_args({"--user", "a", "--user", "b", md5}, horse + "\n"), "usage: ");
+  EXPECT_EQ(
+      verify_args({"--user", "alice", "CFC43211BA8DC470832267827CAC1407"}, horse + "\n").status, 0);
+  const std::string pg =
+      "SCRAM-SHA-256$4096:qGV0EtJHalhKnWgZTvWv9A==$LOI7SsyhMb8xj1Qvap3A2RijETNXhxkY4gRcvmQzx/4=:"
+      "U9trbHwTNxtV3UP07tx0u/tqijKEgXMHpyaX+h0NmE0=";
+  EXPECT_EQ(verify(pg, horse + "\n").status, 0);
+  EXPECT_EQ(verify(pg, "\n").status, 1) << "PostgreSQL takes no empty password";
+  expect_one_error_line(verify("md5E56586342E82BFC415EFF843D7A4B8FA", horse + "\n"),
+                        "cannot read the stored value");
+  // Without SASLprep a password that is not ASCII cannot be checked against
+  // PostgreSQL's value: status 2 and why, never a mismatch.
+  const Outcome utf8 = verify(pg, "caf\xc3\xa9\n");
+  if (schemehash::saslprep_available()) {
+    EXPECT_EQ(utf8.status, 1);
+  } else {
+    expect_one_error_line(utf8,
+                          "the password is not ASCII: a SCRAM-SHA-256 value of this form is "
+                          "checked with SASLprep");
+  }
+}
+
 }  // namespace

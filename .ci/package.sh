@@ -42,6 +42,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 field Depends | grep -q 'libc6' || fail "Depends '$(field Depends)' lacks libc6"
+# Built with SASLprep (GNU libidn), the programs need its shared library, and
+# the package says so.
+if readelf -d build/release/schemehash-verify | grep -q 'libidn\.so'; then
+  field Depends | grep -q 'libidn12' || fail "Depends '$(field Depends)' lacks libidn12"
+  [ "$(field Suggests)" = libidn-dev ] || fail "Suggests is '$(field Suggests)', not libidn-dev"
+fi
 printf 'package %s: %s %s %s, Depends: %s\n' "$deb" "$(field Package)" "$(field Version)" \
   "$(field Architecture)" "$(field Depends)"
 

@@ -71,6 +71,11 @@ install(FILES
   "${PROJECT_BINARY_DIR}/schemehashConfig.cmake"
   "${PROJECT_BINARY_DIR}/schemehashConfigVersion.cmake"
   DESTINATION "${SCHEMEHASH_INSTALL_CMAKEDIR}")
+# The config finds libidn with the same module the build found it with.
+if(SCHEMEHASH_HAVE_LIBIDN)
+  install(FILES "${PROJECT_SOURCE_DIR}/cmake/FindLibidn.cmake"
+    DESTINATION "${SCHEMEHASH_INSTALL_CMAKEDIR}")
+endif()
 
 # pkg-config. Its prefix must be the one the tree is installed to, which
 # `cmake --install --prefix` may choose after configuration: the directories
@@ -84,6 +89,12 @@ foreach(_dir IN ITEMS LIBDIR INCLUDEDIR)
   endif()
 endforeach()
 set(SCHEMEHASH_PC_PREFIX "@_schemehash_pc_prefix@")
+# The library is static: what it links goes into every consumer's link, so
+# libidn (SASLprep, where it was built with it) stands in Libs itself.
+set(SCHEMEHASH_PC_LIBS "")
+if(SCHEMEHASH_HAVE_LIBIDN)
+  set(SCHEMEHASH_PC_LIBS " -lidn")
+endif()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/schemehash.pc.in"
   "${PROJECT_BINARY_DIR}/schemehash.pc.prefixless" @ONLY)
 install(CODE "

@@ -93,6 +93,15 @@ if(SCHEMEHASH_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
+  if(SCHEMEHASH_HAVE_LIBIDN)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libidn12")
+  endif()
+endif()
+# Built with SASLprep, the programs need GNU libidn's shared library
+# (libidn12, which dpkg-shlibdeps finds), and a program that links the
+# static library needs its development files as well.
+if(SCHEMEHASH_HAVE_LIBIDN)
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libidn-dev")
 endif()
 
 include(CPack)

@@ -3,13 +3,17 @@
 // PKCS5_PBKDF2_HMAC (a 32-byte key from a 16-byte salt); Argon2id at 64 MiB
 // and 3 passes, with 1 and 4 lanes, against the reference library's
 // argon2_hash (Debian's libargon2, as many threads as lanes), ours once per
-// block kernel.
+// block kernel. SCRAM's StoredKey and ServerKey at 4096 iterations (a
+// 16-byte salt), ours (scram_keys) against what a server built on OpenSSL
+// computes: PKCS5_PBKDF2_HMAC, HMAC for the client key, SHA for StoredKey
+// and HMAC for ServerKey.
 //
 // Names: <function>/<implementation>/<parameters>.
 
 #include <argon2.h>
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <cstdint>
 #include <string>
@@ -17,6 +21,7 @@
 #include "schemehash/kdf/argon2.hpp"
 #include "schemehash/kdf/detail/argon2_kernel.hpp"
 #include "schemehash/kdf/pbkdf2.hpp"
+#include "schemehash/kdf/scram.hpp"
 
 namespace {
 
@@ -41,6 +46,35 @@ void bm_pbkdf2_openssl(benchmark::State& state, const EVP_MD* md) {
     PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password), sizeof password - 1, salt,
                       sizeof salt, pbkdf2_rounds, md, sizeof key, key);
     benchmark::DoNotOptimize(key);
+    benchmark::ClobberMemory();
+  }
+}
+
+constexpr std::uint32_t scram_rounds = 4096;
+
+void bm_scram_ours(benchmark::State& state, schemehash::scram_digest digest) {
+  std::uint8_t stored[32], server[32];
+  for (auto _ : state) {
+    schemehash::scram_keys(digest, password, sizeof password - 1, salt, sizeof salt, scram_rounds,
+                           stored, server);
+    benchmark::DoNotOptimize(stored);
+    benchmark::DoNotOptimize(server);
+    benchmark::ClobberMemory();
+  }
+}
+
+void bm_scram_openssl(benchmark::State& state, const EVP_MD* md) {
+  const int length = EVP_MD_size(md);
+  unsigned char salted[32], client[32], stored[32], server[32];
+  unsigned n = 0;
+  for (auto _ : state) {
+    PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password), sizeof password - 1, salt,
+                      sizeof salt, scram_rounds, md, length, salted);
+    HMAC(md, salted, length, reinterpret_cast<const unsigned char*>("Client Key"), 10, client, &n);
+    EVP_Digest(client, static_cast<std::size_t>(length), stored, &n, md, nullptr);
+    HMAC(md, salted, length, reinterpret_cast<const unsigned char*>("Server Key"), 10, server, &n);
+    benchmark::DoNotOptimize(stored);
+    benchmark::DoNotOptimize(server);
     benchmark::ClobberMemory();
   }
 }
@@ -111,6 +145,16 @@ const bool registered = [] {
                                schemehash::pbkdf2_hmac_sha512)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("pbkdf2-sha512/openssl/100000", bm_pbkdf2_openssl, EVP_sha512())
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("scram-sha1/ours/4096", bm_scram_ours,
+                               schemehash::scram_digest::sha1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("scram-sha1/openssl/4096", bm_scram_openssl, EVP_sha1())
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("scram-sha256/ours/4096", bm_scram_ours,
+                               schemehash::scram_digest::sha256)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("scram-sha256/openssl/4096", bm_scram_openssl, EVP_sha256())
       ->Unit(benchmark::kMillisecond);
   const struct {
     const char* label;

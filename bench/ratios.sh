@@ -163,7 +163,7 @@ tables='
     }
     for (a = 1; a <= n_areas; a++) {
       area = areas[a]
-      if (area ~ /^(base64|cli|pbkdf2|argon2)/) continue
+      if (area ~ /^(base64|cli|pbkdf2|scram|argon2)/) continue
       for (i = 1; i <= n_impls[area]; i++) {
         impl = impls[area, i]
         if (impl !~ /^ours/) continue
@@ -254,8 +254,8 @@ tables='
     }
     for (a = 1; a <= n_areas; a++) {
       area = areas[a]
-      if (area !~ /^(pbkdf2|argon2)/) continue
-      reference = area ~ /^pbkdf2/ ? "openssl" : "libargon2"
+      if (area !~ /^(pbkdf2|scram|argon2)/) continue
+      reference = area ~ /^(pbkdf2|scram)/ ? "openssl" : "libargon2"
       for (i = 1; i <= n_impls[area]; i++) {
         impl = impls[area, i]
         if (impl !~ /^ours/) continue

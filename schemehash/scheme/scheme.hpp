@@ -63,7 +63,9 @@
 // A scheme that a form has no name for is refused in that form.
 //
 // Nothing here allocates but Argon2, which allocates its memory cost once per
-// value (see argon2.hpp), so calls may run in any number of threads at once.
+// value (see argon2.hpp), and SCRAM's SASLprep of a password that is not
+// ASCII, whose NFKC step GNU libidn takes in memory of its own (see
+// saslprep.hpp); calls may run in any number of threads at once.
 // The SHA-1 schemes transform their blocks in the calling thread's
 // sha1_workspace and wipe it before the call returns, as sha1_final does.
 
@@ -231,7 +233,9 @@ struct scheme_params {
   scheme_form form;
   // SHA-crypt: 1000 to 999999999, written as a rounds= field; 0 writes none
   // (5000 rounds). PBKDF2: 1 to scheme_pbkdf2_max_rounds; 0 is
-  // scheme_pbkdf2_default_rounds.
+  // scheme_pbkdf2_default_rounds. SCRAM: 1 (the dovecot form
+  // scheme_scram_dovecot_min_rounds) to scheme_pbkdf2_max_rounds; 0 is
+  // scheme_scram_default_rounds.
   std::uint32_t rounds;
   std::uint32_t cost;        // bcrypt: 4 to 31; 0 is scheme_bcrypt_default_cost
   std::uint32_t memory_kib;  // Argon2: 8 * lanes to 2097152 (2 GiB); 0 is 65536
@@ -478,6 +482,21 @@ std::int32_t scheme_identify(const char* stored, scheme_info* info);
 //       big-endian round count, a 64-byte salt and a 256-byte key;
 //   in every PBKDF2 layout a count of 0 or above scheme_pbkdf2_max_rounds
 //       (10,000,000) is unreadable before any round runs;
+//   SCRAM as PostgreSQL keeps it, SCRAM-SHA-256$ROUNDS:SALT$STOREDKEY:SERVERKEY
+//       (and SCRAM-SHA-1$...), the prefix in that case only, and as the mail
+//       server keeps it, {SCRAM-SHA-256}ROUNDS,SALT,STOREDKEY,SERVERKEY: the
+//       rounds in decimal without a leading zero (1 to 10,000,000; at least
+//       4096 under the mail server's tag), the salt 1 to 64 bytes and each
+//       key exactly its digest's length, in padded Base64 without white
+//       space; PostgreSQL's checked with the password prepared as
+//       saslprep_postgres prepares it (-1 when it cannot be: no SASLprep in
+//       this build, or more than saslprep_max_length bytes that are not
+//       ASCII), never matching an empty password or one with a NUL;
+//   PostgreSQL's md5 and 32 lowercase hex digits (checked with
+//       scheme_verify_params::user, -1 without one), MariaDB's "*" and 40
+//       uppercase hex digits, the crypt library's $3$$ and 32 lowercase hex
+//       digits and Samba's 32 uppercase hex digits, untagged: their hex in
+//       the other case, or mixed, is unreadable;
 //   a 64-character value of the salted MD5 module (SALTED-MD5), with no tag: the 32
 //       lowercase hex digits of salted_md5_hex's digest, then the 32-character
 //       salt (any characters). A value whose first 32 characters are not all

@@ -775,8 +775,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // costs a whole key derivation; over the corpus every row and form is
   // tried): it verifies for the password and no other.
   for (const char* name : other_rows) expect(schemehash::scheme_lookup(name, &id_of_row) == 0);
-  check_made_value(other_rows[flags % (sizeof other_rows / sizeof other_rows[0])],
-                   static_cast<schemehash::scheme_form>((flags >> 4) % 3), pw, flags, rest);
+  // Row and form from the flags so that every pair is some flags' choice.
+  constexpr std::uint32_t other_count = sizeof other_rows / sizeof other_rows[0];
+  check_made_value(other_rows[flags % other_count],
+                   static_cast<schemehash::scheme_form>((flags / other_count) % 3), pw, flags,
+                   rest);
 
   // The salted MD5 module's 64-character value, for the password up to its
   // first NUL (salted_md5_hex takes a text) and a 32-character salt.

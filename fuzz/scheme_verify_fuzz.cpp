@@ -671,8 +671,14 @@ void check_made_value(const char* name, schemehash::scheme_form form, const std:
     o.salt_text = salt_text.c_str();
   }
   char made[512];
+  schemehash::scheme_error why{};
   const std::int32_t n =
-      schemehash::scheme_make(id, &o, bytes_of(pw), size_of(pw), made, sizeof made, nullptr);
+      schemehash::scheme_make(id, &o, bytes_of(pw), size_of(pw), made, sizeof made, &why);
+  if (why.status == schemehash::scheme_status::saslprep_unavailable) {
+    // A build without SASLprep refuses what it would need it for, and only that.
+    expect(n == -1 && !schemehash::saslprep_available());
+    return;
+  }
   if (((t & schemehash::scheme_takes_no_nul) != 0 && pw.find('\0') != std::string::npos) ||
       ((t & schemehash::scheme_takes_nonempty) != 0 && pw.empty()) ||
       ((t & schemehash::scheme_takes_utf8) != 0 &&
@@ -716,7 +722,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int tagged = model_tagged(pw, as_digest_tag(text));
   // What identify reads, verify reads, and nothing else.
   schemehash::scheme_info info{};
-  expect((schemehash::scheme_identify(text.c_str(), &info) == 0) == (r != -1));
+  const bool identified = schemehash::scheme_identify(text.c_str(), &info) == 0;
+  // PostgreSQL's SCRAM value is read, yet a password that is not ASCII is
+  // not checked (-1) where it cannot be prepared: no SASLprep in the build.
+  const bool unprepared = identified && r == -1 && !schemehash::saslprep_available() &&
+                          info.form == schemehash::scheme_form::plain &&
+                          std::strncmp(schemehash::scheme_name(info.id), "SCRAM", 5) == 0;
+  expect(identified == (r != -1) || unprepared);
   if (other_form != 2) {
     expect(r == other_form);
   } else if (tagged != 2) {

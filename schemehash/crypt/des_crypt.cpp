@@ -41,9 +41,10 @@ void put_hash(char* out, const std::uint8_t* block) {
 }
 
 // The key of up to 8 password bytes: each shifted left by one bit, the rest
-// zero, XORed into `key`.
+// zero, XORed into `key`. Bytes past the key's 8 are never read, whatever
+// `n` says.
 void fold_piece(std::uint8_t* key, const std::uint8_t* pw, std::uint32_t n) {
-  for (std::uint32_t i = 0; i < n; ++i) {
+  for (std::uint32_t i = 0; i < n && i < des_key_length; ++i) {
     key[i] ^= static_cast<std::uint8_t>(pw[i] << 1);
   }
 }

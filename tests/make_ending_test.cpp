@@ -41,7 +41,9 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 
-std::string temp_path(const std::string& name) { return ::testing::TempDir() + "/" + name; }
+std::string temp_path(const std::string& name) {
+  return schemehash_test::private_dir() + "/" + name;
+}
 
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);

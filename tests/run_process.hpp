@@ -5,12 +5,14 @@
 // feeds its standard input.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -165,6 +167,18 @@ inline Outcome run_program(const char* program, const std::vector<std::string>& 
   waitpid(pid, &status, 0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// A directory of this test process's own, made once under the test
+// framework's temporary directory, so that test runs of several builds at
+// once never share a scratch file.
+inline const std::string& private_dir() {
+  static const std::string dir = [] {
+    std::string templ = ::testing::TempDir() + "/schemehash-test-XXXXXX";
+    const char* made = mkdtemp(templ.data());
+    return std::string(made != nullptr ? made : ::testing::TempDir());
+  }();
+  return dir;
 }
 
 }  // namespace schemehash_test

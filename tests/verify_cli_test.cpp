@@ -301,7 +301,7 @@ TEST(VerifyCli, RefusesAValueOverTheWorkBudgetAtOnce) {
 // with one final line feed or none; standard input, which carries the
 // password, is not a file for it.
 TEST(VerifyCli, ReadsTheStoredValueFromAFile) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = schemehash_test::private_dir();
   const auto write = [&](const std::string& name, const std::string& text) {
     const std::string path = dir + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");

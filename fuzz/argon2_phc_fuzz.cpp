@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   params.memory_kib = 8 * lanes + in.take(1) % 57;
   params.passes = 1 + in.take(1) % 2;
   const std::uint32_t tag_length = 4 + in.take(1) % 60;
-  const std::uint32_t salt_length = 1 + in.take(1) % 32;
+  // The PHC string carries a salt of at least 8 bytes (RFC 9106 section 3.1).
+  const std::uint32_t salt_length = schemehash::argon2_phc_min_salt_length + in.take(1) % 25;
   std::vector<std::uint8_t> salt(salt_length);
   for (auto& b : salt) b = static_cast<std::uint8_t>(in.take(1));
   params.salt = salt.data();

@@ -193,6 +193,13 @@ pam_accepts() { # label value password
     skip "$1" "PAM: a private mount namespace needs root"
     return
   fi
+  # In a chroot the root is no mount point, so no mount namespace can be
+  # made private, and one that is not could carry the bind mounts back to
+  # the machine's /etc: then there is no check.
+  if ! unshare --mount --propagation private true 2>/dev/null; then
+    skip "$1" "PAM: no private mount namespace can be made here (a chroot?)"
+    return
+  fi
   dir=$(mktemp -d "$srv_tmp/pam.XXXXXX")
   mkdir "$dir/pam.d"
   printf 'shtest:x:4242:4242::/nonexistent:/usr/sbin/nologin\n' >"$dir/passwd"

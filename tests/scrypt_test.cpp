@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "hex_text.hpp"
 #include "schemehash/kdf/detail/smix_kernel.hpp"
@@ -54,7 +57,8 @@ const ScryptVector rfc7914[] = {
      "d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887"},
 };
 
-const smix_kernel kernels[] = {smix_kernel::portable, smix_kernel::sse2};
+const smix_kernel kernels[] = {smix_kernel::portable, smix_kernel::sse2, smix_kernel::avx2,
+                               smix_kernel::avx512};
 
 const char* kernel_name(smix_kernel k) {
   switch (k) {
@@ -62,6 +66,10 @@ const char* kernel_name(smix_kernel k) {
       return "portable";
     case smix_kernel::sse2:
       return "sse2";
+    case smix_kernel::avx2:
+      return "avx2";
+    case smix_kernel::avx512:
+      return "avx512";
     case smix_kernel::automatic:
       break;
   }
@@ -108,9 +116,94 @@ TEST_F(ScryptKernels, Rfc7914VectorsUnderEveryKernel) {
 TEST_F(ScryptKernels, AutomaticChoiceIsTheBestAvailableKernel) {
   ASSERT_TRUE(schemehash::detail::smix_force_kernel(smix_kernel::automatic));
   smix_kernel best = smix_kernel::portable;
-  if (schemehash::detail::smix_kernel_available(smix_kernel::sse2)) best = smix_kernel::sse2;
+  for (const smix_kernel k : {smix_kernel::sse2, smix_kernel::avx2, smix_kernel::avx512}) {
+    if (schemehash::detail::smix_kernel_available(k)) best = k;
+  }
   EXPECT_EQ(schemehash::detail::smix_active_kernel(), best);
   EXPECT_TRUE(schemehash::detail::smix_kernel_available(smix_kernel::portable));
+}
+
+// Distinct passwords and salts of 0 to 40 bytes, value i's own, so that two
+// lanes swapped or mixed give other keys.
+std::vector<std::string> distinct_texts(const char* stem, std::uint32_t count) {
+  std::vector<std::string> texts;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::string t;
+    for (std::uint32_t k = 0; k < (i * 13) % 41; ++k) t += static_cast<char>(stem[k % 4] + static_cast<int>(i));
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+// Several values side by side: under every kernel and for every count up to
+// scrypt_many_max (a kernel's groups of values and the rest one at a time),
+// value i's key is exactly the one scrypt_derive gives it alone (which the
+// RFC's vectors check), with and without kept work areas, and nothing is
+// written past the last key.
+TEST_F(ScryptKernels, ManyValuesEachTheKeyOfOneAlone) {
+  const struct {
+    std::uint64_t n;
+    std::uint32_t r;
+    std::uint32_t p;
+    std::uint32_t length;
+  } params[] = {{2, 1, 1, 32}, {16, 1, 1, 64}, {64, 3, 2, 17}};
+  const std::uint32_t most = schemehash::scrypt_many_max;
+  const std::vector<std::string> pw = distinct_texts("pass", most);
+  const std::vector<std::string> salt = distinct_texts("NaCl", most);
+  std::vector<schemehash::scrypt_input> in;
+  for (std::uint32_t i = 0; i < most; ++i) {
+    in.push_back({bytes(pw[i]), size32(pw[i]), bytes(salt[i]), size32(salt[i])});
+  }
+  for (const auto& q : params) {
+    SCOPED_TRACE("N=" + std::to_string(q.n) + " r=" + std::to_string(q.r) +
+                 " p=" + std::to_string(q.p));
+    ASSERT_TRUE(schemehash::detail::smix_force_kernel(smix_kernel::portable));
+    std::string alone;
+    for (std::uint32_t i = 0; i < most; ++i) {
+      std::string key(q.length, '\0');
+      ASSERT_EQ(scrypt_derive(nullptr, in[i].password, in[i].password_length, in[i].salt,
+                              in[i].salt_length, q.n, q.r, q.p,
+                              reinterpret_cast<std::uint8_t*>(key.data()), q.length),
+                0);
+      alone += key;
+    }
+    for (const smix_kernel k : kernels) {
+      if (!schemehash::detail::smix_force_kernel(k)) continue;
+      SCOPED_TRACE(kernel_name(k));
+      scrypt_region regions[schemehash::scrypt_many_max];
+      for (auto& region : regions) schemehash::scrypt_region_init(&region);
+      for (std::uint32_t count = 1; count <= most; ++count) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        std::string out(std::size_t{count} * q.length + 8, '\xee');
+        auto* o = reinterpret_cast<std::uint8_t*>(out.data());
+        ASSERT_EQ(schemehash::scrypt_derive_many(count % 2 == 0 ? regions : nullptr, in.data(),
+                                                 count, q.n, q.r, q.p, o, q.length),
+                  0);
+        EXPECT_EQ(to_hex(o, count * q.length), to_hex(bytes(alone), count * q.length));
+        EXPECT_EQ(out.substr(std::size_t{count} * q.length), std::string(8, '\xee'));
+      }
+      for (auto& region : regions) schemehash::scrypt_region_free(&region);
+    }
+  }
+}
+
+// No values, or more than one call takes, are refused before anything is
+// mapped or written; so are the parameters scrypt_derive refuses.
+TEST(Scrypt, ManyRefusesBadCountsBeforeMapping) {
+  const schemehash::scrypt_input in[schemehash::scrypt_many_max + 1] = {};
+  scrypt_region regions[schemehash::scrypt_many_max + 1];
+  for (auto& region : regions) schemehash::scrypt_region_init(&region);
+  std::uint8_t out[4 * (schemehash::scrypt_many_max + 1)];
+  std::memset(out, 0xee, sizeof out);
+  EXPECT_EQ(schemehash::scrypt_derive_many(regions, in, 0, 16, 1, 1, out, 4), -1);
+  EXPECT_EQ(schemehash::scrypt_derive_many(regions, in, schemehash::scrypt_many_max + 1, 16, 1, 1,
+                                           out, 4),
+            -1);
+  EXPECT_EQ(schemehash::scrypt_derive_many(regions, in, 2, 24, 1, 1, out, 4), -1);
+  for (const auto& region : regions) EXPECT_EQ(region.mapping, nullptr);
+  EXPECT_EQ(std::count(out, out + sizeof out, 0xee), static_cast<long>(sizeof out));
+  EXPECT_GE(schemehash::scrypt_many_width(), 1U);
+  EXPECT_LE(schemehash::scrypt_many_width(), schemehash::scrypt_many_max);
 }
 
 // RFC 7914's fourth case (1 GiB, seconds) runs when SCHEMEHASH_LONG_TESTS is

@@ -125,7 +125,8 @@ const struct {
     {"ff8020636166c3a9", "$gy$/75$abcd$dVMHjaOHR65v.11B43B4oGmFd/u45YrBLCO2mHngwW5"},
 };
 
-const smix_kernel kernels[] = {smix_kernel::portable, smix_kernel::sse2};
+const smix_kernel kernels[] = {smix_kernel::portable, smix_kernel::sse2, smix_kernel::avx2,
+                               smix_kernel::avx512};
 
 class YescryptKernels : public ::testing::Test {
  protected:
@@ -452,6 +453,72 @@ TEST(Yescrypt, DeriveShortAndLongKeys) {
   };
   for (const auto& b : bad) {
     EXPECT_EQ(schemehash::yescrypt_derive(nullptr, &b, bytes("pw"), 2, nullptr, 0, k32, 32), -1);
+  }
+}
+
+// Several values side by side: under every kernel, for every flavor, with
+// p above 1, t and the pre-hash of large read-write values, and for counts
+// that run a kernel's groups of values and the rest one at a time, value i's
+// key is exactly the one yescrypt_derive gives it alone (which the published
+// values check), and nothing is written past the last key. The cheap
+// parameters take every count up to scrypt_many_max; the pre-hash's
+// (16 MiB a value) one more than the widest read-write group.
+TEST_F(YescryptKernels, ManyValuesEachTheKeyOfOneAlone) {
+  const struct {
+    schemehash::yescrypt_params params;
+    std::uint32_t length;
+    std::uint32_t most;
+  } rows[] = {
+      {{yescrypt_flavor::classic, 16, 2, 1, 0}, 32, schemehash::scrypt_many_max},
+      {{yescrypt_flavor::worm, 32, 1, 2, 2}, 32, schemehash::scrypt_many_max},
+      {{yescrypt_flavor::rw, 64, 2, 1, 0}, 32, schemehash::scrypt_many_max},
+      {{yescrypt_flavor::rw, 32, 1, 3, 1}, 7, schemehash::scrypt_many_max},
+      {{yescrypt_flavor::rw, 4096, 32, 1, 0}, 32, schemehash::detail::smix_avx512_widths.rw + 1},
+  };
+  std::vector<std::string> pw;
+  std::vector<std::string> salt;
+  std::vector<schemehash::scrypt_input> in;
+  for (std::uint32_t i = 0; i < schemehash::scrypt_many_max; ++i) {
+    pw.push_back(std::string(i * 7 % 23, static_cast<char>('a' + i)));
+    salt.push_back(std::string(i * 5 % 17, static_cast<char>('0' + i)));
+  }
+  for (std::uint32_t i = 0; i < schemehash::scrypt_many_max; ++i) {
+    in.push_back({bytes(pw[i]), size32(pw[i]), bytes(salt[i]), size32(salt[i])});
+  }
+  for (const auto& row : rows) {
+    const schemehash::yescrypt_params& q = row.params;
+    SCOPED_TRACE("flavor " + std::to_string(static_cast<int>(q.flavor)) +
+                 " N=" + std::to_string(q.n) + " r=" + std::to_string(q.r) +
+                 " p=" + std::to_string(q.p) + " t=" + std::to_string(q.t));
+    ASSERT_TRUE(schemehash::detail::smix_force_kernel(smix_kernel::portable));
+    std::string alone;
+    for (std::uint32_t i = 0; i < row.most; ++i) {
+      std::string key(row.length, '\0');
+      ASSERT_EQ(schemehash::yescrypt_derive(
+                    nullptr, &q, in[i].password, in[i].password_length, in[i].salt,
+                    in[i].salt_length, reinterpret_cast<std::uint8_t*>(key.data()), row.length),
+                0);
+      alone += key;
+    }
+    for (const smix_kernel k : kernels) {
+      if (!schemehash::detail::smix_force_kernel(k)) continue;
+      SCOPED_TRACE(static_cast<int>(k));
+      scrypt_region regions[schemehash::scrypt_many_max];
+      for (auto& region : regions) schemehash::scrypt_region_init(&region);
+      const std::uint32_t first = row.most == schemehash::scrypt_many_max ? 1 : row.most;
+      for (std::uint32_t count = first; count <= row.most; ++count) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        std::string out(std::size_t{count} * row.length + 8, '\xee');
+        ASSERT_EQ(schemehash::yescrypt_derive_many(regions, &q, in.data(), count,
+                                                   reinterpret_cast<std::uint8_t*>(out.data()),
+                                                   row.length),
+                  0);
+        EXPECT_EQ(out.substr(0, std::size_t{count} * row.length),
+                  alone.substr(0, std::size_t{count} * row.length));
+        EXPECT_EQ(out.substr(std::size_t{count} * row.length), std::string(8, '\xee'));
+      }
+      for (auto& region : regions) schemehash::scrypt_region_free(&region);
+    }
   }
 }
 

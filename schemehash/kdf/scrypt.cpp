@@ -80,14 +80,54 @@ void scrypt_region_wipe(scrypt_region* region, std::uint64_t bytes) {
 
 }  // namespace detail
 
+static_assert(scrypt_many_max == detail::smix_max_width);
+
+std::uint32_t scrypt_many_width() { return detail::smix_width(0); }
+
+namespace detail {
+
+bool scrypt_regions_reserve(scrypt_region* regions, scrypt_region* own, std::uint32_t count,
+                            std::uint64_t bytes, std::uint8_t** memory) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    scrypt_region_init(&own[i]);
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    memory[i] = scrypt_region_reserve(regions != nullptr ? &regions[i] : &own[i], bytes);
+    if (memory[i] == nullptr) {
+      for (std::uint32_t k = 0; k < count; ++k) {
+        scrypt_region_free(&own[k]);
+      }
+      return false;
+    }
+  }
+  return true;
+}
+
+void scrypt_regions_release(scrypt_region* regions, scrypt_region* own, std::uint32_t count,
+                            std::uint64_t bytes) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    scrypt_region_wipe(regions != nullptr ? &regions[i] : &own[i], bytes);
+    scrypt_region_free(&own[i]);
+  }
+}
+
+}  // namespace detail
+
 std::int32_t scrypt_derive(scrypt_region* region, const std::uint8_t* password,
                            std::uint32_t password_length, const std::uint8_t* salt,
                            std::uint32_t salt_length, std::uint64_t n, std::uint32_t r,
                            std::uint32_t p, std::uint8_t* out, std::uint32_t out_length) {
+  const scrypt_input input{password, password_length, salt, salt_length};
+  return scrypt_derive_many(region, &input, 1, n, r, p, out, out_length);
+}
+
+std::int32_t scrypt_derive_many(scrypt_region* regions, const scrypt_input* inputs,
+                                std::uint32_t count, std::uint64_t n, std::uint32_t r,
+                                std::uint32_t p, std::uint8_t* out, std::uint32_t out_length) {
   // RFC 7914 section 6: N a power of 2 above 1, r p below 2^30; and the
   // limits, checked in an order whose products cannot overflow.
-  if (n < 2 || (n & (n - 1)) != 0U || r == 0 || p == 0 || out_length == 0 ||
-      std::uint64_t{r} * p >= (std::uint64_t{1} << 30) ||
+  if (count == 0 || count > scrypt_many_max || n < 2 || (n & (n - 1)) != 0U || r == 0 || p == 0 ||
+      out_length == 0 || std::uint64_t{r} * p >= (std::uint64_t{1} << 30) ||
       n > scrypt_max_memory / 128 / (std::uint64_t{r} * p) || n * r * p > scrypt_max_work) {
     return -1;
   }
@@ -96,36 +136,37 @@ std::int32_t scrypt_derive(scrypt_region* region, const std::uint8_t* password,
   const std::uint64_t xy_size = std::uint64_t{256} * r;
   const std::uint64_t total = b_size + v_size + xy_size;
 
-  scrypt_region own;
-  scrypt_region_init(&own);
-  scrypt_region* area = region != nullptr ? region : &own;
-  std::uint8_t* m = detail::scrypt_region_reserve(area, total);
-  if (m == nullptr) {
+  scrypt_region own[scrypt_many_max];
+  std::uint8_t* m[scrypt_many_max];
+  if (!detail::scrypt_regions_reserve(regions, own, count, total, m)) {
     return -1;
   }
-  std::uint8_t* b = m;
-  // 1. B = PBKDF2-HMAC-SHA256(P, S, 1, p * 128 r).
-  static_cast<void>(pbkdf2_hmac_sha256(password, password_length, salt, salt_length, 1, b,
-                                       static_cast<std::uint32_t>(b_size)));
-  // 2. B_i = scryptROMix(r, B_i, N) for each i.
-  const detail::smix_job job{b,
-                             reinterpret_cast<std::uint32_t*>(m + b_size),
-                             reinterpret_cast<std::uint32_t*>(m + b_size + v_size),
-                             nullptr,
-                             nullptr,
-                             static_cast<std::uint32_t>(n),
-                             r,
-                             p,
-                             0,
-                             0};
-  detail::smix_run(&job);
-  // 3. DK = PBKDF2-HMAC-SHA256(P, B, 1, dkLen).
-  static_cast<void>(pbkdf2_hmac_sha256(password, password_length, b,
-                                       static_cast<std::uint32_t>(b_size), 1, out, out_length));
-  detail::scrypt_region_wipe(area, total);
-  if (area == &own) {
-    scrypt_region_free(&own);
+  detail::smix_job jobs[scrypt_many_max]{};
+  for (std::uint32_t i = 0; i < count; ++i) {
+    // 1. B = PBKDF2-HMAC-SHA256(P, S, 1, p * 128 r).
+    static_cast<void>(pbkdf2_hmac_sha256(inputs[i].password, inputs[i].password_length,
+                                         inputs[i].salt, inputs[i].salt_length, 1, m[i],
+                                         static_cast<std::uint32_t>(b_size)));
+    jobs[i] = {m[i],
+               reinterpret_cast<std::uint32_t*>(m[i] + b_size),
+               reinterpret_cast<std::uint32_t*>(m[i] + b_size + v_size),
+               nullptr,
+               nullptr,
+               static_cast<std::uint32_t>(n),
+               r,
+               p,
+               0,
+               0};
   }
+  // 2. B_i = scryptROMix(r, B_i, N) for each i.
+  detail::smix_run_many(jobs, count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    // 3. DK = PBKDF2-HMAC-SHA256(P, B, 1, dkLen).
+    static_cast<void>(pbkdf2_hmac_sha256(inputs[i].password, inputs[i].password_length, m[i],
+                                         static_cast<std::uint32_t>(b_size), 1,
+                                         out + std::uint64_t{i} * out_length, out_length));
+  }
+  detail::scrypt_regions_release(regions, own, count, total);
   return 0;
 }
 

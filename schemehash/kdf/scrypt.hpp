@@ -38,6 +38,26 @@ void scrypt_region_init(scrypt_region* region);
 // Unmaps the area (its contents are already wiped) and leaves it empty.
 void scrypt_region_free(scrypt_region* region);
 
+// One value of the calls that derive several at once.
+struct scrypt_input {
+  const std::uint8_t* password;  // may be null when its length is 0
+  std::uint32_t password_length;
+  const std::uint8_t* salt;  // may be null when its length is 0
+  std::uint32_t salt_length;
+};
+
+// The most values one call of scrypt_derive_many or yescrypt_derive_many
+// takes.
+inline constexpr std::uint32_t scrypt_many_max = 8;
+
+// How many values of scrypt this machine computes side by side on one core
+// (1 to scrypt_many_max): the count worth handing to one call of
+// scrypt_derive_many, whose values then take little more than the time of
+// one. Independent values have no order between their steps, so one value's
+// chain of steps runs in the gaps of another's and in the other lanes of
+// its vectors. (yescrypt_many_width says the same for yescrypt.)
+std::uint32_t scrypt_many_width();
+
 // The `out_length` bytes of scrypt(P, S, N, r, p) into `out`, with the
 // memory of `region` (null: mapped and unmapped around this one call).
 // Returns 0; or -1 with nothing written and nothing mapped when N is not a
@@ -49,5 +69,17 @@ std::int32_t scrypt_derive(scrypt_region* region, const std::uint8_t* password,
                            std::uint32_t password_length, const std::uint8_t* salt,
                            std::uint32_t salt_length, std::uint64_t n, std::uint32_t r,
                            std::uint32_t p, std::uint8_t* out, std::uint32_t out_length);
+
+// For each i below `count` (1 to scrypt_many_max), the `out_length` bytes of
+// scrypt(inputs[i], N, r, p) at `out + i * out_length`, exactly what
+// scrypt_derive gives, value i in the memory of `regions[i]` (`regions`
+// null: each mapped and unmapped around this call), the values side by side
+// as scrypt_many_width says. Returns 0; or -1 with nothing written and
+// nothing mapped when a parameter is one scrypt_derive refuses or `count` is
+// 0 or above scrypt_many_max; or -1 with nothing written when a memory
+// cannot be mapped.
+std::int32_t scrypt_derive_many(scrypt_region* regions, const scrypt_input* inputs,
+                                std::uint32_t count, std::uint64_t n, std::uint32_t r,
+                                std::uint32_t p, std::uint8_t* out, std::uint32_t out_length);
 
 }  // namespace schemehash

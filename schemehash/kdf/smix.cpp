@@ -8,6 +8,7 @@
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/kdf/detail/smix_kernel.hpp"
 #include "schemehash/kdf/detail/smix_loops.hpp"
+#include "schemehash/kdf/scrypt.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {
@@ -60,16 +61,20 @@ void pwxform(std::uint32_t* x, pwxform_context* ctx) {
 }
 
 struct portable_ops {
-  static void blockmix_salsa8(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* save,
-                              std::uint32_t* out, std::uint32_t r) {
-    detail::scalar_blockmix_salsa8(a, b, save, out, r);
+  static constexpr std::uint32_t lanes = 1;
+
+  static void blockmix_salsa8(const detail::mix_lanes<1>& m, std::uint32_t r) {
+    detail::scalar_blockmix_salsa8(m.a[0], m.b[0], m.save[0], m.out[0], r);
   }
 
   // yescrypt's BlockMix_pwxform with 64-byte pwxform blocks: X = B_{2r-1};
   // X = pwxform(X ^ B_i), written to B_i, for each i; then Salsa20/2 on the
   // last block.
-  static void blockmix_pwxform(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* save,
-                               std::uint32_t* out, std::uint32_t r, pwxform_context* ctx) {
+  static void blockmix_pwxform(const detail::mix_lanes<1>& m, std::uint32_t r,
+                               pwxform_context* ctx) {
+    const std::uint32_t* a = m.a[0];
+    const std::uint32_t* b = m.b[0];
+    std::uint32_t* out = m.out[0];
     std::uint32_t x[16];
     std::uint32_t t[16];
     const std::uint32_t last = 2 * r - 1;
@@ -77,7 +82,7 @@ struct portable_ops {
       x[i] = a[16 * last + i] ^ (b != nullptr ? b[16 * last + i] : 0U);
     }
     for (std::uint32_t k = 0; k < 2 * r; ++k) {
-      scalar_combine(t, a, b, save, k);
+      scalar_combine(t, a, b, m.save[0], k);
       for (std::uint32_t i = 0; i < 16; ++i) {
         x[i] ^= t[i];
       }
@@ -96,48 +101,94 @@ struct portable_ops {
 
 namespace detail {
 
-void smix_portable(const smix_job* job) { smix_loops<portable_ops>::run(job); }
+void smix_portable(const smix_job* jobs, std::uint32_t count) {
+  smix_run_lanes<portable_ops>(jobs, count);
+}
 
 }  // namespace detail
 
 namespace {
 
-using smix_fn = void (*)(const detail::smix_job*);
+using smix_fn = void (*)(const detail::smix_job*, std::uint32_t);
 
 constexpr detail::kernel_entry<detail::smix_kernel, smix_fn> smix_kernels[] = {
     {detail::smix_kernel::portable, detail::smix_portable, nullptr},
+#if defined(SCHEMEHASH_HAVE_SMIX_AVX512)
+    {detail::smix_kernel::avx512, detail::smix_avx512,
+     [] {
+       return detail::cpu_has({detail::cpu_feature::avx512f, detail::cpu_feature::avx512vl});
+     }},
+#endif
+#if defined(SCHEMEHASH_HAVE_SMIX_AVX2)
+    {detail::smix_kernel::avx2, detail::smix_avx2,
+     [] { return detail::cpu_has({detail::cpu_feature::avx2}); }},
+#endif
 #if defined(SCHEMEHASH_HAVE_SMIX_SSE2)
     {detail::smix_kernel::sse2, detail::smix_sse2,
      [] { return detail::cpu_has({detail::cpu_feature::sse2}); }},
 #endif
 };
 
-// A small read-write job (N = 8, r = 1, t = 1, p = 2: the S-boxes, both
-// SMix loops, both BlockMix functions, the lanes' split of V) from fixed
-// bytes: the folded result must be the one the portable kernel gives, which
-// the published yescrypt and scrypt vectors check.
+// The known answer: small jobs from bytes of their own, run together, so
+// that a kernel's widest groups of values side by side and its one value at
+// a time both run: nine classic ones (N = 8, r = 1, p = 2: each block of B
+// through its own SMix) and five read-write ones (N = 8, r = 1, t = 1,
+// p = 2: the S-boxes, both SMix loops, both BlockMix functions, the lanes'
+// split of V). The folded results must be the ones the portable kernel
+// gives, which the published yescrypt and scrypt vectors check. The memory,
+// 142 KiB, is mapped rather than taken from the stack of whichever thread
+// makes the choice; a kernel is not chosen when it cannot be mapped.
+constexpr std::uint32_t known_classic = detail::smix_max_width + 1;
+constexpr std::uint32_t known_rw = 5;
+
+struct known_memory {
+  std::uint32_t v[known_classic + known_rw][32 * 8];
+  std::uint32_t xy[known_classic + known_rw][64];
+  std::uint32_t s[known_rw][2 * detail::pwxform_lane_words];
+  std::uint8_t b[known_classic + known_rw][256];
+  std::uint8_t key[known_rw][32];
+};
+
 bool smix_known_answer(smix_fn kernel) {
-  alignas(64) std::uint32_t v[32 * 8];
-  alignas(64) std::uint32_t xy[64];
-  alignas(64) std::uint32_t s[2 * detail::pwxform_lane_words];
-  std::uint8_t b[256];
-  std::uint8_t key[32];
-  for (std::uint32_t i = 0; i < sizeof b; ++i) {
-    b[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  scrypt_region region;
+  scrypt_region_init(&region);
+  std::uint8_t* m = detail::scrypt_region_reserve(&region, sizeof(known_memory));
+  if (m == nullptr) {
+    return false;
   }
-  for (std::uint32_t i = 0; i < sizeof key; ++i) {
-    key[i] = static_cast<std::uint8_t>(0xa5 ^ i);
+  auto* k = reinterpret_cast<known_memory*>(m);
+  detail::smix_job jobs[known_classic + known_rw];
+  for (std::uint32_t j = 0; j < known_classic + known_rw; ++j) {
+    for (std::uint32_t i = 0; i < sizeof k->b[j]; ++i) {
+      k->b[j][i] = static_cast<std::uint8_t>(i * 7 + 3 + j * 29);
+    }
+    if (j < known_classic) {
+      jobs[j] = {k->b[j], k->v[j], k->xy[j], nullptr, nullptr, 8, 1, 2, 0, 0};
+      continue;
+    }
+    const std::uint32_t w = j - known_classic;
+    for (std::uint32_t i = 0; i < sizeof k->key[w]; ++i) {
+      k->key[w][i] = static_cast<std::uint8_t>(0xa5 ^ i ^ (j << 3));
+    }
+    jobs[j] = {k->b[j], k->v[j], k->xy[j], k->s[w], k->key[w],
+               8,       1,       2,        1,       detail::yescrypt_flag_rw_defaults};
   }
-  const detail::smix_job job{b, v, xy, s, key, 8, 1, 2, 1, detail::yescrypt_flag_rw_defaults};
-  kernel(&job);
+  kernel(jobs, known_classic);
+  kernel(jobs + known_classic, known_rw);
   std::uint32_t fold = 0;
-  for (std::uint32_t i = 0; i < sizeof b; i += 4) {
-    fold = rotl32(fold, 5) ^ detail::load32_le(b + i);
+  for (std::uint32_t j = 0; j < known_classic + known_rw; ++j) {
+    for (std::uint32_t i = 0; i < sizeof k->b[j]; i += 4) {
+      fold = rotl32(fold, 5) ^ detail::load32_le(k->b[j] + i);
+    }
   }
-  for (std::uint32_t i = 0; i < sizeof key; i += 4) {
-    fold = rotl32(fold, 5) ^ detail::load32_le(key + i);
+  for (std::uint32_t w = 0; w < known_rw; ++w) {
+    for (std::uint32_t i = 0; i < sizeof k->key[w]; i += 4) {
+      fold = rotl32(fold, 5) ^ detail::load32_le(k->key[w] + i);
+    }
   }
-  return fold == 0x25672868U;
+  detail::scrypt_region_wipe(&region, sizeof(known_memory));
+  scrypt_region_free(&region);
+  return fold == 0xb874a33dU;
 }
 
 constinit detail::kernel_dispatch smix_dispatch{smix_kernels, smix_known_answer};
@@ -146,7 +197,30 @@ constinit detail::kernel_dispatch smix_dispatch{smix_kernels, smix_known_answer}
 
 namespace detail {
 
-void smix_run(const smix_job* job) { smix_dispatch.kernel()(job); }
+void smix_run(const smix_job* job) { smix_dispatch.kernel()(job, 1); }
+
+void smix_run_many(const smix_job* jobs, std::uint32_t count) {
+  smix_dispatch.kernel()(jobs, count);
+}
+
+std::uint32_t smix_width(std::uint32_t flags) {
+  smix_widths w = smix_portable_widths;
+  switch (smix_dispatch.active()) {
+    case smix_kernel::sse2:
+      w = smix_sse2_widths;
+      break;
+    case smix_kernel::avx2:
+      w = smix_avx2_widths;
+      break;
+    case smix_kernel::avx512:
+      w = smix_avx512_widths;
+      break;
+    case smix_kernel::automatic:
+    case smix_kernel::portable:
+      break;
+  }
+  return (flags & yescrypt_flag_rw) != 0U ? w.rw : w.salsa;
+}
 
 bool smix_kernel_available(smix_kernel kernel) { return smix_dispatch.available(kernel); }
 

@@ -44,4 +44,20 @@ std::int32_t yescrypt_derive(scrypt_region* region, const yescrypt_params* param
                              const std::uint8_t* salt, std::uint32_t salt_length, std::uint8_t* out,
                              std::uint32_t out_length);
 
+// How many values of `flavor` this machine computes side by side on one
+// core (1 to scrypt_many_max), as scrypt_many_width says for scrypt.
+std::uint32_t yescrypt_many_width(yescrypt_flavor flavor);
+
+// For each i below `count` (1 to scrypt_many_max), the `out_length` bytes of
+// yescrypt for inputs[i] under `params` at `out + i * out_length`, exactly
+// what yescrypt_derive gives, value i in the memory of `regions[i]`
+// (`regions` null: each mapped and unmapped around this call), the values
+// side by side as yescrypt_many_width says. Returns 0; or -1 with nothing
+// written and nothing mapped when yescrypt_derive would refuse the
+// parameters or `count` is 0 or above scrypt_many_max; or -1 with nothing
+// written when a memory cannot be mapped.
+std::int32_t yescrypt_derive_many(scrypt_region* regions, const yescrypt_params* params,
+                                  const scrypt_input* inputs, std::uint32_t count,
+                                  std::uint8_t* out, std::uint32_t out_length);
+
 }  // namespace schemehash

@@ -10,9 +10,9 @@
 // lanes of two 64-bit halves each; that order is part of yescrypt's
 // definition, so every kernel keeps it.
 //
-// The portable kernel exists on every target; the SSE2 kernel where the
-// build defines SCHEMEHASH_HAVE_SMIX_SSE2 and the CPU has SSE2. The choice
-// follows dispatch.hpp.
+// The portable kernel exists on every target; each x86 kernel where the
+// build defines its SCHEMEHASH_HAVE_SMIX_ macro and the CPU has its
+// instructions. The choice follows dispatch.hpp.
 
 #include <cstdint>
 
@@ -61,14 +61,36 @@ std::uint8_t* scrypt_region_reserve(scrypt_region* region, std::uint64_t bytes);
 // Wipes the first `bytes` bytes of the region's memory.
 void scrypt_region_wipe(scrypt_region* region, std::uint64_t bytes);
 
+// The first `bytes` bytes of each of `count` regions into `memory`: those of
+// `regions` or, when it is null, of `own` (initialised here). False, with
+// every region of `own` unmapped, when a mapping fails.
+bool scrypt_regions_reserve(scrypt_region* regions, scrypt_region* own, std::uint32_t count,
+                            std::uint64_t bytes, std::uint8_t** memory);
+
+// Wipes the first `bytes` bytes of each region that scrypt_regions_reserve
+// gave, and unmaps those of `own`.
+void scrypt_regions_release(scrypt_region* regions, scrypt_region* own, std::uint32_t count,
+                            std::uint64_t bytes);
+
 enum class smix_kernel : std::uint32_t {
   automatic,  // the fastest kernel this CPU can run
   portable,   // plain C++, every target
-  sse2,       // x86 SSE2
+  sse2,       // x86 SSE2: values side by side in groups of 128-bit vectors
+  avx2,       // x86 AVX2: Salsa20/8 of two values in each 256-bit vector
+  avx512,     // x86 AVX-512 (F and VL): four in each 512-bit vector, rotations in one step
 };
 
 // Runs `job` on the kernel in use.
 void smix_run(const smix_job* job);
+
+// Runs the `count` jobs on the kernel in use, as many side by side as it
+// takes (smix_width), each with the result smix_run gives it. Every job has
+// the same n, r, p, t and flags and memory of its own.
+void smix_run_many(const smix_job* jobs, std::uint32_t count);
+
+// How many jobs with these flags the kernel in use runs side by side: the
+// number of values worth computing at once on one core.
+std::uint32_t smix_width(std::uint32_t flags);
 
 // Whether this build and this CPU can run `kernel`; automatic always can.
 bool smix_kernel_available(smix_kernel kernel);
@@ -81,8 +103,27 @@ bool smix_force_kernel(smix_kernel kernel);
 // The kernel that SMix runs on now (never automatic).
 smix_kernel smix_active_kernel();
 
-// The kernels; the SSE2 one is defined only where the build compiles it.
-void smix_portable(const smix_job* job);
-void smix_sse2(const smix_job* job);
+// The kernels, each over `count` jobs as smix_run_many; the x86 ones are
+// defined only where the build compiles them.
+void smix_portable(const smix_job* jobs, std::uint32_t count);
+void smix_sse2(const smix_job* jobs, std::uint32_t count);
+void smix_avx2(const smix_job* jobs, std::uint32_t count);
+void smix_avx512(const smix_job* jobs, std::uint32_t count);
+
+// How many jobs each kernel runs side by side at most: for BlockMix with
+// Salsa20/8 (classic scrypt and the write-once mode) and for the read-write
+// mode, whose pwxform is bound by its S-box lookups rather than its
+// arithmetic and whose values, each its S-boxes and V, share the caches.
+struct smix_widths {
+  std::uint32_t salsa;
+  std::uint32_t rw;
+};
+inline constexpr smix_widths smix_portable_widths = {1, 1};
+inline constexpr smix_widths smix_sse2_widths = {4, 2};
+inline constexpr smix_widths smix_avx2_widths = {8, 2};
+inline constexpr smix_widths smix_avx512_widths = {8, 4};
+
+// The most jobs any kernel runs side by side.
+inline constexpr std::uint32_t smix_max_width = 8;
 
 }  // namespace schemehash::detail

@@ -3,22 +3,25 @@
 // Internal to the SMix kernels (smix_kernel.hpp): yescrypt's SMix, SMix1 and
 // SMix2 written once over a kernel's two block functions, so that every
 // kernel runs the same loops. Each kernel's source includes this header and
-// instantiates smix_all with its own operations:
+// instantiates smix_loops with its own operations, which compute `lanes`
+// independent values side by side (the jobs of smix_run_many, which share
+// every parameter and so every branch and loop count; only the blocks that
+// Integerify picks differ):
 //
 //   struct ops {
-//     // out = BlockMix_salsa20/8(a ^ b), RFC 7914 section 4
-//     static void blockmix_salsa8(const std::uint32_t* a, const std::uint32_t* b,
-//                                 std::uint32_t* save, std::uint32_t* out, std::uint32_t r);
-//     // out = BlockMix_pwxform(a ^ b), yescrypt's pwxform rounds and Salsa20/2
-//     static void blockmix_pwxform(const std::uint32_t* a, const std::uint32_t* b,
-//                                  std::uint32_t* save, std::uint32_t* out, std::uint32_t r,
+//     static constexpr std::uint32_t lanes = L;
+//     // for each lane l: out[l] = BlockMix_salsa20/8(a[l] ^ b[l]), RFC 7914 section 4
+//     static void blockmix_salsa8(const mix_lanes<L>& m, std::uint32_t r);
+//     // for each lane l: out[l] = BlockMix_pwxform(a[l] ^ b[l]) with ctx[l],
+//     // yescrypt's pwxform rounds and Salsa20/2
+//     static void blockmix_pwxform(const mix_lanes<L>& m, std::uint32_t r,
 //                                  pwxform_context* ctx);
 //   };
 //
-// `b` may be null (nothing is XORed in); where `save` is not null, a ^ b is
-// also written there, block by block after that block of `b` was read, so
-// `save` may be `b`. `out` is neither `a` nor `b`. Blocks are in the held
-// order of smix_kernel.hpp.
+// `b` is null in every lane or in none (nothing is XORed in); where `save`
+// is not null (in every lane or in none), a ^ b is also written there, block
+// by block after that block of `b` was read, so `save` may be `b`. `out` is
+// neither `a` nor `b`. Blocks are in the held order of smix_kernel.hpp.
 //
 // Everything here has internal linkage: each kernel's file is compiled with
 // its own instruction-set flags, and no copy may stand in for another.
@@ -179,62 +182,100 @@ inline void scalar_blockmix_salsa8(const std::uint32_t* a, const std::uint32_t* 
   mem_zero(t, sizeof t);
 }
 
+// The blocks of one BlockMix call in each of L lanes.
+template <std::uint32_t L>
+struct mix_lanes {
+  const std::uint32_t* a[L];
+  const std::uint32_t* b[L];
+  std::uint32_t* save[L];
+  std::uint32_t* out[L];
+};
+
 template <class Ops>
 struct smix_loops {
-  static void blockmix(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* save,
-                       std::uint32_t* out, std::uint32_t r, pwxform_context* ctx) {
+  static constexpr std::uint32_t lanes = Ops::lanes;
+  using mix = mix_lanes<lanes>;
+
+  static void blockmix(const mix& m, std::uint32_t r, pwxform_context* ctx) {
     if (ctx != nullptr) {
-      Ops::blockmix_pwxform(a, b, save, out, r, ctx);
+      Ops::blockmix_pwxform(m, r, ctx);
     } else {
-      Ops::blockmix_salsa8(a, b, save, out, r);
+      Ops::blockmix_salsa8(m, r);
     }
   }
 
   // SMix1: V_i = X, then X = H(X), in the read-write mode X ^ V_j before H
   // for j = Wrap(Integerify(X), i) from i = 2 on. The blocks of V are
   // written in place, each from the one before it; the last H goes to X.
-  static void smix1(std::uint8_t* b, std::uint32_t r, std::uint32_t n, bool rw, std::uint32_t* v,
-                    std::uint32_t* xy, pwxform_context* ctx) {
+  // Lane l works on b[l], v[l] and xy[l].
+  static void smix1(std::uint8_t* const* b, std::uint32_t r, std::uint32_t n, bool rw,
+                    std::uint32_t* const* v, std::uint32_t* const* xy, pwxform_context* ctx) {
     const std::uint32_t s = 32 * r;
-    smix_load(v, b, r);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::uint32_t* x = v + std::uint64_t{i} * s;
-      const std::uint32_t* vj = nullptr;
-      if (rw && i > 1) {
-        vj = v + std::uint64_t{smix_wrap(smix_integerify(x, r), i)} * s;
-      }
-      std::uint32_t* out = i + 1 < n ? v + std::uint64_t{i + 1} * s : xy;
-      blockmix(x, vj, nullptr, out, r, ctx);
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      smix_load(v[l], b[l], r);
     }
-    smix_store(b, xy, r);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      mix m;
+      for (std::uint32_t l = 0; l < lanes; ++l) {
+        const std::uint32_t* x = v[l] + std::uint64_t{i} * s;
+        m.a[l] = x;
+        m.b[l] =
+            rw && i > 1 ? v[l] + std::uint64_t{smix_wrap(smix_integerify(x, r), i)} * s : nullptr;
+        m.save[l] = nullptr;
+        m.out[l] = i + 1 < n ? v[l] + std::uint64_t{i + 1} * s : xy[l];
+      }
+      blockmix(m, r, ctx);
+    }
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      smix_store(b[l], xy[l], r);
+    }
   }
 
   // SMix2: `loops` times X = H(X ^ V_j), j = Integerify(X) mod N, and in
   // the read-write mode V_j = X ^ V_j as well.
-  static void smix2(std::uint8_t* b, std::uint32_t r, std::uint32_t n, std::uint64_t loops, bool rw,
-                    std::uint32_t* v, std::uint32_t* xy, pwxform_context* ctx) {
+  static void smix2(std::uint8_t* const* b, std::uint32_t r, std::uint32_t n, std::uint64_t loops,
+                    bool rw, std::uint32_t* const* v, std::uint32_t* const* xy,
+                    pwxform_context* ctx) {
     const std::uint32_t s = 32 * r;
-    std::uint32_t* x = xy;
-    std::uint32_t* y = xy + s;
-    smix_load(x, b, r);
-    for (std::uint64_t i = 0; i < loops; ++i) {
-      std::uint32_t* vj = v + std::uint64_t{smix_integerify(x, r) & (n - 1)} * s;
-      blockmix(x, vj, rw ? vj : nullptr, y, r, ctx);
-      std::uint32_t* t = x;
-      x = y;
-      y = t;
+    std::uint32_t* x[lanes];
+    std::uint32_t* y[lanes];
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      x[l] = xy[l];
+      y[l] = xy[l] + s;
+      smix_load(x[l], b[l], r);
     }
-    smix_store(b, x, r);
+    for (std::uint64_t i = 0; i < loops; ++i) {
+      mix m;
+      for (std::uint32_t l = 0; l < lanes; ++l) {
+        std::uint32_t* vj = v[l] + std::uint64_t{smix_integerify(x[l], r) & (n - 1)} * s;
+        m.a[l] = x[l];
+        m.b[l] = vj;
+        m.save[l] = rw ? vj : nullptr;
+        m.out[l] = y[l];
+      }
+      blockmix(m, r, ctx);
+      for (std::uint32_t l = 0; l < lanes; ++l) {
+        std::uint32_t* t = x[l];
+        x[l] = y[l];
+        y[l] = t;
+      }
+    }
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      smix_store(b[l], x[l], r);
+    }
   }
 
   // yescrypt's SMix over p blocks of B sharing V (p is 1 outside the
-  // read-write mode): the loop counts from N, p and t, then for each block
-  // its S-boxes, SMix1 and the read-write SMix2 over its own part of V, and
-  // for each block the rest of SMix2 over all of V, reading V only.
-  static void smix(std::uint8_t* b, std::uint32_t n, std::uint32_t p, const smix_job* job) {
-    const std::uint32_t r = job->r;
-    const std::uint32_t t = job->t;
-    const bool rw = (job->flags & yescrypt_flag_rw) != 0U;
+  // read-write mode), in each lane: the loop counts from N, p and t, then
+  // for each block its S-boxes, SMix1 and the read-write SMix2 over its own
+  // part of V, and for each block the rest of SMix2 over all of V, reading V
+  // only. Lane l's B starts at b[l] (offset by `block` blocks of 128 r).
+  static void smix(const smix_job* const* jobs, std::uint32_t block, std::uint32_t n,
+                   std::uint32_t p) {
+    const smix_job& job = *jobs[0];
+    const std::uint32_t r = job.r;
+    const std::uint32_t t = job.t;
+    const bool rw = (job.flags & yescrypt_flag_rw) != 0U;
     std::uint32_t chunk = n / p;
     std::uint64_t loops_all = chunk;
     if (rw) {
@@ -257,62 +298,81 @@ struct smix_loops {
     loops_all = (loops_all + 1) & ~std::uint64_t{1};
     loops_rw = (loops_rw + 1) & ~std::uint64_t{1};
 
+    std::uint32_t* xy[lanes];
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      xy[l] = jobs[l]->xy;
+    }
     for (std::uint32_t i = 0; i < p; ++i) {
       const std::uint32_t start = i * chunk;
       const std::uint32_t np = i + 1 < p ? chunk : n - start;
-      std::uint8_t* bi = b + std::uint64_t{128} * r * i;
-      std::uint32_t* vi = job->v + std::uint64_t{32} * r * start;
-      pwxform_context ctx;
+      std::uint8_t* bi[lanes];
+      std::uint32_t* vi[lanes];
+      std::uint32_t* si[lanes];
+      pwxform_context ctx[lanes];
+      for (std::uint32_t l = 0; l < lanes; ++l) {
+        bi[l] = jobs[l]->b + std::uint64_t{128} * r * (block + i);
+        vi[l] = jobs[l]->v + std::uint64_t{32} * r * start;
+        si[l] = rw ? jobs[l]->s + std::uint64_t{pwxform_lane_words} * i : nullptr;
+      }
       pwxform_context* c = nullptr;
       if (rw) {
-        std::uint32_t* si = job->s + std::uint64_t{pwxform_lane_words} * i;
         // The S-boxes: SMix1 with r = 1 over 96 blocks of 128 bytes, no
         // flags; S2 is the first third, S1 the second, S0 the last.
-        smix1(bi, 1, pwxform_sbox_words / 32, false, si, job->xy, nullptr);
-        c = &ctx;
-        c->s2 = si;
-        c->s1 = si + pwxform_sbox_words / 3;
-        c->s0 = si + pwxform_sbox_words / 3 * 2;
-        c->w = 0;
-        if (i == 0) {
-          // The key of the final PBKDF2: HMAC-SHA-256 keyed with the last
-          // 64 bytes of B_0, over itself.
-          std::uint8_t mac[hmac_sha256_length];
-          hmac_sha256(bi + 128 * r - 64, 64, job->prehash, 32, mac);
-          mem_copy(job->prehash, 32, mac);
-          mem_zero(mac, sizeof mac);
+        smix1(bi, 1, pwxform_sbox_words / 32, false, si, xy, nullptr);
+        c = ctx;
+        for (std::uint32_t l = 0; l < lanes; ++l) {
+          ctx[l].s2 = si[l];
+          ctx[l].s1 = si[l] + pwxform_sbox_words / 3;
+          ctx[l].s0 = si[l] + pwxform_sbox_words / 3 * 2;
+          ctx[l].w = 0;
+          if (i == 0) {
+            // The key of the final PBKDF2: HMAC-SHA-256 keyed with the
+            // last 64 bytes of B_0, over itself.
+            std::uint8_t mac[hmac_sha256_length];
+            hmac_sha256(bi[l] + 128 * r - 64, 64, jobs[l]->prehash, 32, mac);
+            mem_copy(jobs[l]->prehash, 32, mac);
+            mem_zero(mac, sizeof mac);
+          }
         }
       }
-      smix1(bi, r, np, rw, vi, job->xy, c);
-      smix2(bi, r, smix_p2floor(np), loops_rw, rw, vi, job->xy, c);
+      smix1(bi, r, np, rw, vi, xy, c);
+      smix2(bi, r, smix_p2floor(np), loops_rw, rw, vi, xy, c);
       if (rw) {
-        keep_context(c, job->s + std::uint64_t{pwxform_lane_words} * i);
+        for (std::uint32_t l = 0; l < lanes; ++l) {
+          keep_context(&ctx[l], si[l]);
+        }
       }
     }
     if (loops_all > loops_rw) {
       for (std::uint32_t i = 0; i < p; ++i) {
-        std::uint8_t* bi = b + std::uint64_t{128} * r * i;
-        pwxform_context ctx;
-        pwxform_context* c = nullptr;
-        if (rw) {
-          c = &ctx;
-          take_context(c, job->s + std::uint64_t{pwxform_lane_words} * i);
+        std::uint8_t* bi[lanes];
+        std::uint32_t* v[lanes];
+        pwxform_context ctx[lanes];
+        pwxform_context* c = rw ? ctx : nullptr;
+        for (std::uint32_t l = 0; l < lanes; ++l) {
+          bi[l] = jobs[l]->b + std::uint64_t{128} * r * (block + i);
+          v[l] = jobs[l]->v;
+          if (rw) {
+            take_context(&ctx[l], jobs[l]->s + std::uint64_t{pwxform_lane_words} * i);
+          }
         }
-        smix2(bi, r, n, loops_all - loops_rw, false, job->v, job->xy, c);
+        smix2(bi, r, n, loops_all - loops_rw, false, v, xy, c);
       }
     }
   }
 
-  // The whole job, as yescrypt_kdf_body runs it: in the read-write mode one
-  // SMix over all p blocks; otherwise each block through SMix of its own,
-  // one after the other over the same V.
-  static void run(const smix_job* job) {
-    if ((job->flags & yescrypt_flag_rw) != 0U) {
-      smix(job->b, job->n, job->p, job);
+  // `lanes` jobs with the same parameters, side by side, each as
+  // yescrypt_kdf_body runs it: in the read-write mode one SMix over all p
+  // blocks; otherwise each block through SMix of its own, one after the
+  // other over the same V.
+  static void run(const smix_job* const* jobs) {
+    const smix_job& job = *jobs[0];
+    if ((job.flags & yescrypt_flag_rw) != 0U) {
+      smix(jobs, 0, job.n, job.p);
       return;
     }
-    for (std::uint32_t i = 0; i < job->p; ++i) {
-      smix(job->b + std::uint64_t{128} * job->r * i, job->n, 1, job);
+    for (std::uint32_t i = 0; i < job.p; ++i) {
+      smix(jobs, i, job.n, 1);
     }
   }
 
@@ -334,6 +394,36 @@ struct smix_loops {
     c->w = tail[3];
   }
 };
+
+// As many groups of Ops::lanes jobs from `jobs[*next]` on as `count` holds,
+// each side by side; `*next` is moved past them.
+template <class Ops>
+void smix_run_groups(const smix_job* jobs, std::uint32_t count, std::uint32_t* next) {
+  for (; count - *next >= Ops::lanes; *next += Ops::lanes) {
+    const smix_job* group[Ops::lanes];
+    for (std::uint32_t l = 0; l < Ops::lanes; ++l) {
+      group[l] = &jobs[*next + l];
+    }
+    smix_loops<Ops>::run(group);
+  }
+}
+
+// The jobs of smix_run_many on a kernel's operations, widest first: as many
+// groups of the first's lanes as there are, then of the next's, down to the
+// last, which takes one value at a time.
+template <class... Ops>
+constexpr std::uint32_t smix_last_lanes() {
+  std::uint32_t lanes = 0;
+  ((lanes = Ops::lanes), ...);
+  return lanes;
+}
+
+template <class... Ops>
+void smix_run_lanes(const smix_job* jobs, std::uint32_t count) {
+  static_assert(smix_last_lanes<Ops...>() == 1, "the last operations take one value");
+  std::uint32_t next = 0;
+  (smix_run_groups<Ops>(jobs, count, &next), ...);
+}
 
 }  // namespace
 

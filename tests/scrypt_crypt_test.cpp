@@ -281,6 +281,48 @@ TEST(ScryptCrypt, PasswordsEachFormCarries) {
   EXPECT_EQ(check("pw", "$7$06..../....salt"), -1) << "a setting is no value";
 }
 
+// Several values at once, "$7$" and passlib's form of one N, r and p side
+// by side with their own salts and passwords: each what making it alone
+// gives (which the known values check); a value of other parameters or a
+// password "$7$" cannot carry refuses them all, every buffer the empty text.
+TEST(ScryptCrypt, MakeManyGivesEachValueOrNone) {
+  const char* settings[3] = {"$7$4/..../....salt", "$scrypt$ln=6,r=1,p=1$c2FsdA",
+                             "$7$4/..../....other"};
+  const std::string pw[3] = {"pw", std::string("p\xffw", 3), ""};
+  const std::uint8_t* passwords[3] = {bytes(pw[0]), bytes(pw[1]), bytes(pw[2])};
+  const std::uint32_t lengths[3] = {size32(pw[0]), size32(pw[1]), size32(pw[2])};
+  char out[3][128];
+  char* outs[3] = {out[0], out[1], out[2]};
+  std::memset(out, '#', sizeof out);
+  ASSERT_EQ(schemehash::scrypt_crypt_make_many(nullptr, passwords, lengths, settings, 3, outs,
+                                               sizeof out[0]),
+            0);
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(settings[i]);
+    EXPECT_EQ(std::string(out[i]), make(pw[i], settings[i]));
+  }
+
+  const char* other[2] = {"$7$4/..../....salt", "$7$5/..../....salt"};
+  std::memset(out, '#', sizeof out);
+  EXPECT_EQ(schemehash::scrypt_crypt_make_many(nullptr, passwords, lengths, other, 2, outs,
+                                               sizeof out[0]),
+            -1);
+  const std::string nul("p\0w", 3);
+  const std::uint8_t* with_nul[2] = {bytes(pw[0]), bytes(nul)};
+  const std::uint32_t nul_lengths[2] = {2, 3};
+  const char* seven_then_passlib[2] = {settings[0], settings[1]};
+  const char* passlib_then_seven[2] = {settings[1], settings[0]};
+  EXPECT_EQ(schemehash::scrypt_crypt_make_many(nullptr, with_nul, nul_lengths, seven_then_passlib,
+                                               2, outs, sizeof out[0]),
+            0)
+      << "passlib's form carries a NUL";
+  EXPECT_EQ(schemehash::scrypt_crypt_make_many(nullptr, with_nul, nul_lengths, passlib_then_seven,
+                                               2, outs, sizeof out[0]),
+            -1);
+  EXPECT_EQ(out[0][0], '\0');
+  EXPECT_EQ(out[1][0], '\0');
+}
+
 TEST(ScryptCrypt, MakeHonoursTheCapacity) {
   const std::string setting = "$7$06..../....salt";
   const std::string full = make("pw", setting);

@@ -20,9 +20,11 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "schemehash/crypt/scrypt_crypt.hpp"
 #include "schemehash/crypt/yescrypt.hpp"
+#include "schemehash/kdf/detail/smix_kernel.hpp"
 #include "test_bytes.hpp"
 
 namespace {
@@ -237,6 +239,78 @@ TEST(YescryptDifferential, SevenSettings) {
     }
     agree(rng, random_password(rng), setting);
   }
+}
+
+// The text of `setting` up to its salt: the parameters and their `$`.
+std::string params_of(const std::string& setting) {
+  if (setting.compare(0, 3, "$7$") == 0) return setting.substr(0, 14);
+  return setting.substr(0, setting.find('$', setting[1] == 'g' ? 4 : 3) + 1);
+}
+
+// Several values at once: groups of 1 to scrypt_many_max values of one
+// setting's parameters (hand-written "$y$" ones, crypt_gensalt's cost 1 and
+// 5, "$7$" with small N, r and p), each value with a salt and a password of
+// its own and, for yescrypt, "$y$" and "$gy$" mixed, under every SMix
+// kernel: every value is exactly what crypt_rn gives for it.
+TEST(YescryptDifferential, ManyValuesAtOnceAgreeWithCryptRn) {
+  using schemehash::detail::smix_kernel;
+  const std::uint64_t n = cases(24);
+  announce("yescrypt and $7$, several values at once", n);
+  std::mt19937_64 rng(seed() + 3);
+  for (const smix_kernel k :
+       {smix_kernel::portable, smix_kernel::sse2, smix_kernel::avx2, smix_kernel::avx512}) {
+    if (!schemehash::detail::smix_force_kernel(k)) continue;
+    SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(k)));
+    for (std::uint64_t c = 0; c < n; ++c) {
+      SCOPED_TRACE("case " + std::to_string(c));
+      const auto count = static_cast<std::uint32_t>(1 + rng() % schemehash::scrypt_many_max);
+      const std::uint64_t kind = c % 4;
+      const std::string params =
+          kind == 0   ? params_of(gensalt(c % 8 == 0 ? "$y$" : "$gy$", c % 8 == 0 ? 5 : 1,
+                                          random_bytes(rng, 16)))
+          : kind == 1 ? params_of(hand_setting(rng))
+          : kind == 2 ? params_of(hand_setting(rng))
+                      : std::string("$7$") + alphabet[2 + rng() % 8] + alphabet[1 + rng() % 8] +
+                            "...." + alphabet[1 + rng() % 3] + "....";
+      const bool seven = kind == 3;
+      std::vector<std::string> settings;
+      std::vector<std::string> pws;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        std::string setting = params;
+        if (!seven && rng() % 2 == 0) {
+          // The other variant, with the same parameters.
+          setting = setting[1] == 'g' ? "$y$" + setting.substr(4) : "$gy$" + setting.substr(3);
+        }
+        settings.push_back(setting + salt_text(rng, static_cast<std::size_t>(rng() % 33)));
+        pws.push_back(random_password(rng));
+      }
+      std::vector<const std::uint8_t*> pw_bytes;
+      std::vector<std::uint32_t> lengths;
+      std::vector<const char*> setting_texts;
+      std::vector<std::string> outs(count, std::string(512, '\xee'));
+      std::vector<char*> out_texts;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        pw_bytes.push_back(bytes(pws[i]));
+        lengths.push_back(size32(pws[i]));
+        setting_texts.push_back(settings[i].c_str());
+        out_texts.push_back(outs[i].data());
+      }
+      SCOPED_TRACE("parameters " + params + ", " + std::to_string(count) + " values");
+      const std::int32_t made =
+          seven
+              ? schemehash::scrypt_crypt_make_many(nullptr, pw_bytes.data(), lengths.data(),
+                                                   setting_texts.data(), count, out_texts.data(),
+                                                   512)
+              : schemehash::yescrypt_make_many(nullptr, pw_bytes.data(), lengths.data(),
+                                               setting_texts.data(), count, out_texts.data(), 512);
+      ASSERT_EQ(made, 0);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE("value " + std::to_string(i) + ": " + settings[i]);
+        EXPECT_EQ(std::string(outs[i].c_str()), crypt_of(pws[i], settings[i]));
+      }
+    }
+  }
+  schemehash::detail::smix_force_kernel(smix_kernel::automatic);
 }
 
 // Settings that crypt_rn refuses; ours refuse them too (the rows of

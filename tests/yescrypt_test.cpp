@@ -176,6 +176,68 @@ TEST(Yescrypt, RegionKeptAcrossValues) {
   schemehash::scrypt_region_free(&region);
 }
 
+// Several values at once: crypt_rn's values of the default cost, "$y$" and
+// "$gy$" side by side, each with its own password and salt, into their own
+// buffers; and every refusal leaves every buffer the empty text, nothing
+// written past it.
+TEST(Yescrypt, MakeManyGivesEachValueOrNone) {
+  const std::string pw[2] = {"", ""};
+  const char* settings[2] = {crypt_rn_values[0].value, crypt_rn_values[8].value};
+  ASSERT_EQ(std::string(settings[1], 8), "$gy$j9T$");
+  const std::uint8_t* passwords[2] = {bytes(pw[0]), bytes(pw[1])};
+  const std::uint32_t lengths[2] = {0, 0};
+  char out[2][80];
+  char* outs[2] = {out[0], out[1]};
+  std::memset(out, '#', sizeof out);
+  ASSERT_EQ(schemehash::yescrypt_make_many(nullptr, passwords, lengths, settings, 2, outs, 75), 0);
+  EXPECT_STREQ(out[0], crypt_rn_values[0].value);
+  EXPECT_STREQ(out[1], crypt_rn_values[8].value);
+  EXPECT_EQ(out[1][75], '#');
+
+  const struct {
+    const char* why;
+    const char* second_setting;
+    const char* second_password;
+    std::uint32_t second_length;
+    std::uint32_t count;
+    std::uint32_t outcap;
+  } refused[] = {
+      {"other parameters", "$y$j8T$abcd", "pw", 2, 2, 80},
+      {"an unreadable setting", "$y$j9T", "pw", 2, 2, 80},
+      {"a password with a NUL", "$y$j9T$abcd", "p\0w", 3, 2, 80},
+      {"a password of 512 bytes", "$y$j9T$abcd", nullptr, 512, 2, 80},
+      {"no room for the NUL", "$y$j9T$abcd", "pw", 2, 2, 73},
+      {"no values", "$y$j9T$abcd", "pw", 2, 0, 80},
+      {"too many values", "$y$j9T$abcd", "pw", 2, schemehash::scrypt_many_max + 1, 80},
+  };
+  const std::string long_password(512, 'x');
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.why);
+    const char* many_settings[schemehash::scrypt_many_max + 1];
+    const std::uint8_t* many_passwords[schemehash::scrypt_many_max + 1];
+    std::uint32_t many_lengths[schemehash::scrypt_many_max + 1];
+    char many_out[schemehash::scrypt_many_max + 1][80];
+    char* many_outs[schemehash::scrypt_many_max + 1];
+    for (std::uint32_t i = 0; i <= schemehash::scrypt_many_max; ++i) {
+      const bool second = i == 1;
+      many_settings[i] = second ? row.second_setting : "$y$j9T$LdJMENpBABJJ3hIHjB1Bi.";
+      many_passwords[i] = bytes(
+          second ? (row.second_password != nullptr ? row.second_password : long_password.c_str())
+                 : "pw");
+      many_lengths[i] = second ? row.second_length : 2U;
+      many_outs[i] = many_out[i];
+    }
+    std::memset(many_out, '#', sizeof many_out);
+    EXPECT_EQ(schemehash::yescrypt_make_many(nullptr, many_passwords, many_lengths, many_settings,
+                                             row.count, many_outs, row.outcap),
+              -1);
+    for (std::uint32_t i = 0; i < row.count && i <= schemehash::scrypt_many_max; ++i) {
+      EXPECT_EQ(many_out[i][0], '\0');
+      EXPECT_EQ(many_out[i][1], '#');
+    }
+  }
+}
+
 // crypt_gensalt_rn("$y$", cost, bytes, 16, ...) with bytes i * 37 + 11,
 // libxcrypt 4.4.33.
 TEST(Yescrypt, SettingMakeIsCryptGensalt) {

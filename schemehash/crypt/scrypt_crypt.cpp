@@ -187,17 +187,37 @@ std::int32_t read_passlib(const char* text, scrypt_crypt_setting* s) {
   return 0;
 }
 
+// The salt's bytes of the read setting `s` of `text`: the text itself for
+// "$7$", decoded into `room` (scrypt_crypt_max_passlib_salt_length bytes)
+// for passlib.
+const std::uint8_t* salt_of(const scrypt_crypt_setting* s, const char* text, std::uint8_t* room) {
+  if (s->variant == scrypt_crypt_variant::passlib) {
+    static_cast<void>(b64_get(text + s->salt_offset, s->salt_text_length, room,
+                              scrypt_crypt_max_passlib_salt_length));
+    return room;
+  }
+  return reinterpret_cast<const std::uint8_t*>(text + s->salt_offset);
+}
+
+// The value's text for the key `hash` under the read setting `s` of `text`
+// into `out` (room for setting_room + 45); returns its length.
+std::int32_t put_value(const scrypt_crypt_setting* s, const char* text, const std::uint8_t* hash,
+                       char* out) {
+  const std::uint32_t kept = s->salt_offset + s->salt_text_length;
+  mem_copy(out, kept, text);
+  out[kept] = '$';
+  char* end = s->variant == scrypt_crypt_variant::seven
+                  ? crypt64_put_bytes(out + kept + 1, hash, scrypt_crypt_hash_length)
+                  : b64_put(out + kept + 1, hash, scrypt_crypt_hash_length);
+  return static_cast<std::int32_t>(end - out);
+}
+
 // The value's text for the password under the read setting `s` of `text`,
 // into `out` (room for setting_room + 45); returns its length, or -1.
 std::int32_t value_text(scrypt_region* region, const scrypt_crypt_setting* s, const char* text,
                         const std::uint8_t* password, std::uint32_t len, char* out) {
   std::uint8_t salt_bytes[scrypt_crypt_max_passlib_salt_length];
-  const std::uint8_t* salt = reinterpret_cast<const std::uint8_t*>(text + s->salt_offset);
-  if (s->variant == scrypt_crypt_variant::passlib) {
-    static_cast<void>(
-        b64_get(text + s->salt_offset, s->salt_text_length, salt_bytes, sizeof salt_bytes));
-    salt = salt_bytes;
-  }
+  const std::uint8_t* salt = salt_of(s, text, salt_bytes);
   std::uint8_t hash[scrypt_crypt_hash_length];
   const std::int32_t derived =
       scrypt_derive(region, password, len, salt, s->salt_length, std::uint64_t{1} << s->n_log2,
@@ -206,14 +226,9 @@ std::int32_t value_text(scrypt_region* region, const scrypt_crypt_setting* s, co
   if (derived != 0) {
     return -1;
   }
-  const std::uint32_t kept = s->salt_offset + s->salt_text_length;
-  mem_copy(out, kept, text);
-  out[kept] = '$';
-  char* end = s->variant == scrypt_crypt_variant::seven
-                  ? crypt64_put_bytes(out + kept + 1, hash, sizeof hash)
-                  : b64_put(out + kept + 1, hash, sizeof hash);
+  const std::int32_t n = put_value(s, text, hash, out);
   mem_zero(hash, sizeof hash);
-  return static_cast<std::int32_t>(end - out);
+  return n;
 }
 
 std::int32_t emit(const char* text, std::uint32_t n, char* out, std::uint32_t outcap) {
@@ -367,6 +382,52 @@ std::int32_t scrypt_crypt_region_make(scrypt_region* region, const std::uint8_t*
   const std::int32_t result = emit(text, n, out, outcap);
   mem_zero(text, sizeof text);
   return result;
+}
+
+std::int32_t scrypt_crypt_make_many(scrypt_region* regions, const std::uint8_t* const* passwords,
+                                    const std::uint32_t* lengths, const char* const* settings,
+                                    std::uint32_t count, char* const* outs, std::uint32_t outcap) {
+  if (count == 0) {
+    return -1;
+  }
+  if (count > scrypt_many_max) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      fail_text(outs[i], outcap);
+    }
+    return -1;
+  }
+  scrypt_crypt_setting s[scrypt_many_max];
+  scrypt_input inputs[scrypt_many_max];
+  // passlib's salts, decoded.
+  std::uint8_t salt_room[scrypt_many_max][scrypt_crypt_max_passlib_salt_length];
+  bool ok = true;
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    ok = scrypt_crypt_read(settings[i], &s[i]) == 0 &&
+         (s[i].variant != scrypt_crypt_variant::seven ||
+          !detail::crypt_cannot_carry(passwords[i], lengths[i])) &&
+         s[i].n_log2 == s[0].n_log2 && s[i].r == s[0].r && s[i].p == s[0].p &&
+         s[i].salt_offset + s[i].salt_text_length + 1 + hash_text_length < outcap;
+    if (ok) {
+      inputs[i] = {passwords[i], lengths[i], salt_of(&s[i], settings[i], salt_room[i]),
+                   s[i].salt_length};
+    }
+  }
+  std::uint8_t hash[scrypt_many_max][scrypt_crypt_hash_length];
+  ok = ok && scrypt_derive_many(regions, inputs, count, std::uint64_t{1} << s[0].n_log2, s[0].r,
+                                s[0].p, hash[0], scrypt_crypt_hash_length) == 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!ok) {
+      fail_text(outs[i], outcap);
+      continue;
+    }
+    char text[setting_room + 1 + hash_text_length];
+    const std::int32_t n = put_value(&s[i], settings[i], hash[i], text);
+    static_cast<void>(emit(text, static_cast<std::uint32_t>(n), outs[i], outcap));
+    mem_zero(text, sizeof text);
+  }
+  mem_zero(hash, sizeof hash);
+  mem_zero(salt_room, sizeof salt_room);
+  return ok ? 0 : -1;
 }
 
 std::int32_t scrypt_crypt_make(const std::uint8_t* password, std::uint32_t len, const char* setting,

@@ -88,6 +88,20 @@ std::int32_t emit(const char* text, std::uint32_t n, char* out, std::uint32_t ou
   return static_cast<std::int32_t>(n);
 }
 
+// gost-yescrypt's two HMACs over yescrypt's 32 bytes `hash` of the
+// password under the read setting `s`, whose text is `text`.
+void gost_finish(const yescrypt_setting* s, const char* text, const std::uint8_t* password,
+                 std::uint32_t len, std::uint8_t* hash) {
+  std::uint8_t key[streebog256_digest_length];
+  std::uint8_t inner[hmac_streebog256_length];
+  streebog256(password, len, key);
+  hmac_streebog256(key, sizeof key, reinterpret_cast<const std::uint8_t*>(text),
+                   s->prefix_length + s->salt_text_length, inner);
+  hmac_streebog256(inner, sizeof inner, hash, 32, hash);
+  mem_zero(key, sizeof key);
+  mem_zero(inner, sizeof inner);
+}
+
 // The 32 bytes of the value for the password under the read setting
 // `s`, whose text is `text`: yescrypt, and for gost-yescrypt its two HMACs.
 std::int32_t value_hash(scrypt_region* region, const yescrypt_setting* s, const char* text,
@@ -96,16 +110,24 @@ std::int32_t value_hash(scrypt_region* region, const yescrypt_setting* s, const 
     return -1;
   }
   if (s->variant == yescrypt_variant::gost) {
-    std::uint8_t key[streebog256_digest_length];
-    std::uint8_t inner[hmac_streebog256_length];
-    streebog256(password, len, key);
-    hmac_streebog256(key, sizeof key, reinterpret_cast<const std::uint8_t*>(text),
-                     s->prefix_length + s->salt_text_length, inner);
-    hmac_streebog256(inner, sizeof inner, hash, 32, hash);
-    mem_zero(key, sizeof key);
-    mem_zero(inner, sizeof inner);
+    gost_finish(s, text, password, len, hash);
   }
   return 0;
+}
+
+// A value's text: the setting up to its salt, `$` and the hash, and a NUL,
+// `n` characters before it.
+void put_value(const yescrypt_setting* s, const char* setting, const std::uint8_t* hash, char* out,
+               std::uint32_t n) {
+  const std::uint32_t kept = s->prefix_length + s->salt_text_length;
+  mem_copy(out, kept, setting);
+  out[kept] = '$';
+  crypt64_put_bytes(out + kept + 1, hash, 32);
+  out[n] = '\0';
+}
+
+bool same_params(const yescrypt_params& a, const yescrypt_params& b) {
+  return a.flavor == b.flavor && a.n == b.n && a.r == b.r && a.p == b.p && a.t == b.t;
 }
 
 }  // namespace
@@ -271,21 +293,60 @@ std::int32_t yescrypt_region_make(scrypt_region* region, const std::uint8_t* pas
     fail_text(out, outcap);
     return -1;
   }
-  const std::uint32_t kept = s.prefix_length + s.salt_text_length;
-  const std::uint32_t n = kept + 1 + yescrypt_hash_text_length;
+  const std::uint32_t n = s.prefix_length + s.salt_text_length + 1 + yescrypt_hash_text_length;
   std::uint8_t hash[32];
   if (n >= outcap || value_hash(region, &s, setting, password, len, hash) != 0) {
     fail_text(out, outcap);
     mem_zero(&s, sizeof s);
     return -1;
   }
-  mem_copy(out, kept, setting);
-  out[kept] = '$';
-  crypt64_put_bytes(out + kept + 1, hash, sizeof hash);
-  out[n] = '\0';
+  put_value(&s, setting, hash, out, n);
   mem_zero(hash, sizeof hash);
   mem_zero(&s, sizeof s);
   return static_cast<std::int32_t>(n);
+}
+
+std::int32_t yescrypt_make_many(scrypt_region* regions, const std::uint8_t* const* passwords,
+                                const std::uint32_t* lengths, const char* const* settings,
+                                std::uint32_t count, char* const* outs, std::uint32_t outcap) {
+  if (count == 0) {
+    return -1;
+  }
+  if (count > scrypt_many_max) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      fail_text(outs[i], outcap);
+    }
+    return -1;
+  }
+  yescrypt_setting s[scrypt_many_max];
+  scrypt_input inputs[scrypt_many_max];
+  std::uint32_t n[scrypt_many_max];
+  bool ok = true;
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    ok = yescrypt_read(settings[i], &s[i]) == 0 &&
+         !detail::crypt_cannot_carry(passwords[i], lengths[i]) &&
+         same_params(s[i].params, s[0].params);
+    if (ok) {
+      inputs[i] = {passwords[i], lengths[i], s[i].salt, s[i].salt_length};
+      n[i] = s[i].prefix_length + s[i].salt_text_length + 1 + yescrypt_hash_text_length;
+      ok = n[i] < outcap;
+    }
+  }
+  std::uint8_t hash[scrypt_many_max][32];
+  ok = ok && yescrypt_derive_many(regions, &s[0].params, inputs, count, hash[0], 32) == 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!ok) {
+      fail_text(outs[i], outcap);
+      continue;
+    }
+    if (s[i].variant == yescrypt_variant::gost) {
+      gost_finish(&s[i], settings[i], passwords[i], lengths[i], hash[i]);
+    }
+    put_value(&s[i], settings[i], hash[i], outs[i], n[i]);
+  }
+  mem_zero(hash, sizeof hash);
+  mem_zero(s, sizeof s);
+  return ok ? 0 : -1;
 }
 
 std::int32_t yescrypt_make(const std::uint8_t* password, std::uint32_t len, const char* setting,

@@ -109,6 +109,21 @@ std::int32_t yescrypt_region_make(scrypt_region* region, const std::uint8_t* pas
                                   std::uint32_t len, const char* setting, char* out,
                                   std::uint32_t outcap);
 
+// The values of `count` passwords (1 to scrypt_many_max) at once: password
+// i, the `lengths[i]` bytes at `passwords[i]`, under `settings[i]`, into
+// `outs[i]` (`outcap` bytes each) with a NUL, each exactly what
+// yescrypt_region_make gives it, computed side by side on one core
+// (yescrypt_many_width), value i in the memory of `regions[i]` (`regions`
+// null: mapped for this call alone). The settings' salts and variants may
+// differ; their flavor, N, r, p and t are those of the first. Returns 0, or
+// -1 with the empty text in every `outs[i]` (when `outcap` is at least 1)
+// when a setting is unreadable or of other parameters, a password is one
+// crypt(3) cannot carry, `outcap` is too small, `count` is 0 or above
+// scrypt_many_max or memory cannot be mapped.
+std::int32_t yescrypt_make_many(scrypt_region* regions, const std::uint8_t* const* passwords,
+                                const std::uint32_t* lengths, const char* const* settings,
+                                std::uint32_t count, char* const* outs, std::uint32_t outcap);
+
 // Checks `len` password bytes against a stored value: 0 when it matches, 1
 // when it does not (always for a password that crypt(3) cannot carry, and
 // for a hash whose last character has unused bits set, which is never

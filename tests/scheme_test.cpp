@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -1305,3 +1306,280 @@ TEST(SchemeMakeBatch, AllocatesNothingAndWipesTheSha1Workspace) {
 }
 
 }  // namespace
+
+// --- scheme_make_many ----------------------------------------------------
+
+namespace {
+
+using schemehash::scheme_make_many;
+using schemehash::scheme_workspace;
+
+// A scheme_workspace for one test, freed at its end.
+struct Workspace {
+  scheme_workspace w;
+  explicit Workspace(std::uint32_t lanes) { schemehash::scheme_workspace_init(&w, lanes); }
+  ~Workspace() { schemehash::scheme_workspace_free(&w); }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+};
+
+// scheme_make_many of `pw` into buffers of `cap` bytes and `guard` more, all
+// '#' first: the values made (a refused one "(refused)", holding the empty
+// text), with nothing written past any NUL; the count made in `*made`.
+std::vector<std::string> make_many_with(scheme_id id, const scheme_params& o,
+                                        const std::vector<std::string>& pw, std::uint32_t* made,
+                                        scheme_error* e, std::uint32_t cap = 0) {
+  const std::uint32_t room = cap != 0U ? cap : schemehash::scheme_value_capacity;
+  std::vector<std::vector<char>> out(pw.size(), std::vector<char>(room + guard, '#'));
+  std::vector<char*> outs;
+  std::vector<const std::uint8_t*> passwords;
+  std::vector<std::uint32_t> lengths;
+  std::vector<std::uint32_t> value_lengths(pw.size(), 0xeeeeeeeeU);
+  for (std::size_t i = 0; i < pw.size(); ++i) {
+    outs.push_back(out[i].data());
+    passwords.push_back(bytes(pw[i]));
+    lengths.push_back(u32(pw[i].size()));
+  }
+  *made = scheme_make_many(id, &o, passwords.data(), lengths.data(), u32(pw.size()), outs.data(),
+                           room, value_lengths.data(), e);
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < pw.size(); ++i) {
+    const std::size_t n = i < *made ? value_lengths[i] : 0;
+    EXPECT_EQ(out[i][n], '\0') << "value " << i;
+    EXPECT_EQ(std::string(out[i].data() + n + 1, room + guard - n - 1),
+              std::string(room + guard - n - 1, '#'))
+        << "written past value " << i;
+    values.push_back(i < *made ? std::string(out[i].data(), n) : "(refused)");
+  }
+  return values;
+}
+
+// Passwords of their own for each value, crypt(3) can carry each.
+std::vector<std::string> many_passwords(std::size_t n) {
+  std::vector<std::string> pw;
+  for (std::size_t i = 0; i < n; ++i)
+    pw.push_back(horse.substr(0, i % horse.size()) + "#" + std::to_string(i));
+  return pw;
+}
+
+}  // namespace
+
+// For the rows that compute values side by side and for some that make
+// them one at a time, in their forms, with a salt given and without a
+// workspace, with one of a single lane and with one of every lane: each
+// value is what scheme_make writes for its password, for more values than
+// one group takes (so that a group and the rest one at a time both run).
+TEST(SchemeMakeMany, EachValueIsWhatMakeWrites) {
+  const struct {
+    scheme_id id;
+    scheme_params o;
+    std::string salt;
+    const char* salt_text;
+  } cases[] = {
+      {scheme_id::yescrypt, options(scheme_form::plain, 0, 1), "", "LdJMENpBABJJ3hIHjB1Bi."},
+      {scheme_id::yescrypt, options(scheme_form::ldap, 0, 2), "", "abcd"},
+      {scheme_id::gost_yescrypt, options(scheme_form::dovecot, 0, 1), "", "PKXc3hCOSyMqdaEQ"},
+      {scheme_id::scrypt, options(scheme_form::plain, 0, 6), "", "SodiumChloride"},
+      {scheme_id::sha512_crypt, options(scheme_form::dovecot, 1000), "", "0123456789abcdef"},
+      {scheme_id::bcrypt, options(scheme_form::plain, 0, 4), salt16, nullptr},
+      {scheme_id::ssha, options(scheme_form::ldap), "NaCl", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(schemehash::scheme_name(c.id));
+    const std::uint32_t lanes = schemehash::scheme_make_lanes(c.id);
+    const std::vector<std::string> pw = many_passwords(lanes + 1);
+    std::vector<std::string> want;
+    for (const std::string& p : pw) want.push_back(make_with(c.id, c.o, p, c.salt, c.salt_text));
+    for (const std::uint32_t workspace_lanes : {0U, 1U, schemehash::scheme_workspace_max_lanes}) {
+      SCOPED_TRACE("workspace lanes " + std::to_string(workspace_lanes));
+      Workspace w(workspace_lanes);
+      scheme_params o = c.o;
+      o.workspace = workspace_lanes != 0U ? &w.w : nullptr;
+      if (!c.salt.empty()) {
+        o.salt = bytes(c.salt);
+        o.salt_length = u32(c.salt.size());
+      }
+      o.salt_text = c.salt_text;
+      std::uint32_t made = 0;
+      scheme_error e{};
+      EXPECT_EQ(make_many_with(c.id, o, pw, &made, &e), want);
+      EXPECT_EQ(made, pw.size());
+      EXPECT_EQ(e.status, scheme_status::ok);
+    }
+  }
+  EXPECT_GE(schemehash::scheme_make_lanes(scheme_id::yescrypt), 1U);
+  EXPECT_EQ(schemehash::scheme_make_lanes(scheme_id::sha512_crypt), 1U);
+  EXPECT_EQ(schemehash::scheme_make_lanes(unknown), 1U);
+}
+
+// Without a salt, each value side by side draws a fresh salt of its own:
+// no two of a group share one, and each checks with its own password only.
+TEST(SchemeMakeMany, EachValueDrawsItsOwnSalt) {
+  for (const scheme_id id : {scheme_id::yescrypt, scheme_id::gost_yescrypt, scheme_id::scrypt}) {
+    SCOPED_TRACE(schemehash::scheme_name(id));
+    Workspace w(schemehash::scheme_workspace_max_lanes);
+    scheme_params o = options(scheme_form::plain, 0, id == scheme_id::scrypt ? 6U : 1U);
+    o.workspace = &w.w;
+    const std::vector<std::string> pw = many_passwords(schemehash::scheme_make_lanes(id));
+    std::uint32_t made = 0;
+    scheme_error e{};
+    const std::vector<std::string> values = make_many_with(id, o, pw, &made, &e);
+    ASSERT_EQ(made, pw.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      SCOPED_TRACE(values[i]);
+      EXPECT_EQ(schemehash::scheme_verify(bytes(pw[i]), u32(pw[i].size()), values[i].c_str()), 0);
+      const std::string& other = pw[(i + 1) % pw.size()];
+      if (pw.size() > 1) {
+        EXPECT_EQ(schemehash::scheme_verify(bytes(other), u32(other.size()), values[i].c_str()), 1);
+      }
+      const std::size_t salt_end = values[i].rfind('$');
+      for (std::size_t k = 0; k < i; ++k) {
+        EXPECT_NE(values[k].substr(0, values[k].rfind('$')), values[i].substr(0, salt_end));
+      }
+    }
+  }
+}
+
+// A password the scheme cannot carry stops the values at it: those before
+// it are made, in groups, and it and every one after it hold the empty
+// text, the status saying why; the refusals of the call itself make none.
+TEST(SchemeMakeMany, StopsAtTheFirstValueItCannotMake) {
+  Workspace w(schemehash::scheme_workspace_max_lanes);
+  scheme_params o = options(scheme_form::plain, 0, 1);
+  o.salt_text = "abcd";
+  o.workspace = &w.w;
+  const struct {
+    const char* why;
+    std::size_t at;
+    std::string password;
+    scheme_status status;
+  } stops[] = {
+      {"a NUL in the first", 0, std::string("p\0w", 3), scheme_status::password_has_nul},
+      {"a NUL in the third", 2, std::string("p\0w", 3), scheme_status::password_has_nul},
+      {"512 bytes in the last", 9, std::string(512, 'x'), scheme_status::password_too_long},
+  };
+  for (const auto& s : stops) {
+    SCOPED_TRACE(s.why);
+    std::vector<std::string> pw = many_passwords(10);
+    pw[s.at] = s.password;
+    std::uint32_t made = 99;
+    scheme_error e{};
+    const std::vector<std::string> values = make_many_with(scheme_id::yescrypt, o, pw, &made, &e);
+    EXPECT_EQ(made, s.at);
+    EXPECT_EQ(e.status, s.status);
+    for (std::size_t i = 0; i < pw.size(); ++i) {
+      EXPECT_EQ(values[i],
+                i < s.at ? make_with(scheme_id::yescrypt, o, pw[i], "", "abcd") : "(refused)");
+    }
+  }
+
+  const std::vector<std::string> pw = many_passwords(3);
+  std::uint32_t made = 99;
+  scheme_error e{};
+  make_many_with(scheme_id::yescrypt, o, pw, &made, &e, 50);
+  EXPECT_EQ(made, 0U);
+  EXPECT_EQ(e.status, scheme_status::output_too_small);
+  make_many_with(scheme_id::des_crypt, o, pw, &made, &e);
+  EXPECT_EQ(made, 0U);
+  EXPECT_EQ(e.status, scheme_status::read_only);
+  scheme_params big = o;
+  big.cost = 99;
+  make_many_with(scheme_id::yescrypt, big, pw, &made, &e);
+  EXPECT_EQ(made, 0U);
+  EXPECT_EQ(e.status, scheme_status::out_of_range);
+
+  char out[2][100];
+  char* outs[2] = {out[0], out[1]};
+  char* with_null[2] = {out[0], nullptr};
+  const std::uint8_t* passwords[2] = {bytes("a"), bytes("b")};
+  const std::uint32_t lengths[2] = {1, 1};
+  std::uint32_t value_lengths[2];
+  EXPECT_EQ(scheme_make_many(scheme_id::yescrypt, &o, passwords, lengths, 2, with_null, 100,
+                             value_lengths, &e),
+            0U);
+  EXPECT_EQ(e.status, scheme_status::bad_argument);
+  EXPECT_EQ(
+      scheme_make_many(scheme_id::yescrypt, &o, passwords, lengths, 2, outs, 100, nullptr, &e), 0U);
+  EXPECT_EQ(e.status, scheme_status::bad_argument);
+  EXPECT_EQ(
+      scheme_make_many(scheme_id::yescrypt, &o, nullptr, lengths, 2, outs, 100, value_lengths, &e),
+      0U);
+  EXPECT_EQ(e.status, scheme_status::bad_argument);
+  const std::uint8_t* null_password[2] = {bytes("a"), nullptr};
+  EXPECT_EQ(scheme_make_many(scheme_id::yescrypt, &o, null_password, lengths, 2, outs, 100,
+                             value_lengths, &e),
+            1U);
+  EXPECT_EQ(e.status, scheme_status::bad_argument);
+  EXPECT_EQ(scheme_make_many(scheme_id::yescrypt, &o, passwords, lengths, 0, outs, 100,
+                             value_lengths, &e),
+            0U);
+  EXPECT_EQ(e.status, scheme_status::ok);
+}
+
+// The workspace keeps one area for each value being made at once, mapped
+// once for every call and holding nothing but zeros between them; freeing
+// it unmaps them all.
+TEST(SchemeMakeMany, WorkspaceKeepsOneWipedAreaForEachValueAtOnce) {
+  Workspace w(schemehash::scheme_workspace_max_lanes);
+  scheme_params o = options(scheme_form::plain, 0, 1);
+  o.workspace = &w.w;
+  const std::uint32_t lanes = schemehash::scheme_make_lanes(scheme_id::yescrypt);
+  const std::vector<std::string> pw = many_passwords(lanes);
+  std::uint32_t made = 0;
+  scheme_error e{};
+  make_many_with(scheme_id::yescrypt, o, pw, &made, &e);
+  ASSERT_EQ(made, lanes);
+  std::vector<void*> mappings;
+  for (std::uint32_t i = 0; i < schemehash::scheme_workspace_max_lanes; ++i) {
+    const schemehash::scrypt_region& region = w.w.regions[i];
+    EXPECT_EQ(region.mapping != nullptr, i < lanes) << "area " << i;
+    mappings.push_back(region.mapping);
+    std::uint64_t nonzero = 0;
+    for (std::uint64_t k = 0; k < region.capacity; ++k) nonzero += region.memory[k] != 0 ? 1U : 0U;
+    EXPECT_EQ(nonzero, 0U) << "bytes left behind in area " << i;
+  }
+  make_many_with(scheme_id::yescrypt, o, pw, &made, &e);
+  char out[100];
+  ASSERT_GT(scheme_make(scheme_id::yescrypt, &o, bytes("pw"), 2, out, sizeof out, nullptr), 0);
+  for (std::uint32_t i = 0; i < schemehash::scheme_workspace_max_lanes; ++i) {
+    EXPECT_EQ(w.w.regions[i].mapping, mappings[i]) << "area " << i << " mapped anew";
+  }
+  schemehash::scheme_workspace_free(&w.w);
+  for (const auto& region : w.w.regions) EXPECT_EQ(region.mapping, nullptr);
+}
+
+// The process's peak resident memory grows, for the values made side by
+// side at the default cost (16 MiB each), by the cost and less than 1 MiB
+// more for each value being made at once. Skipped under AddressSanitizer,
+// whose shadow memory grows with it, and under an emulator.
+TEST(SchemeMakeMany, PeakMemoryIsTheCostAndLittleMoreForEachValueAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory";
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory";
+#endif
+#endif
+  if (std::strlen(SCHEMEHASH_TEST_EMULATOR) != 0) GTEST_SKIP() << "under an emulator";
+  const auto peak_kib = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1L;
+  };
+  const long before = peak_kib();
+  if (before < 0) GTEST_SKIP() << "no VmHWM in /proc/self/status";
+  const std::uint32_t lanes = schemehash::scheme_make_lanes(scheme_id::yescrypt);
+  Workspace w(lanes);
+  scheme_params o = options(scheme_form::plain);
+  o.workspace = &w.w;
+  const std::vector<std::string> pw = many_passwords(2 * lanes);
+  std::uint32_t made = 0;
+  scheme_error e{};
+  make_many_with(scheme_id::yescrypt, o, pw, &made, &e);
+  EXPECT_EQ(made, pw.size());
+  EXPECT_LE(peak_kib() - before, static_cast<long>(lanes) * (16 * 1024 + 1024));
+}

@@ -198,6 +198,69 @@ std::int32_t scheme_plan(scheme_id id, const scheme_params* params, scheme_info*
   return 0;
 }
 
+namespace {
+
+// The rules of scheme_make for the password itself: true when the row
+// takes it, else false with `*error` set.
+bool password_taken(const detail::make_request& r, const std::uint8_t* password, std::uint32_t len,
+                    scheme_error* error) {
+  if (password == nullptr && len != 0U) {
+    return detail::refuse(error, scheme_status::bad_argument, scheme_param::password);
+  }
+  const std::uint32_t takes = r.row->family->takes(*r.row, r.form);
+  if ((takes & scheme_takes_no_nul) != 0U && detail::holds_nul(password, len)) {
+    return detail::refuse(error, scheme_status::password_has_nul, scheme_param::password);
+  }
+  if ((takes & scheme_takes_crypt_length) != 0U && len > detail::crypt_max_password_length) {
+    return detail::refuse(error, scheme_status::password_too_long, scheme_param::password,
+                          {0, detail::crypt_max_password_length});
+  }
+  return true;
+}
+
+void clear_error(scheme_error* error) {
+  if (error != nullptr) {
+    *error = scheme_error{scheme_status::ok, scheme_param::none, {0, 0}, nullptr, 0, 0, 0};
+  }
+}
+
+// How many values of the row scheme_make_many makes side by side with the
+// request's workspace.
+std::uint32_t lanes_of(const detail::make_request& r) {
+  const scheme_workspace* w = r.params.workspace;
+  if (w == nullptr || r.row->family->make_many == nullptr) {
+    return 1;
+  }
+  const std::uint32_t row_lanes = r.row->family->lanes(*r.row);
+  const std::uint32_t lanes = w->lanes < row_lanes ? w->lanes : row_lanes;
+  return lanes < scheme_workspace_max_lanes ? lanes : scheme_workspace_max_lanes;
+}
+
+}  // namespace
+
+void scheme_workspace_init(scheme_workspace* workspace, std::uint32_t lanes) {
+  workspace->lanes = lanes == 0U                          ? 1U
+                     : lanes > scheme_workspace_max_lanes ? scheme_workspace_max_lanes
+                                                          : lanes;
+  for (scrypt_region& region : workspace->regions) {
+    scrypt_region_init(&region);
+  }
+}
+
+void scheme_workspace_free(scheme_workspace* workspace) {
+  for (scrypt_region& region : workspace->regions) {
+    scrypt_region_free(&region);
+  }
+}
+
+std::uint32_t scheme_make_lanes(scheme_id id) {
+  const detail::scheme_row* row = nullptr;
+  if (!detail::scheme_find(id, &row) || row->family->make_many == nullptr) {
+    return 1;
+  }
+  return row->family->lanes(*row);
+}
+
 std::int32_t scheme_make(scheme_id id, const scheme_params* params, const std::uint8_t* password,
                          std::uint32_t len, char* out, std::uint32_t outcap, scheme_error* error) {
   if (out == nullptr || outcap == 0U) {
@@ -207,21 +270,7 @@ std::int32_t scheme_make(scheme_id id, const scheme_params* params, const std::u
   }
   out[0] = '\0';
   detail::make_request r{};
-  if (!check_request(id, params, &r, error)) {
-    return -1;
-  }
-  if (password == nullptr && len != 0U) {
-    detail::refuse(error, scheme_status::bad_argument, scheme_param::password);
-    return -1;
-  }
-  const std::uint32_t takes = r.row->family->takes(*r.row, r.form);
-  if ((takes & scheme_takes_no_nul) != 0U && detail::holds_nul(password, len)) {
-    detail::refuse(error, scheme_status::password_has_nul, scheme_param::password);
-    return -1;
-  }
-  if ((takes & scheme_takes_crypt_length) != 0U && len > detail::crypt_max_password_length) {
-    detail::refuse(error, scheme_status::password_too_long, scheme_param::password,
-                   {0, detail::crypt_max_password_length});
+  if (!check_request(id, params, &r, error) || !password_taken(r, password, len, error)) {
     return -1;
   }
   if ((takes & scheme_takes_nonempty) != 0U && len == 0U) {
@@ -243,10 +292,80 @@ std::int32_t scheme_make(scheme_id id, const scheme_params* params, const std::u
     out[0] = '\0';
     return -1;
   }
-  if (error != nullptr) {
-    *error = scheme_error{scheme_status::ok, scheme_param::none, {0, 0}, nullptr, 0, 0, 0};
-  }
+  clear_error(error);
   return static_cast<std::int32_t>(length);
+}
+
+std::uint32_t scheme_make_many(scheme_id id, const scheme_params* params,
+                               const std::uint8_t* const* passwords, const std::uint32_t* lengths,
+                               std::uint32_t count, char* const* outs, std::uint32_t outcap,
+                               std::uint32_t* value_lengths, scheme_error* error) {
+  if (count == 0U) {
+    clear_error(error);
+    return 0;
+  }
+  if (outs == nullptr || passwords == nullptr || lengths == nullptr || value_lengths == nullptr) {
+    detail::refuse(error, scheme_status::bad_argument);
+    return 0;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (outs[i] == nullptr) {
+      detail::refuse(error, scheme_status::bad_argument);
+      return 0;
+    }
+  }
+  for (std::uint32_t i = 0; i < count && outcap != 0U; ++i) {
+    outs[i][0] = '\0';
+  }
+  if (outcap == 0U) {
+    detail::refuse(error, scheme_status::output_too_small);
+    return 0;
+  }
+  detail::make_request r{};
+  if (!check_request(id, params, &r, error)) {
+    return 0;
+  }
+  const std::uint32_t lanes = lanes_of(r);
+  detail::make_request group[scheme_workspace_max_lanes];
+  detail::make_work work[scheme_workspace_max_lanes];
+  std::uint32_t made = 0;
+  while (made < count) {
+    // The next group: as many of the passwords that follow as the lanes
+    // take, up to the first the row refuses.
+    std::uint32_t n = 0;
+    bool refused = false;
+    while (n < lanes && made + n < count) {
+      const std::uint32_t i = made + n;
+      if (!password_taken(r, passwords[i], lengths[i], error)) {
+        refused = true;
+        break;
+      }
+      group[n] = r;
+      group[n].password = passwords[i];
+      group[n].len = lengths[i];
+      ++n;
+    }
+    bool ok = true;
+    if (n > 1U) {
+      ok = r.row->family->make_many(group, n, work, outs + made, outcap, value_lengths + made,
+                                    error);
+    } else if (n == 1U) {
+      ok = r.row->family->make(group[0], &work[0], outs[made], outcap, &value_lengths[made], error);
+    }
+    mem_zero(work, n * static_cast<std::uint32_t>(sizeof work[0]));
+    if (!ok) {
+      for (std::uint32_t i = made; i < made + n; ++i) {
+        outs[i][0] = '\0';
+      }
+      return made;
+    }
+    made += n;
+    if (refused) {
+      return made;
+    }
+  }
+  clear_error(error);
+  return made;
 }
 
 }  // namespace schemehash

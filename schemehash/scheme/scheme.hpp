@@ -63,13 +63,17 @@
 // A scheme that a form has no name for is refused in that form.
 //
 // Nothing here allocates but Argon2, which allocates its memory cost once per
-// value (see argon2.hpp), and SCRAM's SASLprep of a password that is not
-// ASCII, whose NFKC step GNU libidn takes in memory of its own (see
-// saslprep.hpp); calls may run in any number of threads at once.
+// value (see argon2.hpp), yescrypt and scrypt, which map theirs for each
+// value or take it from a scheme_workspace the caller keeps, and SCRAM's
+// SASLprep of a password that is not ASCII, whose NFKC step GNU libidn takes
+// in memory of its own (see saslprep.hpp); calls may run in any number of
+// threads at once (each with a workspace of its own).
 // The SHA-1 schemes transform their blocks in the calling thread's
 // sha1_workspace and wipe it before the call returns, as sha1_final does.
 
 #include <cstdint>
+
+#include "schemehash/kdf/scrypt.hpp"
 
 namespace schemehash {
 
@@ -226,6 +230,33 @@ inline constexpr std::uint32_t scheme_takes_nonempty = 512;
 // UTF-16LE is hashed.
 inline constexpr std::uint32_t scheme_takes_utf8 = 1024;
 
+// The most values that scheme_make_many computes side by side, and so the
+// most work areas a scheme_workspace holds.
+inline constexpr std::uint32_t scheme_workspace_max_lanes = scrypt_many_max;
+
+// Memory kept between calls of scheme_make and scheme_make_many for the
+// schemes that need much of it (YESCRYPT, GOST-YESCRYPT, SCRYPT: 16 MiB and
+// 64 MiB at their default costs), so that a program making many values maps
+// it once rather than for every value. Each of its `lanes` areas is mapped
+// by the first value that needs it and grown by any that needs more, holds
+// the memory of one value being made, and is wiped before the call that
+// used it returns; scheme_make uses the first, scheme_make_many up to
+// `lanes` of them at once. A workspace is for one thread at a time; its
+// areas stay mapped (and count in the process's memory) until
+// scheme_workspace_free.
+struct scheme_workspace {
+  std::uint32_t lanes;  // 1 to scheme_workspace_max_lanes
+  scrypt_region regions[scheme_workspace_max_lanes];
+};
+
+// Sets up an empty workspace of `lanes` areas (0 is 1; above
+// scheme_workspace_max_lanes is scheme_workspace_max_lanes). Maps nothing.
+void scheme_workspace_init(scheme_workspace* workspace, std::uint32_t lanes);
+
+// Unmaps every area (their contents are already wiped); the workspace is
+// then empty and may be used again.
+void scheme_workspace_free(scheme_workspace* workspace);
+
 // The parameters of scheme_check and scheme_make. A member left 0 (or null)
 // takes the scheme's default; a member that is not 0 for a scheme that has
 // no such parameter is refused.
@@ -266,6 +297,9 @@ struct scheme_params {
   // role's name as PostgreSQL keeps it, 1 to scheme_user_max_length bytes);
   // null for every other scheme.
   const char* user = nullptr;
+  // Memory kept between calls (see scheme_workspace), or null: each value
+  // that needs memory maps it and unmaps it before the call returns.
+  scheme_workspace* workspace = nullptr;
 };
 
 // The parameters, for the reason of a refusal and for scheme_param_range.
@@ -416,6 +450,34 @@ std::int32_t scheme_plan(scheme_id id, const scheme_params* params, scheme_info*
 // call returns, on every path.
 std::int32_t scheme_make(scheme_id id, const scheme_params* params, const std::uint8_t* password,
                          std::uint32_t len, char* out, std::uint32_t outcap, scheme_error* error);
+
+// Writes the stored values of `id` with `params` for `count` passwords,
+// password i the `lengths[i]` bytes at `passwords[i]` (null allowed when
+// its length is 0): value i, exactly what scheme_make writes for that
+// password (a fresh salt of its own where `params` gives none), and a NUL
+// into `outs[i]` (`outcap` bytes), its length into `value_lengths[i]`.
+// Where the scheme can (YESCRYPT, GOST-YESCRYPT and SCRYPT), the values are
+// computed several at a time side by side on the calling thread's core, as
+// many as scheme_make_lanes says and `params->workspace` has lanes for
+// (without a workspace, one at a time), each in a workspace area of its
+// own; the others are made one by one. Returns the number of values made,
+// from the first: `count` when all are; when fewer, `*error` (when not null)
+// says why the next could not be made (as scheme_make would say), that
+// value and every one after it hold the empty text (where `outcap` is at
+// least 1), and nothing of a password after it was read. 0 is also returned,
+// with `*error` set, when scheme_check refuses `params` or `outs`, an
+// entry of it, `passwords` or `lengths` is null (with `count` above 0), or
+// `value_lengths` is null. Every digest, key, salt and copy of a password
+// is wiped before the call returns.
+std::uint32_t scheme_make_many(scheme_id id, const scheme_params* params,
+                               const std::uint8_t* const* passwords, const std::uint32_t* lengths,
+                               std::uint32_t count, char* const* outs, std::uint32_t outcap,
+                               std::uint32_t* value_lengths, scheme_error* error);
+
+// How many values of `id` scheme_make_many computes side by side on this
+// machine, given a workspace of as many lanes: 1 for a scheme that makes
+// one at a time or an `id` that is none of the table.
+std::uint32_t scheme_make_lanes(scheme_id id);
 
 // Writes the stored values of the digest scheme `id` in `form` for `count`
 // passwords at once, many side by side through the digest's batch function

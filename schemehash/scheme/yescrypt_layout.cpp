@@ -55,6 +55,113 @@ bool bad_salt_text(scheme_error* error, std::uint32_t high) {
   return false;
 }
 
+// Room for a setting of either module and its NUL.
+constexpr std::uint32_t setting_room = yescrypt_max_setting_length + 1U;
+static_assert(scrypt_crypt_max_seven_length == yescrypt_max_setting_length);
+
+// The memory a request's values are made in: the areas of its workspace,
+// or none (each value maps its own).
+scrypt_region* regions_of(const make_request& r) {
+  return r.params.workspace != nullptr ? r.params.workspace->regions : nullptr;
+}
+
+// What a module needs to make the values of a family's rows: the setting of
+// a request (from its salt text or `salt`, a fresh salt of `salt_length`
+// bytes), and the modules' functions that make one value and several.
+struct hashed_module {
+  std::int32_t (*setting_of)(const make_request& r, const std::uint8_t* salt, char* out,
+                             std::uint32_t outcap);
+  std::uint32_t salt_length;
+  std::int32_t (*make)(scrypt_region* region, const std::uint8_t* password, std::uint32_t len,
+                       const char* setting, char* out, std::uint32_t outcap);
+  std::int32_t (*make_many)(scrypt_region* regions, const std::uint8_t* const* passwords,
+                            const std::uint32_t* lengths, const char* const* settings,
+                            std::uint32_t count, char* const* outs, std::uint32_t outcap);
+};
+
+// A request's setting into `setting` and its tag into work->value, for a
+// module's value to follow it in `*t`.
+bool start_value(const hashed_module& m, const make_request& r, make_work* work, char* setting,
+                 text_out* t, scheme_error* error) {
+  if (r.params.salt_text == nullptr && !fresh_salt(work, m.salt_length, false, error)) {
+    return false;
+  }
+  if (m.setting_of(r, work->salt, setting, setting_room) < 0) {
+    return refuse(error, scheme_status::bad_salt, scheme_param::salt_text);
+  }
+  *t = text_out{work->value, sizeof work->value, 0, true};
+  put_tag(t, r.tag);
+  return t->ok || refuse(error, scheme_status::output_too_small);
+}
+
+// The refusal of a module that failed with every parameter and the password
+// checked: only the memory can have failed.
+bool memory_refusal(int errno_after, scheme_error* error) {
+  const int why = errno_after != 0 ? errno_after : ENOMEM;
+  refuse(error, scheme_status::memory_failed);
+  if (error != nullptr) {
+    error->error_number = why;
+  }
+  return false;
+}
+
+bool hashed_value(const hashed_module& m, const make_request& r, make_work* work, char* out,
+                  std::uint32_t outcap, std::uint32_t* length, scheme_error* error) {
+  char setting[setting_room];
+  text_out t{};
+  if (!start_value(m, r, work, setting, &t, error)) {
+    return false;
+  }
+  errno = 0;
+  const std::int32_t n =
+      m.make(regions_of(r), r.password, r.len, setting, t.out + t.at, t.cap - t.at);
+  mem_zero(setting, sizeof setting);
+  if (n < 0) {
+    return memory_refusal(errno, error);
+  }
+  took(&t, n);
+  return emit_text(t, out, outcap, length, error);
+}
+
+bool hashed_values(const hashed_module& m, const make_request* requests, std::uint32_t count,
+                   make_work* work, char* const* outs, std::uint32_t outcap, std::uint32_t* lengths,
+                   scheme_error* error) {
+  char settings[scheme_workspace_max_lanes][setting_room];
+  text_out t[scheme_workspace_max_lanes];
+  const std::uint8_t* passwords[scheme_workspace_max_lanes];
+  std::uint32_t lens[scheme_workspace_max_lanes];
+  const char* setting_of[scheme_workspace_max_lanes];
+  char* value_of[scheme_workspace_max_lanes];
+  bool ok = true;
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    ok = start_value(m, requests[i], &work[i], settings[i], &t[i], error);
+    passwords[i] = requests[i].password;
+    lens[i] = requests[i].len;
+    setting_of[i] = settings[i];
+    value_of[i] = t[i].out + t[i].at;
+  }
+  if (ok) {
+    // Every value's room after its tag is the same: the rows' tags are one.
+    errno = 0;
+    ok = m.make_many(regions_of(requests[0]), passwords, lens, setting_of, count, value_of,
+                     t[0].cap - t[0].at) == 0 ||
+         memory_refusal(errno, error);
+  }
+  mem_zero(settings, sizeof settings);
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    took(&t[i], static_cast<std::int32_t>(str_length(value_of[i])));
+    ok = emit_text(t[i], outs[i], outcap, &lengths[i], error);
+  }
+  if (!ok) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (outcap != 0U) {
+        outs[i][0] = '\0';
+      }
+    }
+  }
+  return ok;
+}
+
 // --- yescrypt and gost-yescrypt ----------------------------------------------
 
 std::uint32_t yescrypt_takes(const scheme_row&, scheme_form) {
@@ -97,37 +204,22 @@ bool yescrypt_check_salt(const scheme_row&, const make_request& r, scheme_error*
   return fits || bad_salt_text(error, yescrypt_ranges[1].range.high);
 }
 
+constexpr hashed_module yescrypt_module = {yescrypt_setting_of, yescrypt_default_salt_length,
+                                           yescrypt_region_make, yescrypt_make_many};
+
 bool yescrypt_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,
                     std::uint32_t* length, scheme_error* error) {
-  if (r.params.salt_text == nullptr &&
-      !fresh_salt(work, yescrypt_default_salt_length, false, error)) {
-    return false;
-  }
-  char setting[yescrypt_max_setting_length + 1U];
-  if (yescrypt_setting_of(r, work->salt, setting, sizeof setting) < 0) {
-    return refuse(error, scheme_status::bad_salt, scheme_param::salt_text);
-  }
-  text_out t{work->value, sizeof work->value, 0, true};
-  put_tag(&t, r.tag);
-  if (!t.ok) {
-    return refuse(error, scheme_status::output_too_small);
-  }
-  errno = 0;
-  const std::int32_t n = yescrypt_make(r.password, r.len, setting, t.out + t.at, t.cap - t.at);
-  mem_zero(setting, sizeof setting);
-  if (n < 0) {
-    // Every parameter and the password were checked: only the memory can
-    // have failed.
-    const int why = errno != 0 ? errno : ENOMEM;
-    refuse(error, scheme_status::memory_failed);
-    if (error != nullptr) {
-      error->error_number = why;
-    }
-    return false;
-  }
-  took(&t, n);
-  return emit_text(t, out, outcap, length, error);
+  return hashed_value(yescrypt_module, r, work, out, outcap, length, error);
 }
+
+bool yescrypt_values(const make_request* requests, std::uint32_t count, make_work* work,
+                     char* const* outs, std::uint32_t outcap, std::uint32_t* lengths,
+                     scheme_error* error) {
+  return hashed_values(yescrypt_module, requests, count, work, outs, outcap, lengths, error);
+}
+
+// The rows' values are of the read-write flavor, whatever the cost.
+std::uint32_t yescrypt_lanes(const scheme_row&) { return yescrypt_many_width(yescrypt_flavor::rw); }
 
 bool yescrypt_identify(const reading& at, scheme_info* info) {
   yescrypt_setting s;
@@ -206,35 +298,21 @@ bool scrypt_check_salt(const scheme_row&, const make_request& r, scheme_error* e
   return fits || bad_salt_text(error, scrypt_ranges[1].range.high);
 }
 
+constexpr hashed_module scrypt_module = {scrypt_setting_of, scrypt_crypt_default_salt_length,
+                                         scrypt_crypt_region_make, scrypt_crypt_make_many};
+
 bool scrypt_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,
                   std::uint32_t* length, scheme_error* error) {
-  if (r.params.salt_text == nullptr &&
-      !fresh_salt(work, scrypt_crypt_default_salt_length, false, error)) {
-    return false;
-  }
-  char setting[scrypt_crypt_max_seven_length + 1U];
-  if (scrypt_setting_of(r, work->salt, setting, sizeof setting) < 0) {
-    return refuse(error, scheme_status::bad_salt, scheme_param::salt_text);
-  }
-  text_out t{work->value, sizeof work->value, 0, true};
-  put_tag(&t, r.tag);
-  if (!t.ok) {
-    return refuse(error, scheme_status::output_too_small);
-  }
-  errno = 0;
-  const std::int32_t n = scrypt_crypt_make(r.password, r.len, setting, t.out + t.at, t.cap - t.at);
-  mem_zero(setting, sizeof setting);
-  if (n < 0) {
-    const int why = errno != 0 ? errno : ENOMEM;
-    refuse(error, scheme_status::memory_failed);
-    if (error != nullptr) {
-      error->error_number = why;
-    }
-    return false;
-  }
-  took(&t, n);
-  return emit_text(t, out, outcap, length, error);
+  return hashed_value(scrypt_module, r, work, out, outcap, length, error);
 }
+
+bool scrypt_values(const make_request* requests, std::uint32_t count, make_work* work,
+                   char* const* outs, std::uint32_t outcap, std::uint32_t* lengths,
+                   scheme_error* error) {
+  return hashed_values(scrypt_module, requests, count, work, outs, outcap, lengths, error);
+}
+
+std::uint32_t scrypt_lanes(const scheme_row&) { return scrypt_many_width(); }
 
 bool scrypt_identify(const reading& at, scheme_info* info) {
   scrypt_crypt_setting s;
@@ -269,9 +347,10 @@ std::uint64_t scrypt_work(const scheme_row&, const scheme_info& info) {
 
 const scheme_family yescrypt_family = {yescrypt_takes,  yescrypt_range,   yescrypt_check_salt,
                                        yescrypt_value,  crypt_reads,      yescrypt_identify,
-                                       yescrypt_verify, yescrypt_planned, yescrypt_work};
-const scheme_family scrypt_family = {scrypt_takes,  scrypt_range,   scrypt_check_salt,
-                                     scrypt_value,  crypt_reads,    scrypt_identify,
-                                     scrypt_verify, scrypt_planned, scrypt_work};
+                                       yescrypt_verify, yescrypt_planned, yescrypt_work,
+                                       yescrypt_lanes,  yescrypt_values};
+const scheme_family scrypt_family = {
+    scrypt_takes,  scrypt_range,   scrypt_check_salt, scrypt_value, crypt_reads,  scrypt_identify,
+    scrypt_verify, scrypt_planned, scrypt_work,       scrypt_lanes, scrypt_values};
 
 }  // namespace schemehash::detail

@@ -161,6 +161,18 @@ struct scheme_family {
   // What a check of a value with these parameters takes, in milliseconds,
   // by the fixed rates of scheme.hpp.
   std::uint64_t (*work)(const scheme_row& row, const scheme_info& info);
+  // For a family that computes several values side by side (null for one
+  // that makes them one at a time, by `make`): how many on this machine,
+  // and the values of `count` checked requests (2 to lanes(row), and no
+  // more than the lanes of their workspace, which is not null) that differ
+  // only in their passwords, request i's with work[i] into outs[i]
+  // (`outcap` bytes, the value and its NUL) and its length into
+  // lengths[i]; false with `*error` set, and the empty text in every
+  // outs[i], when they cannot be made (then none is).
+  std::uint32_t (*lanes)(const scheme_row& row) = nullptr;
+  bool (*make_many)(const make_request* requests, std::uint32_t count, make_work* work,
+                    char* const* outs, std::uint32_t outcap, std::uint32_t* lengths,
+                    scheme_error* error) = nullptr;
 };
 
 // `units` of work at `rate` a second, in milliseconds, rounded up.

@@ -25,9 +25,9 @@ namespace schemehash::cli {
 
 namespace {
 
-// The values of the lines of `c` before any failure, into c->out; then the
-// passwords and salts are wiped.
-void make_chunk(const make_options& o, const batch_plan& b, chunk* c) {
+// The values of the lines of `c` before any failure, into c->out, the slow
+// schemes' in `workspace`; then the passwords and salts are wiped.
+void make_chunk(const make_options& o, const batch_plan& b, scheme_workspace* workspace, chunk* c) {
   split_lines(c);
   const std::uint32_t n = c->failed ? c->failed_at : c->lines;
   c->out_used = 0;
@@ -80,17 +80,28 @@ void make_chunk(const make_options& o, const batch_plan& b, chunk* c) {
     c->out_used = n * b.line_length;
     schemehash::mem_zero(c->salts.get(), salt_room);
   } else {
-    for (std::uint32_t i = 0; i < n && !input_stop.load(); ++i) {
-      char where[64];
-      std::snprintf(where, sizeof where, "line %llu: ", c->first_line + i);
+    // The lines in groups of the lanes: each group's lines into slots of
+    // their own past the lines made, then moved up behind them.
+    const std::uint32_t room = values_room(o);
+    for (std::uint32_t first = 0; first < n && !input_stop.load(); first += b.lanes) {
+      const std::uint32_t m = n - first < b.lanes ? n - first : b.lanes;
+      for (std::uint32_t i = first; i < first + m; ++i) {
+        c->pointer[i] = c->in.get() + c->start[i];
+      }
+      char* slots = c->out.get() + c->out_used;
+      std::uint32_t line_lengths[scheme_workspace_max_lanes];
       failure why{};
-      const std::int32_t m = make_values(o, c->in.get() + c->start[i], c->length[i], '\t', where,
-                                         c->out.get() + c->out_used, &why);
-      if (m < 0) {
-        fail_at(c, i, why);
+      const std::uint32_t made =
+          make_values_many(o, workspace, c->pointer.get() + first, c->length.get() + first, m,
+                           c->first_line + first, slots, line_lengths, &why);
+      for (std::uint32_t i = 0; i < made; ++i) {
+        std::memmove(c->out.get() + c->out_used, slots + std::size_t{i} * room, line_lengths[i]);
+        c->out_used += line_lengths[i];
+      }
+      if (made < m) {
+        fail_at(c, first + made, why);
         break;
       }
-      c->out_used += static_cast<std::uint32_t>(m);
     }
   }
   // With what a block copy of a short line may have put past them.
@@ -168,6 +179,9 @@ void stop_reader(batch_run* r) {
 }
 
 void worker(batch_run* r) {
+  // The memory of the slow schemes' values, kept from one to the next.
+  scheme_workspace workspace;
+  scheme_workspace_init(&workspace, r->plan.lanes);
   for (;;) {
     chunk* c = nullptr;
     {
@@ -182,7 +196,7 @@ void worker(batch_run* r) {
       r->queue_head = (r->queue_head + 1U) % r->slots;
       --r->queue_size;
     }
-    make_chunk(*r->o, r->plan, c);
+    make_chunk(*r->o, r->plan, &workspace, c);
     bool next_to_write = false;
     {
       const std::lock_guard<std::mutex> hold(r->lock);
@@ -195,6 +209,7 @@ void worker(batch_run* r) {
       r->made.notify_one();
     }
   }
+  scheme_workspace_free(&workspace);
 }
 
 // Stops every thread (each worker ends the chunk it is making, the reader
@@ -343,21 +358,33 @@ void reader() {
 }
 
 // The most bytes of memory one value of the run's schemes takes, and the
-// workers that the memory budget lets make values at once.
-std::uint32_t workers_within_budget(const make_options& o, std::uint32_t jobs) {
+// workers, and the values each makes side by side (`*lanes`: as many as
+// its schemes compute so, scheme_make_lanes), that the memory budget lets
+// make values at once: fewer values side by side first, as a worker of its
+// own makes more values for the memory than one more value side by side
+// does, then fewer workers.
+std::uint32_t workers_within_budget(const make_options& o, std::uint32_t jobs,
+                                    std::uint32_t* lanes) {
   std::uint64_t most = 0;
+  *lanes = 1;
   for (std::uint32_t k = 0; k < o.scheme_count; ++k) {
     const scheme_params p = params_for(o, k);
     scheme_info info{};
     if (scheme_plan(o.schemes[k], &p, &info, nullptr) == 0 && info.memory_bytes > most) {
       most = info.memory_bytes;
     }
+    const std::uint32_t side_by_side = scheme_make_lanes(o.schemes[k]);
+    *lanes = side_by_side > *lanes ? side_by_side : *lanes;
   }
   if (most == 0U) {
     return jobs;
   }
   const std::uint64_t budget = memory_budget(o);
   const std::uint64_t fit = budget / most;
+  if (std::uint64_t{jobs} * *lanes > fit) {
+    const std::uint64_t each = fit / jobs;
+    *lanes = each < 1U ? 1U : static_cast<std::uint32_t>(each);
+  }
   const auto allowed = static_cast<std::uint32_t>(fit < 1U ? 1U : fit > jobs ? jobs : fit);
   if (allowed < jobs) {
     char line[256];
@@ -387,10 +414,11 @@ std::uint64_t memory_budget(const make_options& o) {
 
 void run_batch(const make_options& o) {
   run.o = &o;
-  run.plan = plan_batch(o);
   std::uint32_t jobs = o.jobs != 0U ? o.jobs : cpus_allowed();
   jobs = jobs > max_jobs ? max_jobs : jobs;
-  jobs = workers_within_budget(o, jobs);
+  std::uint32_t lanes = 1;
+  jobs = workers_within_budget(o, jobs, &lanes);
+  run.plan = plan_batch(o, lanes);
   // With one job the main thread reads, makes and writes each chunk in
   // turn. With more, a reader thread fills the chunks, the workers make
   // them and the main thread writes them out, twice as many chunks in
@@ -428,6 +456,10 @@ void run_batch(const make_options& o) {
   std::thread(watch_signals, stops).detach();
 
   if (jobs == 1U) {
+    // A failure or a signal ends the process with the workspace still
+    // mapped: its memory is wiped after every value.
+    scheme_workspace workspace;
+    scheme_workspace_init(&workspace, run.plan.lanes);
     unsigned long long next_line = 1;
     bool over = false;
     while (!over) {
@@ -438,10 +470,11 @@ void run_batch(const make_options& o) {
         end_by_signal(stop_signal.load());
       }
       if (c.lines != 0U || c.failed) {
-        make_chunk(o, run.plan, &c);
+        make_chunk(o, run.plan, &workspace, &c);
         write_chunk(c);
       }
     }
+    scheme_workspace_free(&workspace);
     end_run(&run);
     finish(0);
   }

@@ -67,8 +67,11 @@ secret_bytes secret_alloc(std::size_t n) {
   return p;
 }
 
-batch_plan plan_batch(const make_options& o) {
+batch_plan plan_batch(const make_options& o, std::uint32_t lanes) {
   batch_plan b;
+  b.lanes = lanes < 1U                           ? 1U
+            : lanes > scheme_workspace_max_lanes ? scheme_workspace_max_lanes
+                                                 : lanes;
   b.digests_only = true;
   std::uint32_t at = 0;
   for (std::uint32_t k = 0; k < o.scheme_count; ++k) {
@@ -98,7 +101,7 @@ batch_plan plan_batch(const make_options& o) {
     b.output = b.lines * at;
   } else {
     b.salt_bytes = 0;
-    b.lines = slow_chunk_lines;
+    b.lines = b.lanes > slow_chunk_lines ? b.lanes : slow_chunk_lines;
     b.output = b.lines * values_room(o);
   }
   return b;

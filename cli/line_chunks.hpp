@@ -8,9 +8,11 @@
 // input order. When every scheme asked for is a digest scheme, every line
 // has the same length: a chunk's values are made scheme by scheme with
 // scheme_make_batch, which hashes many passwords side by side, straight into
-// their places in the lines. Otherwise each line is made on its own (the
-// slow schemes, where a chunk holds only a few lines so that the work
-// spreads over the workers). A fixed number of chunks of a fixed size is in
+// their places in the lines. Otherwise the lines are made a group at a
+// time, scheme by scheme with scheme_make_many, which makes the values of
+// the memory-hard schemes side by side on a core in the worker's own
+// workspace (the slow schemes, where a chunk holds only a group or a few
+// lines so that the work spreads over the workers). A fixed number of chunks of a fixed size is in
 // flight, so memory stays bounded whatever the input.
 
 #include <atomic>
@@ -54,6 +56,8 @@ void wake_input();
 void wake_input_start();
 
 inline constexpr std::uint32_t chunk_lines = 4096;
+// The slow schemes' chunks: 4 lines, or the values a worker makes side by
+// side (batch_plan::lanes) where that is more.
 inline constexpr std::uint32_t slow_chunk_lines = 4;
 inline constexpr std::uint32_t chunk_output = 1U << 19;
 inline constexpr std::uint32_t chunk_input = 1U << 17;
@@ -78,10 +82,14 @@ struct batch_plan {
   std::uint32_t salt_bytes = 0;                 // the salts of one line, every scheme's
   std::uint32_t lines = 0;                      // the most lines of a chunk
   std::uint32_t output = 0;                     // the room for a chunk's lines
+  // The values of a slow scheme that a worker makes side by side on its
+  // core (scheme_make_lanes), in a workspace of as many lanes of its own.
+  std::uint32_t lanes = 1;
 };
 
-// The layout of the chunks for the schemes of `o`.
-batch_plan plan_batch(const make_options& o);
+// The layout of the chunks for the schemes of `o`, with `lanes` values of a
+// slow scheme made side by side.
+batch_plan plan_batch(const make_options& o, std::uint32_t lanes);
 
 // A piece of the input and the lines made of it. The passwords lie back to
 // back in `in`; line i is `length[i]` bytes from `start[i]`.

@@ -86,4 +86,44 @@ std::int32_t make_values(const make_options& o, const std::uint8_t* password, st
   return static_cast<std::int32_t>(used);
 }
 
+std::uint32_t make_values_many(const make_options& o, scheme_workspace* workspace,
+                               const std::uint8_t* const* passwords, const std::uint32_t* lengths,
+                               std::uint32_t count, unsigned long long first_line, char* dst,
+                               std::uint32_t* line_lengths, failure* why) {
+  const std::uint32_t room = values_room(o);
+  std::uint32_t made = count;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    line_lengths[i] = 0;
+  }
+  for (std::uint32_t k = 0; k < o.scheme_count && made != 0U; ++k) {
+    const scheme_id id = o.schemes[k];
+    scheme_params p = params_for(o, k);
+    p.workspace = workspace;
+    // Each value and the separator after it fit scheme_value_capacity, and
+    // a slot holds that for every scheme.
+    char* outs[scheme_workspace_max_lanes];
+    std::uint32_t value_lengths[scheme_workspace_max_lanes];
+    for (std::uint32_t i = 0; i < made; ++i) {
+      outs[i] = dst + std::size_t{i} * room + line_lengths[i];
+    }
+    scheme_error e{};
+    const std::uint32_t n = scheme_make_many(id, &p, passwords, lengths, made, outs,
+                                             scheme_value_capacity, value_lengths, &e);
+    if (n < made) {
+      // The first line that fails: the lines before it are made whole by
+      // the schemes after this one too, unless one of those fails earlier.
+      char where[64];
+      std::snprintf(where, sizeof where, "line %llu: ", first_line + n);
+      word_refusal(e, id, where, why);
+      made = n;
+    }
+    for (std::uint32_t i = 0; i < made; ++i) {
+      line_lengths[i] += value_lengths[i];
+      outs[i][value_lengths[i]] = k + 1U == o.scheme_count ? '\n' : '\t';
+      ++line_lengths[i];
+    }
+  }
+  return made;
+}
+
 }  // namespace schemehash::cli

@@ -1032,8 +1032,10 @@ TEST(MakeCli, BatchGivesEveryValueItsOwnSalt) {
 }
 
 // Batch mode is one run per password, its values joined by tabs, in every
-// form, for the digest schemes (made side by side) and with a crypt scheme
-// among them (made line by line).
+// form, for the digest schemes (made side by side), with a crypt scheme
+// among them (made line by line) and with the memory-hard ones (several
+// values side by side on a core, a count of lines that their groups do not
+// divide).
 TEST(MakeCli, BatchIsOneRunPerLine) {
   const std::vector<std::string> pws = many_passwords(under_emulator() ? 8 : 30);
   const std::vector<std::vector<std::string>> runs = {
@@ -1041,6 +1043,9 @@ TEST(MakeCli, BatchIsOneRunPerLine) {
       {"--form", "ldap", "-s", "SSHA384", "-s", "RMD160", "--salt-hex", "0001020304050607"},
       {"--form", "dovecot", "-s", "MD5", "-s", "SSHA", "--salt-hex", "ff00ff00"},
       {"-s", "SSHA", "-s", "MD5-CRYPT", "--salt", "NaCl", "--salt-hex", "0102030405060708"},
+      {"-s", "YESCRYPT", "-s", "SSHA", "-s", "GOST-YESCRYPT", "--cost", "1", "--salt",
+       "LdJMENpBABJJ3hIH", "--salt-hex", "01020304"},
+      {"--form", "ldap", "-s", "SCRYPT", "-s", "YESCRYPT", "--cost", "6", "--salt", "NaCl"},
   };
   for (const std::vector<std::string>& args : runs) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -1151,6 +1156,28 @@ TEST(MakeCli, BatchFailureDeepInTheInputKeepsEveryLineBefore) {
   EXPECT_EQ(c.err,
             "schemehash-make: line 77: the password holds a NUL byte, which MD5-CRYPT (a crypt(3) "
             "scheme) cannot carry\n");
+
+  // Inside a group of values made side by side, by the second scheme of
+  // the line: the lines before it, whole.
+  std::vector<std::string> side = many_passwords(20);
+  side[5] = std::string("nul\0", 4);
+  const std::vector<std::string> args = {"-s",       "SSHA",   "--salt-hex", "01020304", "-s",
+                                         "YESCRYPT", "--cost", "1",          "--salt",   "abcd"};
+  std::vector<std::string> one = {"--batch", "--jobs", "1"};
+  one.insert(one.end(), args.begin(), args.end());
+  const Outcome side_before = make(one, lines(side, 0, 5));
+  ASSERT_EQ(side_before.status, 0) << side_before.err;
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    std::vector<std::string> run = {"--batch", "--jobs", jobs};
+    run.insert(run.end(), args.begin(), args.end());
+    const Outcome y = make(run, lines(side));
+    EXPECT_EQ(y.status, 2);
+    EXPECT_EQ(y.out, side_before.out);
+    EXPECT_EQ(y.err,
+              "schemehash-make: line 6: the password holds a NUL byte, which YESCRYPT (a "
+              "crypt(3) scheme) cannot carry\n");
+  }
 }
 
 // The database stores' schemes: the values their peers wrote for the

@@ -4,7 +4,15 @@
 # and, when its path is given, by schemehash-make, whose output must be
 # byte-identical.
 #
-#   bench/batch_lines.sh [-n LINES] [-r RUNS] [-o REFERENCE] [-z] [path/to/schemehash-make [ARGS...]]
+#   bench/batch_lines.sh [-n LINES] [-r RUNS] [-o REFERENCE] [-z] [-m MODE] [path/to/schemehash-make [ARGS...]]
+#
+# With -m yescrypt or -m scrypt the lines are instead one value each of
+# YESCRYPT or SCRYPT at their default costs (5: 16 MiB; 7: 64 MiB), every
+# value under one fixed salt so that the outputs can be compared: the
+# reference is bench/crypt_lines.c (build/bench/bench/schemehash_crypt_lines,
+# a loop over libxcrypt's crypt_rn, or over OpenSSL's EVP_PBE_scrypt) and
+# schemehash-make runs as `--batch -s YESCRYPT --salt SALT [ARGS...]` (or
+# SCRYPT); LINES defaults to 200 and 48.
 #
 # Makes LINES (default 1000000) passwords of 1 to 32 printable ASCII
 # characters (0x20-0x7e; no line feed), one per line, from a fixed seed; runs
@@ -22,19 +30,37 @@
 # `time`).
 set -euo pipefail
 
-lines=1000000
+lines=
 runs=3
-reference=build/bench/bench/schemehash_openssl_lines
+reference=
 to_null=0
-while getopts 'n:r:o:zh' opt; do
+mode=digests
+while getopts 'n:r:o:zm:h' opt; do
   case "$opt" in
     n) lines=$OPTARG ;;
     r) runs=$OPTARG ;;
     o) reference=$OPTARG ;;
     z) to_null=1 ;;
-    *) sed -n '2,24p' "$0" >&2; exit 2 ;;
+    m) mode=$OPTARG ;;
+    *) sed -n '2,32p' "$0" >&2; exit 2 ;;
   esac
 done
+# The reference's arguments and schemehash-make's schemes for the mode.
+case "$mode" in
+  digests)
+    : "${lines:=1000000}" "${reference:=build/bench/bench/schemehash_openssl_lines}"
+    reference_args=()
+    make_schemes=(-s MD4 -s MD5 -s RMD160 -s SHA) ;;
+  yescrypt)
+    : "${lines:=200}" "${reference:=build/bench/bench/schemehash_crypt_lines}"
+    reference_args=('$y$j9T$LdJMENpBABJJ3hIHjB1Bi.')
+    make_schemes=(-s YESCRYPT --salt LdJMENpBABJJ3hIHjB1Bi.) ;;
+  scrypt)
+    : "${lines:=48}" "${reference:=build/bench/bench/schemehash_crypt_lines}"
+    reference_args=('$7$CU..../....SodiumChloride')
+    make_schemes=(-s SCRYPT --salt SodiumChloride) ;;
+  *) echo "batch_lines.sh: -m takes digests, yescrypt or scrypt" >&2; exit 2 ;;
+esac
 shift $((OPTIND - 1))
 make_program=${1:-}
 [ $# -gt 0 ] && shift
@@ -92,13 +118,13 @@ echo "$lines passwords of 1 to 32 bytes, fastest of $runs runs each, written to 
 echo
 echo "| Program | Wall time | Throughput | Peak RSS |"
 echo "|---|---:|---:|---:|"
-measure reference "$reference"
+measure reference "$reference" "${reference_args[@]}"
 ref_seconds=$best_seconds
-report "openssl_lines (OpenSSL low-level calls)" "$best_seconds" "$best_rss"
+report "$(basename "$reference") ${reference_args[*]}" "$best_seconds" "$best_rss"
 
 if [ -n "$make_program" ]; then
-  measure make "$make_program" --batch -s MD4 -s MD5 -s RMD160 -s SHA "$@"
-  report "schemehash-make --batch $*" "$best_seconds" "$best_rss"
+  measure make "$make_program" --batch "${make_schemes[@]}" "$@"
+  report "schemehash-make --batch ${make_schemes[*]} $*" "$best_seconds" "$best_rss"
   echo
   if cmp -s "$work/out.reference" "$work/out.make"; then
     echo "Outputs byte-identical ($(wc -c < "$work/out.make") bytes)."

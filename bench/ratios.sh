@@ -163,7 +163,7 @@ tables='
     }
     for (a = 1; a <= n_areas; a++) {
       area = areas[a]
-      if (area ~ /^(base64|cli|pbkdf2|scram|argon2)/) continue
+      if (area ~ /^(base64|cli|one-value|pbkdf2|scram|argon2|yescrypt|gost-yescrypt|scrypt-7)/) continue
       for (i = 1; i <= n_impls[area]; i++) {
         impl = impls[area, i]
         if (impl !~ /^ours/) continue
@@ -218,6 +218,42 @@ tables='
         theirs = 0
         if (("crypt/" part[2] "/libxcrypt") in time) theirs = time["crypt/" part[2] "/libxcrypt"]
         printf "| %s | %s | %s | %s | %s |\n", part[2], path, duration(ours), (theirs > 0 ? duration(theirs) : "-"), (theirs > 0 ? ratio(theirs, ours) : "-")
+      }
+    }
+
+    # yescrypt and scrypt: <scheme>/ours-<kernel>/<cost>-<how> (kept: one
+    # value at a time in a kept work area; mapped: mapping its memory for
+    # each; side-by-side: as many at once as the kernel takes, as the batch
+    # makes them) beside the reference programs'\'' loops, as the time of one value
+    # (one over the items a second, every benchmark counting values).
+    n_memhard = split("yescrypt gost-yescrypt scrypt-7", memhard, " ")
+    printed = 0
+    for (m = 1; m <= n_memhard; m++) {
+      area = memhard[m]
+      rn = ""; evp = ""
+      for (k in per_second) {
+        if (index(k, area "/crypt_rn/") == 1) rn = k
+        if (index(k, area "/openssl/") == 1) evp = k
+      }
+      for (i = 1; i <= n_impls[area]; i++) {
+        impl = impls[area, i]
+        if (impl !~ /^ours/) continue
+        for (z = 1; z <= n_sizes[area]; z++) {
+          key = area "/" impl "/" sizes[area, z]
+          if (!(key in per_second) || per_second[key] <= 0) continue
+          if (!printed) {
+            print "\nyescrypt and scrypt, the time of one value (ms; ratios = reference / ours, higher"
+            print "is better for us; crypt_rn and EVP_PBE_scrypt map or allocate their memory for"
+            print "every call):\n"
+            print "| Scheme | Kernel | Values | ours | crypt_rn | EVP_PBE_scrypt | crypt_rn / ours | EVP / ours |"
+            print "|---|---|---|---:|---:|---:|---:|---:|"
+            printed = 1
+          }
+          ours = 1e9 / per_second[key]
+          t_rn = rn != "" && per_second[rn] > 0 ? 1e9 / per_second[rn] : 0
+          t_evp = evp != "" && per_second[evp] > 0 ? 1e9 / per_second[evp] : 0
+          printf "| %s | %s | %s | %.2f | %s | %s | %s | %s |\n", area, substr(impl, 6), sizes[area, z], ours / 1e6, (t_rn > 0 ? sprintf("%.2f", t_rn / 1e6) : "-"), (t_evp > 0 ? sprintf("%.2f", t_evp / 1e6) : "-"), (t_rn > 0 ? ratio(t_rn, ours) : "-"), (t_evp > 0 ? ratio(t_evp, ours) : "-")
+        }
       }
     }
 

@@ -10,6 +10,15 @@
 //   per kernel, kept area, beside OpenSSL's EVP_PBE_scrypt with the same
 //   parameters (it allocates for every call) and beside crypt_rn.
 //
+// - The same values several at a time, as schemehash-make --batch makes
+//   them: yescrypt_make_many and scrypt_crypt_make_many with as many kept
+//   work areas as the kernel computes values side by side
+//   (yescrypt_many_width, scrypt_many_width), each value its own password
+//   and salt, once per kernel ("-side-by-side").
+//
+// Every benchmark counts its values as items: the time of one value is one
+// over items_per_second (bench/ratios.sh prints it so).
+//
 // Names: <scheme>/<implementation>/<parameters>.
 
 #include <benchmark/benchmark.h>
@@ -27,6 +36,7 @@
 
 namespace {
 
+using schemehash::yescrypt_flavor;
 using schemehash::detail::smix_kernel;
 
 const char password[] = "correct horse battery staple";
@@ -47,6 +57,9 @@ void bm_ours(benchmark::State& state, smix_kernel kernel, const char* setting, b
   schemehash::scrypt_region region;
   schemehash::scrypt_region_init(&region);
   char out[256];
+  if (keep && make(&region, pw_bytes(), pw_length, setting, out, sizeof out) <= 0) {
+    state.SkipWithError("make failed");
+  }
   for (auto _ : state) {
     if (make(keep ? &region : nullptr, pw_bytes(), pw_length, setting, out, sizeof out) <= 0) {
       state.SkipWithError("make failed");
@@ -55,9 +68,63 @@ void bm_ours(benchmark::State& state, smix_kernel kernel, const char* setting, b
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }
+  state.SetItemsProcessed(state.iterations());
   schemehash::scrypt_region_free(&region);
   schemehash::detail::smix_force_kernel(smix_kernel::automatic);
 }
+
+// `width` values of `setting`'s parameters at once (the last character but
+// one of its salt, which carries whole bits in either form, changed for
+// each), each with a password of its own.
+template <class MakeMany>
+void bm_ours_many(benchmark::State& state, smix_kernel kernel, const char* setting,
+                  std::uint32_t (*width)(), MakeMany make_many) {
+  if (!schemehash::detail::smix_force_kernel(kernel)) {
+    state.SkipWithError("kernel not available");
+    return;
+  }
+  const std::uint32_t n = width();
+  schemehash::scrypt_region regions[schemehash::scrypt_many_max];
+  std::string settings[schemehash::scrypt_many_max];
+  std::string passwords[schemehash::scrypt_many_max];
+  const char* setting_texts[schemehash::scrypt_many_max];
+  const std::uint8_t* password_bytes[schemehash::scrypt_many_max];
+  std::uint32_t lengths[schemehash::scrypt_many_max];
+  char out[schemehash::scrypt_many_max][256];
+  char* outs[schemehash::scrypt_many_max];
+  const std::size_t salt_at = std::strlen(setting) - 2;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    schemehash::scrypt_region_init(&regions[i]);
+    settings[i] = setting;
+    settings[i][salt_at] = "./0123456789"[i];
+    passwords[i] = std::string(password) + static_cast<char>('a' + i);
+    setting_texts[i] = settings[i].c_str();
+    password_bytes[i] = reinterpret_cast<const std::uint8_t*>(passwords[i].data());
+    lengths[i] = static_cast<std::uint32_t>(passwords[i].size());
+    outs[i] = out[i];
+  }
+  // Once untimed, so that the areas are mapped and touched, as they are
+  // after a batch's first values.
+  if (make_many(regions, password_bytes, lengths, setting_texts, n, outs, sizeof out[0]) != 0) {
+    state.SkipWithError("make failed");
+  }
+  for (auto _ : state) {
+    if (make_many(regions, password_bytes, lengths, setting_texts, n, outs, sizeof out[0]) != 0) {
+      state.SkipWithError("make failed");
+      break;
+    }
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["side_by_side"] = n;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    schemehash::scrypt_region_free(&regions[i]);
+  }
+  schemehash::detail::smix_force_kernel(smix_kernel::automatic);
+}
+
+std::uint32_t yescrypt_width() { return schemehash::yescrypt_many_width(yescrypt_flavor::rw); }
 
 void bm_crypt_rn(benchmark::State& state, const char* setting) {
   crypt_data data;
@@ -70,6 +137,7 @@ void bm_crypt_rn(benchmark::State& state, const char* setting) {
     benchmark::DoNotOptimize(data.output);
     benchmark::ClobberMemory();
   }
+  state.SetItemsProcessed(state.iterations());
 }
 
 // The key of "$7$CU..../....<salt>": N = 2^14, r = 32, p = 1, the salt's
@@ -87,13 +155,17 @@ void bm_seven_openssl(benchmark::State& state) {
     benchmark::DoNotOptimize(key);
     benchmark::ClobberMemory();
   }
+  state.SetItemsProcessed(state.iterations());
 }
 
 const bool registered = [] {
   const struct {
     const char* label;
     smix_kernel kernel;
-  } kernels[] = {{"portable", smix_kernel::portable}, {"sse2", smix_kernel::sse2}};
+  } kernels[] = {{"portable", smix_kernel::portable},
+                 {"sse2", smix_kernel::sse2},
+                 {"avx2", smix_kernel::avx2},
+                 {"avx512", smix_kernel::avx512}};
   for (const auto& k : kernels) {
     if (!schemehash::detail::smix_kernel_available(k.kernel)) continue;
     const std::string ours = std::string("/ours-") + k.label;
@@ -112,6 +184,18 @@ const bool registered = [] {
     benchmark::RegisterBenchmark(("scrypt-7" + ours + "/cost7-kept").c_str(),
                                  bm_ours<decltype(&schemehash::scrypt_crypt_region_make)>, k.kernel,
                                  seven_setting, true, schemehash::scrypt_crypt_region_make)
+        ->Unit(benchmark::kMillisecond);
+    // The rest of one group of values, when a kernel's width is 1, is
+    // the kept-area figure again.
+    if (k.kernel == smix_kernel::portable) continue;
+    benchmark::RegisterBenchmark(("yescrypt" + ours + "/cost5-side-by-side").c_str(),
+                                 bm_ours_many<decltype(&schemehash::yescrypt_make_many)>, k.kernel,
+                                 y_setting, yescrypt_width, schemehash::yescrypt_make_many)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("scrypt-7" + ours + "/cost7-side-by-side").c_str(),
+                                 bm_ours_many<decltype(&schemehash::scrypt_crypt_make_many)>,
+                                 k.kernel, seven_setting, schemehash::scrypt_many_width,
+                                 schemehash::scrypt_crypt_make_many)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("yescrypt/crypt_rn/cost5", bm_crypt_rn, y_setting)

@@ -29,7 +29,12 @@ const char* name(sha512_kernel k) {
 const char* name(base64_kernel k) { return k == base64_kernel::ssse3 ? "ssse3" : "portable"; }
 const char* name(blowfish_kernel k) { return k == blowfish_kernel::bmi ? "bmi" : "portable"; }
 const char* name(argon2_kernel k) { return k == argon2_kernel::avx2 ? "avx2" : "portable"; }
-const char* name(smix_kernel k) { return k == smix_kernel::sse2 ? "sse2" : "portable"; }
+const char* name(smix_kernel k) {
+  return k == smix_kernel::avx512 ? "avx512"
+         : k == smix_kernel::avx2 ? "avx2"
+         : k == smix_kernel::sse2 ? "sse2"
+                                  : "portable";
+}
 const char* name(batch_kernel k) {
   switch (k) {
     case batch_kernel::avx2:

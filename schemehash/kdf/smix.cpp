@@ -116,7 +116,8 @@ constexpr detail::kernel_entry<detail::smix_kernel, smix_fn> smix_kernels[] = {
 #if defined(SCHEMEHASH_HAVE_SMIX_AVX512)
     {detail::smix_kernel::avx512, detail::smix_avx512,
      [] {
-       return detail::cpu_has({detail::cpu_feature::avx512f, detail::cpu_feature::avx512vl});
+       return detail::cpu_has({detail::cpu_feature::avx2, detail::cpu_feature::avx512f,
+                               detail::cpu_feature::avx512vl});
      }},
 #endif
 #if defined(SCHEMEHASH_HAVE_SMIX_AVX2)

@@ -215,6 +215,12 @@ bool password_taken(const detail::make_request& r, const std::uint8_t* password,
     return detail::refuse(error, scheme_status::password_too_long, scheme_param::password,
                           {0, detail::crypt_max_password_length});
   }
+  if ((takes & scheme_takes_nonempty) != 0U && len == 0U) {
+    return detail::refuse(error, scheme_status::password_empty, scheme_param::password);
+  }
+  if ((takes & scheme_takes_utf8) != 0U && !detail::utf8_valid(password, len)) {
+    return detail::refuse(error, scheme_status::password_not_utf8, scheme_param::password);
+  }
   return true;
 }
 
@@ -271,14 +277,6 @@ std::int32_t scheme_make(scheme_id id, const scheme_params* params, const std::u
   out[0] = '\0';
   detail::make_request r{};
   if (!check_request(id, params, &r, error) || !password_taken(r, password, len, error)) {
-    return -1;
-  }
-  if ((takes & scheme_takes_nonempty) != 0U && len == 0U) {
-    detail::refuse(error, scheme_status::password_empty, scheme_param::password);
-    return -1;
-  }
-  if ((takes & scheme_takes_utf8) != 0U && !detail::utf8_valid(password, len)) {
-    detail::refuse(error, scheme_status::password_not_utf8, scheme_param::password);
     return -1;
   }
   r.password = password;

@@ -129,7 +129,8 @@ std::vector<std::string> distinct_texts(const char* stem, std::uint32_t count) {
   std::vector<std::string> texts;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string t;
-    for (std::uint32_t k = 0; k < (i * 13) % 41; ++k) t += static_cast<char>(stem[k % 4] + static_cast<int>(i));
+    for (std::uint32_t k = 0; k < (i * 13) % 41; ++k)
+      t += static_cast<char>(stem[k % 4] + static_cast<int>(i));
     texts.push_back(t);
   }
   return texts;

@@ -1,6 +1,6 @@
-// HMAC (RFC 2104) over MD5, SHA-1, SHA-256 and SHA-512: the published
-// vectors of RFC 2202 and RFC 4231,
-// keys on both sides of the block length, and what is left behind.
+// HMAC (RFC 2104) over MD5, SHA-1, SHA-256, SHA-384 and SHA-512: the
+// published vectors of RFC 2202 and RFC 4231, keys on both sides of the
+// block length, and what is left behind.
 
 #include "schemehash/kdf/hmac.hpp"
 
@@ -89,8 +89,8 @@ TEST(Hmac, Rfc2202VectorsWithNothingWrittenPastTheMac) {
   }
 }
 
-// RFC 4231, section 4: test cases 1 to 7 of HMAC-SHA-256 and HMAC-SHA-512;
-// case 5's MACs are cut to 128 bits, as the RFC gives them.
+// RFC 4231, section 4: test cases 1 to 7 of HMAC-SHA-256, HMAC-SHA-384 and
+// HMAC-SHA-512; case 5's MACs are cut to 128 bits, as the RFC gives them.
 TEST(Hmac, Rfc4231VectorsWithNothingWrittenPastTheMac) {
   const struct {
     const char* name;
@@ -98,35 +98,49 @@ TEST(Hmac, Rfc4231VectorsWithNothingWrittenPastTheMac) {
     std::string data;
     std::size_t length;
     const char* sha256;
+    const char* sha384;
     const char* sha512;
   } cases[] = {
       {"RFC 4231 case 1", run("\x0b", 20), "Hi There", 64,
        "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7",
+       "afd03944d84895626b0825f4ab46907f15f9dadbe4101ec6"
+       "82aa034c7cebc59cfaea9ea9076ede7f4af152e8b2fa9cb6",
        "87aa7cdea5ef619d4ff0b4241a1d6cb02379f4e2ce4ec2787ad0b30545e17cde"
        "daa833b7d6b8a702038b274eaea3f4e4be9d914eeb61f1702e696c203a126854"},
       {"RFC 4231 case 2", "Jefe", "what do ya want for nothing?", 64,
        "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843",
+       "af45d2e376484031617f78d2b58a6b1b9c7ef464f5a01b47"
+       "e42ec3736322445e8e2240ca5e69e2c78b3239ecfab21649",
        "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea250554"
        "9758bf75c05a994a6d034f65f8f0e6fdcaeab1a34d4a6b4b636e070a38bce737"},
       {"RFC 4231 case 3", run("\xaa", 20), run("\xdd", 50), 64,
        "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe",
+       "88062608d3e6ad8a0aa2ace014c8a86f0aa635d947ac9feb"
+       "e83ef4e55966144b2a5ab39dc13814b94e3ab6e101a34f27",
        "fa73b0089d56a284efb0f0756c890be9b1b5dbdd8ee81a3655f83e33b2279d39"
        "bf3e848279a722c806b485a47e67c807b946a337bee8942674278859e13292fb"},
       {"RFC 4231 case 4", key_01_to_19(), run("\xcd", 50), 64,
        "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b",
+       "3e8a69b7783c25851933ab6290af6ca77a9981480850009c"
+       "c5577c6e1f573b4e6801dd23c4a7d679ccf8a386c674cffb",
        "b0ba465637458c6990e5a8c5f61d4af7e576d97ff94b872de76f8050361ee3db"
        "a91ca5c11aa25eb4d679275cc5788063a5f19741120c4f2de2adebeb10a298dd"},
       {"RFC 4231 case 5", run("\x0c", 20), "Test With Truncation", 16,
-       "a3b6167473100ee06e0c796c2955552b", "415fad6271580a531d4179bc891d87a6"},
+       "a3b6167473100ee06e0c796c2955552b", "3abf34c3503b2a23a46efc619baef897",
+       "415fad6271580a531d4179bc891d87a6"},
       {"RFC 4231 case 6", run("\xaa", 131),
        "Test Using Larger Than Block-Size Key - Hash Key First", 64,
        "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54",
+       "4ece084485813e9088d2c63a041bc5b44f9ef1012a2b588f"
+       "3cd11f05033ac4c60c2ef6ab4030fe8296248df163f44952",
        "80b24263c7c1a3ebb71493c1dd7be8b49b46d1f41b4aeec1121b013783f8f352"
        "6b56d037e05f2598bd0fd2215d6a1e5295e64f73f63f0aec8b915a985d786598"},
       {"RFC 4231 case 7", run("\xaa", 131),
        "This is a test using a larger than block-size key and a larger than block-size data. "
        "The key needs to be hashed before being used by the HMAC algorithm.",
        64, "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2",
+       "6617178e941f020d351e2f254e8fd32c602420feb0b8fb9a"
+       "dccebb82461e99c5a678cc31e799176d3860e6110c46523e",
        "e37b6a775dc87dbaa4dfa9f96e5e3ffddebd71f8867289865df5a32d20cdc944"
        "b6022cac3c4982b10d5eeb55c3e4de15134676fb6de0446065c97440fa8c6a58"},
   };
@@ -137,6 +151,10 @@ TEST(Hmac, Rfc4231VectorsWithNothingWrittenPastTheMac) {
     schemehash::hmac_sha256(bytes(k.key), size32(k.key), bytes(k.data), size32(k.data), mac);
     EXPECT_EQ(to_hex(mac, k.length < 32 ? k.length : 32), k.sha256);
     EXPECT_EQ(mac[32], 0xee);
+    std::memset(mac, 0xee, sizeof mac);
+    schemehash::hmac_sha384(bytes(k.key), size32(k.key), bytes(k.data), size32(k.data), mac);
+    EXPECT_EQ(to_hex(mac, k.length < 48 ? k.length : 48), k.sha384);
+    EXPECT_EQ(mac[48], 0xee);
     std::memset(mac, 0xee, sizeof mac);
     schemehash::hmac_sha512(bytes(k.key), size32(k.key), bytes(k.data), size32(k.data), mac);
     EXPECT_EQ(to_hex(mac, k.length), k.sha512);

@@ -13,6 +13,7 @@ namespace schemehash {
 inline constexpr std::uint32_t hmac_md5_length = 16;
 inline constexpr std::uint32_t hmac_sha1_length = 20;
 inline constexpr std::uint32_t hmac_sha256_length = 32;
+inline constexpr std::uint32_t hmac_sha384_length = 48;
 inline constexpr std::uint32_t hmac_sha512_length = 64;
 
 // HMAC-MD5 of `len` bytes under the `key_length`-byte key into `mac`
@@ -25,9 +26,11 @@ void hmac_md5(const std::uint8_t* key, std::uint32_t key_length, const std::uint
 void hmac_sha1(const std::uint8_t* key, std::uint32_t key_length, const std::uint8_t* data,
                std::uint32_t len, std::uint8_t* mac);
 
-// HMAC-SHA-256 (RFC 4231) into `mac` (32 bytes), and HMAC-SHA-512 into
-// `mac` (64 bytes).
+// HMAC-SHA-256 (RFC 4231) into `mac` (32 bytes), HMAC-SHA-384 into `mac`
+// (48 bytes) and HMAC-SHA-512 into `mac` (64 bytes).
 void hmac_sha256(const std::uint8_t* key, std::uint32_t key_length, const std::uint8_t* data,
+                 std::uint32_t len, std::uint8_t* mac);
+void hmac_sha384(const std::uint8_t* key, std::uint32_t key_length, const std::uint8_t* data,
                  std::uint32_t len, std::uint8_t* mac);
 void hmac_sha512(const std::uint8_t* key, std::uint32_t key_length, const std::uint8_t* data,
                  std::uint32_t len, std::uint8_t* mac);

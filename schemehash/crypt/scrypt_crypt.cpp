@@ -32,12 +32,9 @@ void fail_text(char* out, std::uint32_t outcap) {
   }
 }
 
-// RFC 7914 section 6's r p bound, then the limits, in an order whose
-// products cannot overflow.
-bool params_acceptable(std::uint32_t n_log2, std::uint64_t r, std::uint64_t p) {
-  const std::uint64_t n = std::uint64_t{1} << n_log2;
-  return r >= 1 && p >= 1 && r * p < (std::uint64_t{1} << 30) &&
-         n <= scrypt_max_memory / 128 / (r * p) && n * r * p <= scrypt_max_work;
+// What scrypt_derive takes (RFC 7914 section 6 and the limits).
+bool params_acceptable(std::uint32_t n_log2, std::uint32_t r, std::uint32_t p) {
+  return scrypt_params_check(std::uint64_t{1} << n_log2, r, p) == 0;
 }
 
 // Whether `c` is of the standard Base64 alphabet.

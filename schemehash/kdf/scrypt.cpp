@@ -113,6 +113,16 @@ void scrypt_regions_release(scrypt_region* regions, scrypt_region* own, std::uin
 
 }  // namespace detail
 
+std::int32_t scrypt_params_check(std::uint64_t n, std::uint32_t r, std::uint32_t p) {
+  // RFC 7914 section 6: N a power of 2 above 1, r p below 2^30; and the
+  // limits, checked in an order whose products cannot overflow.
+  const bool ok = n >= 2 && (n & (n - 1)) == 0U && r != 0U && p != 0U &&
+                  std::uint64_t{r} * p < (std::uint64_t{1} << 30) &&
+                  n <= scrypt_max_memory / 128 / (std::uint64_t{r} * p) &&
+                  n * r * p <= scrypt_max_work;
+  return ok ? 0 : -1;
+}
+
 std::int32_t scrypt_derive(scrypt_region* region, const std::uint8_t* password,
                            std::uint32_t password_length, const std::uint8_t* salt,
                            std::uint32_t salt_length, std::uint64_t n, std::uint32_t r,
@@ -124,11 +134,8 @@ std::int32_t scrypt_derive(scrypt_region* region, const std::uint8_t* password,
 std::int32_t scrypt_derive_many(scrypt_region* regions, const scrypt_input* inputs,
                                 std::uint32_t count, std::uint64_t n, std::uint32_t r,
                                 std::uint32_t p, std::uint8_t* out, std::uint32_t out_length) {
-  // RFC 7914 section 6: N a power of 2 above 1, r p below 2^30; and the
-  // limits, checked in an order whose products cannot overflow.
-  if (count == 0 || count > scrypt_many_max || n < 2 || (n & (n - 1)) != 0U || r == 0 || p == 0 ||
-      out_length == 0 || std::uint64_t{r} * p >= (std::uint64_t{1} << 30) ||
-      n > scrypt_max_memory / 128 / (std::uint64_t{r} * p) || n * r * p > scrypt_max_work) {
+  if (count == 0 || count > scrypt_many_max || scrypt_params_check(n, r, p) != 0 ||
+      out_length == 0) {
     return -1;
   }
   const std::uint64_t b_size = std::uint64_t{128} * r * p;

@@ -58,11 +58,16 @@ inline constexpr std::uint32_t scrypt_many_max = 8;
 // its vectors. (yescrypt_many_width says the same for yescrypt.)
 std::uint32_t scrypt_many_width();
 
+// Whether scrypt_derive takes these parameters: 0 when N is a power of 2
+// of at least 2, r and p are not 0, r p is below 2^30 (RFC 7914, section 6)
+// and the memory and the work are within the limits above; -1 otherwise.
+// The readers of stored values ask it before anything is mapped.
+std::int32_t scrypt_params_check(std::uint64_t n, std::uint32_t r, std::uint32_t p);
+
 // The `out_length` bytes of scrypt(P, S, N, r, p) into `out`, with the
 // memory of `region` (null: mapped and unmapped around this one call).
-// Returns 0; or -1 with nothing written and nothing mapped when N is not a
-// power of 2 of at least 2, r or p is 0, r p is 2^30 or more, the memory or
-// the work is above the limits or `out_length` is 0; or -1 with nothing
+// Returns 0; or -1 with nothing written and nothing mapped when
+// scrypt_params_check refuses N, r and p or `out_length` is 0; or -1 with nothing
 // written when the memory cannot be mapped. `password` and `salt` may be
 // null when their lengths are 0.
 std::int32_t scrypt_derive(scrypt_region* region, const std::uint8_t* password,

@@ -3,11 +3,11 @@
 // The whole schemehash library: digests, the Blowfish and DES ciphers, codecs,
 // byte primitives, the arena allocator, the growable byte string, the
 // kernel's random bytes, the salted MD5 digest, bcrypt, MD5-crypt,
-// SHA-crypt, yescrypt and gost-yescrypt, scrypt's crypt forms, the old
-// crypt(3) schemes read for migration (DES, BSDi and bigcrypt, sha1-crypt,
-// SunMD5), the key derivations (HMAC, PBKDF2, Argon2, scrypt, yescrypt), the
-// scheme table that makes stored values and the check of a password against
-// a stored scheme value.
+// SHA-crypt, yescrypt and gost-yescrypt, scrypt's crypt forms, phpass and
+// Drupal 7's form of it, the old crypt(3) schemes read for migration (DES,
+// BSDi and bigcrypt, sha1-crypt, SunMD5), the key derivations (HMAC, PBKDF2,
+// Argon2, scrypt, yescrypt), the scheme table that makes stored values and
+// the check of a password against a stored scheme value.
 
 #include "schemehash/cipher/blowfish.hpp"
 #include "schemehash/cipher/des.hpp"
@@ -17,6 +17,7 @@
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/des_crypt.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
+#include "schemehash/crypt/phpass.hpp"
 #include "schemehash/crypt/scrypt_crypt.hpp"
 #include "schemehash/crypt/sha1_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the yescrypt and scrypt crypt modules: the crypt alphabet
+// Internal to the yescrypt, scrypt and phpass crypt modules: the crypt alphabet
 // (schemehash/detail/crypt_text.hpp) in the forms yescrypt's settings use
 // it, and the crypt library's rule for the characters of any setting.
 //

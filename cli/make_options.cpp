@@ -32,17 +32,26 @@ constexpr char usage[] =
     "                       ARGON2ID ARGON2I PBKDF2-SHA1 PBKDF2-SHA256\n"
     "                       PBKDF2-SHA512 PBKDF2_SHA256 SCRAM-SHA-1 SCRAM-SHA-256\n"
     "                       PG-MD5 MYSQL-NATIVE NT\n"
+    "                       and, in the plain form only, the web applications':\n"
+    "                       PHPASS DRUPAL7 WORDPRESS DJANGO-PBKDF2-SHA256\n"
+    "                       DJANGO-PBKDF2-SHA1 DJANGO-ARGON2 DJANGO-BCRYPT-SHA256\n"
+    "                       DJANGO-SCRYPT WERKZEUG-PBKDF2 WERKZEUG-SCRYPT\n"
     "  --form FORM          plain (default), ldap ({CRYPT}, {ARGON2}, Samba's NT) or\n"
     "                       dovecot\n"
     "  --rounds N           SHA-crypt 1000 to 999999999 (default: no rounds field,\n"
-    "                       5000); PBKDF2 1 to 10000000 (default 100000); SCRAM 1\n"
-    "                       (4096 in the dovecot form) to 10000000 (default 4096)\n"
-    "  --cost N             bcrypt 4 to 31 (default 10); yescrypt 1 to 11\n"
-    "                       (default 5); scrypt 6 to 11 (default 7)\n"
-    "  --memory KIB         Argon2, 8 per lane to 2097152 (default 65536)\n"
-    "  --passes N           Argon2, 1 to 1000 (default 3)\n"
-    "  --lanes N            Argon2, 1 to 255 (default 4)\n"
-    "  --salt TEXT          this crypt salt, of ./0-9A-Za-z, for every crypt value\n"
+    "                       5000); PBKDF2 1 to 10000000 (default 100000; Django's\n"
+    "                       1500000, Werkzeug's 1000000); SCRAM 1 (4096 in the\n"
+    "                       dovecot form) to 10000000 (default 4096)\n"
+    "  --cost N             bcrypt 4 to 31 (default 10, Django's 12); yescrypt 1\n"
+    "                       to 11 (default 5); scrypt 6 to 11 (default 7), N = 2^N\n"
+    "                       for Django's 1 to 14 (14) and Werkzeug's 7 to 20 (15);\n"
+    "                       phpass and Drupal 7 7 to 30 (13 and 15)\n"
+    "  --memory KIB         Argon2, 8 per lane to 2097152 (default 65536; Django's\n"
+    "                       102400)\n"
+    "  --passes N           Argon2, 1 to 1000 (default 3; Django's 2)\n"
+    "  --lanes N            Argon2, 1 to 255 (default 4; Django's 8)\n"
+    "  --salt TEXT          this salt, of ./0-9A-Za-z, for every crypt value and\n"
+    "                       every application's value\n"
     "  --salt-bytes N       salts of N random bytes for the digest schemes, 4 to 64\n"
     "                       (default 8)\n"
     "  --salt-hex HEX       this salt (4 to 64 bytes in hex) for every value of a\n"
@@ -116,10 +125,22 @@ void put_count(char* text, std::size_t size, const scheme_range& r) {
   char line[320];
   char count[32];
   switch (e.status) {
-    case scheme_status::no_name_in_form:
-      std::snprintf(line, sizeof line, "%s has no name in the %s form", name,
-                    form_name(o.params.form));
+    case scheme_status::no_name_in_form: {
+      // The forms that have a name for the scheme, in words.
+      char forms[64] = "";
+      std::uint32_t named = 0;
+      for (const scheme_form f : {scheme_form::plain, scheme_form::ldap, scheme_form::dovecot}) {
+        if (scheme_takes(id, f) >= 0) {
+          const std::size_t used = std::strlen(forms);
+          std::snprintf(forms + used, sizeof forms - used, "%s%s", named == 0 ? "" : " and ",
+                        form_name(f));
+          ++named;
+        }
+      }
+      std::snprintf(line, sizeof line, "%s has no name in the %s form: it is written in the %s %s",
+                    name, form_name(o.params.form), forms, named == 1 ? "form only" : "forms");
       break;
+    }
     case scheme_status::read_only:
       std::snprintf(line, sizeof line, "%s values are read, never made: make %s values instead",
                     name, e.alphabet != nullptr ? e.alphabet : "other");
@@ -206,7 +227,9 @@ void check_schemes(const make_options& o) {
     fail("--rounds applies to none of the schemes asked for (SHA-crypt and PBKDF2 take it)");
   }
   if (p.cost != 0U && !cost) {
-    fail("--cost applies to none of the schemes asked for (bcrypt, yescrypt and scrypt take it)");
+    fail(
+        "--cost applies to none of the schemes asked for (bcrypt, yescrypt, scrypt and phpass "
+        "take it)");
   }
   if ((p.memory_kib | p.passes | p.lanes) != 0U && !argon2) {
     fail(
@@ -214,7 +237,9 @@ void check_schemes(const make_options& o) {
         "them)");
   }
   if (o.salt_text != nullptr && !salt_text) {
-    fail("--salt applies to none of the schemes asked for (the crypt schemes take it)");
+    fail(
+        "--salt applies to none of the schemes asked for (the crypt and the applications' "
+        "schemes take it)");
   }
   if (o.fixed_salt_length != 0U && !salt_hex) {
     fail("--salt-hex applies to none of the schemes asked for (a crypt scheme takes --salt)");

@@ -9,8 +9,10 @@ namespace {
 
 // The words for a refusal of scheme_make that scheme_check could not see
 // coming: the password, the random source, the memory.
-void word_refusal(const scheme_error& e, scheme_id id, const char* where, failure* why) {
+void word_refusal(const scheme_error& e, scheme_id id, scheme_form form, const char* where,
+                  failure* why) {
   const char* name = scheme_name(id);
+  const std::int32_t takes = scheme_takes(id, form);
   switch (e.status) {
     case scheme_status::password_has_nul:
       std::snprintf(why->text, sizeof why->text,
@@ -18,16 +20,22 @@ void word_refusal(const scheme_error& e, scheme_id id, const char* where, failur
                     where, name);
       break;
     case scheme_status::password_too_long:
-      if (e.range.low == 0U) {
+      // The crypt schemes' limit is crypt(3)'s, SCRAM's (a range from 1)
+      // SASLprep's, the others' their store's.
+      if (takes >= 0 && (static_cast<std::uint32_t>(takes) & scheme_takes_crypt_length) != 0U) {
         std::snprintf(why->text, sizeof why->text,
                       "%sthe password is longer than %u bytes, which %s (a crypt(3) scheme) "
                       "cannot carry",
                       where, e.range.high, name);
-      } else {
+      } else if (e.range.low != 0U) {
         std::snprintf(why->text, sizeof why->text,
                       "%sthe password is not ASCII and longer than %u bytes, the most that %s "
                       "prepares with SASLprep",
                       where, e.range.high, name);
+      } else {
+        std::snprintf(why->text, sizeof why->text,
+                      "%sthe password is longer than %u bytes, the most that %s takes", where,
+                      e.range.high, name);
       }
       break;
     case scheme_status::password_empty:
@@ -77,7 +85,7 @@ std::int32_t make_values(const make_options& o, const std::uint8_t* password, st
     // Room for the value and the separator after it.
     const std::int32_t n = scheme_make(id, &p, password, len, dst + used, room - used - 1U, &e);
     if (n < 0) {
-      word_refusal(e, id, where, why);
+      word_refusal(e, id, p.form, where, why);
       return -1;
     }
     used += static_cast<std::uint32_t>(n);

@@ -14,11 +14,16 @@
 // each is read under and the prefix its body must begin with, written out
 // here apart from the scheme table, the modules' own checks for the crypt
 // and Argon2 bodies, and the two PBKDF2 layouts parsed here and derived with
-// the library's PBKDF2. Values made in each form with scheme_make (at
-// the smallest costs) verify as 0, and as 1 for another password. Texts that
+// the library's PBKDF2. So do the web applications' layouts: split at their
+// separators as Django and Werkzeug split them, their Base64 and hex held
+// to the one text the application writes, and derived with the library's
+// digests, HMAC, PBKDF2, bcrypt, Argon2 and scrypt (and phpass's module).
+// Values made in each form with scheme_make (at the smallest costs) verify
+// as 0, and as 1 for another password. Texts that
 // ask for much work (a bcrypt cost above 6, more than 5000 SHA-crypt or
-// 10000 PBKDF2 rounds, more than 1024 KiB or 4 passes of Argon2) are left
-// out, so that every input runs in milliseconds.
+// 10000 PBKDF2 rounds, more than 1024 KiB or 4 passes of Argon2, a phpass
+// cost above 12, scrypt above a MiB) are left out, so that every input runs
+// in milliseconds.
 //
 // Input: a flags byte, the password's length, the password, then the bytes
 // of the stored text (up to the first NUL), which also serve as salt.
@@ -56,15 +61,49 @@ std::int32_t verify(const std::string& pw, const std::string& stored) {
 enum kind { md4, md5, rmd160, sha1, sha256, sha384, sha512 };
 
 // The rows past the digest schemes, which the table must hold too.
-constexpr const char* other_rows[] = {"MD5-CRYPT",     "APR1",          "SHA256-CRYPT",
-                                      "SHA512-CRYPT",  "BCRYPT",        "BCRYPT-2Y",
-                                      "ARGON2ID",      "ARGON2I",       "PBKDF2-SHA1",
-                                      "PBKDF2-SHA256", "PBKDF2-SHA512", "PBKDF2_SHA256",
-                                      "YESCRYPT",      "GOST-YESCRYPT", "SCRYPT",
-                                      "DES-CRYPT",     "BSDI-CRYPT",    "BIGCRYPT",
-                                      "SHA1-CRYPT",    "SUN-MD5",       "BCRYPT-2X",
-                                      "SALTED-MD5",    "SCRAM-SHA-1",   "SCRAM-SHA-256",
-                                      "PG-MD5",        "MYSQL-NATIVE",  "NT"};
+constexpr const char* other_rows[] = {"MD5-CRYPT",
+                                      "APR1",
+                                      "SHA256-CRYPT",
+                                      "SHA512-CRYPT",
+                                      "BCRYPT",
+                                      "BCRYPT-2Y",
+                                      "ARGON2ID",
+                                      "ARGON2I",
+                                      "PBKDF2-SHA1",
+                                      "PBKDF2-SHA256",
+                                      "PBKDF2-SHA512",
+                                      "PBKDF2_SHA256",
+                                      "YESCRYPT",
+                                      "GOST-YESCRYPT",
+                                      "SCRYPT",
+                                      "DES-CRYPT",
+                                      "BSDI-CRYPT",
+                                      "BIGCRYPT",
+                                      "SHA1-CRYPT",
+                                      "SUN-MD5",
+                                      "BCRYPT-2X",
+                                      "SALTED-MD5",
+                                      "SCRAM-SHA-1",
+                                      "SCRAM-SHA-256",
+                                      "PG-MD5",
+                                      "MYSQL-NATIVE",
+                                      "NT",
+                                      "PHPASS",
+                                      "DRUPAL7",
+                                      "WORDPRESS",
+                                      "DJANGO-PBKDF2-SHA256",
+                                      "DJANGO-PBKDF2-SHA1",
+                                      "DJANGO-ARGON2",
+                                      "DJANGO-BCRYPT-SHA256",
+                                      "DJANGO-SCRYPT",
+                                      "WERKZEUG-PBKDF2",
+                                      "WERKZEUG-SCRYPT",
+                                      "HEX-MD5",
+                                      "HEX-SHA1",
+                                      "DJANGO-MD5",
+                                      "DJANGO-SHA1",
+                                      "DJANGO-BCRYPT",
+                                      "PASSLIB-BCRYPT-SHA256"};
 
 struct tag {
   const char* name;
@@ -456,6 +495,259 @@ int model_db(const std::string& pw, const std::string& text) {
   return 2;
 }
 
+// --- The web applications' layouts ------------------------------------------
+
+const std::string lower_hex_digits = "0123456789abcdef";
+
+// The pieces of `text` between `separator`s.
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> pieces(1);
+  for (char c : text) {
+    if (c == separator) {
+      pieces.emplace_back();
+    } else {
+      pieces.back() += c;
+    }
+  }
+  return pieces;
+}
+
+// A decimal number of 1 to `max` without a leading zero.
+bool number_of(const std::string& s, std::uint64_t max, std::uint64_t* v) {
+  if (s.empty() || s.size() > 10 || s[0] == '0' ||
+      s.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  *v = std::stoull(s);
+  return *v <= max;
+}
+
+// A salt as the applications read it: 1 (or 0) to 64 printable characters,
+// no space and no "$" (the split has taken those).
+bool app_salt(const std::string& s, bool empty) {
+  if (s.size() > 64 || (s.empty() && !empty)) return false;
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Padded Base64 of exactly `n` bytes, as Python's base64.b64encode writes it.
+bool exact_base64(const std::string& text, std::size_t n, std::string* out) {
+  if (text.size() != 4 * ((n + 2) / 3) ||
+      text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
+          std::string::npos) {
+    return false;
+  }
+  std::vector<std::uint8_t> raw(text.size());
+  const std::int32_t got =
+      schemehash::base64_decode(text.c_str(), raw.data(), static_cast<std::uint32_t>(raw.size()));
+  if (got != static_cast<std::int32_t>(n)) return false;
+  out->assign(reinterpret_cast<char*>(raw.data()), n);
+  return base64(*out) == text;
+}
+
+bool exact_hex(const std::string& text, std::size_t n, std::string* out) {
+  if (text.size() != 2 * n || text.find_first_not_of(lower_hex_digits) != std::string::npos) {
+    return false;
+  }
+  out->clear();
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    *out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+  }
+  return true;
+}
+
+std::string sha256_of(const std::string& m) { return digest_of(sha256, m); }
+
+std::string hmac(int bits, const std::string& key, const std::string& m) {
+  std::uint8_t mac[64];
+  if (bits == 256) {
+    schemehash::hmac_sha256(bytes_of(key), size_of(key), bytes_of(m), size_of(m), mac);
+    return std::string(reinterpret_cast<char*>(mac), 32);
+  }
+  schemehash::hmac_sha384(bytes_of(key), size_of(key), bytes_of(m), size_of(m), mac);
+  return std::string(reinterpret_cast<char*>(mac), 48);
+}
+
+// A bcrypt text of any prefix but $2x$, checked with `key`.
+int bcrypt_with(const std::string& key, const std::string& text) {
+  schemehash::bcrypt_setting s{};
+  if (schemehash::bcrypt_read(text.c_str(), &s) != 0 ||
+      s.variant == schemehash::bcrypt_variant::x) {
+    return -1;
+  }
+  return schemehash::bcrypt_check(bytes_of(key), size_of(key), text.c_str());
+}
+
+// passlib's $bcrypt-sha256$: version 1 (2a or 2b, a cost) keys bcrypt with
+// Base64 of SHA-256, version 2 with Base64 of HMAC-SHA-256 under the salt.
+int passlib_bcrypt_sha256(const std::string& pw, const std::string& text) {
+  const std::vector<std::string> f = split(text, '$');
+  if (f.size() != 5 || !f[0].empty() || f[1] != "bcrypt-sha256" || f[3].size() != 22 ||
+      f[4].size() != 31) {
+    return -1;
+  }
+  std::string variant = "2b";
+  std::string cost;
+  bool v2 = false;
+  if (begins(f[2], "v=2,t=2b,r=")) {
+    cost = f[2].substr(11);
+    v2 = true;
+  } else if ((begins(f[2], "2a,") || begins(f[2], "2b,"))) {
+    variant = f[2].substr(0, 2);
+    cost = f[2].substr(3);
+  } else {
+    return -1;
+  }
+  std::uint64_t c = 0;
+  if (!number_of(cost, 31, &c) || c < 4) return -1;
+  const std::string inner =
+      "$" + variant + "$" + (c < 10 ? "0" : "") + std::to_string(c) + "$" + f[3] + f[4];
+  if (pw.size() > 4096) return bcrypt_with("", inner) < 0 ? -1 : 1;
+  return bcrypt_with(base64(v2 ? hmac(256, f[3], pw) : sha256_of(pw)), inner);
+}
+
+// PBKDF2 of `bits` (1, 256, 512) with a key of the digest's length.
+std::size_t key_of(int bits) { return bits == 1 ? 20 : static_cast<std::size_t>(bits) / 8; }
+
+// Django's pbkdf2_sha256$N$SALT$B64 and pbkdf2_sha1$.
+int django_pbkdf2(const std::string& pw, const std::string& text, int bits) {
+  const std::vector<std::string> f = split(text, '$');
+  std::uint64_t rounds = 0;
+  std::string key;
+  if (f.size() != 4 || !number_of(f[1], 10000000, &rounds) || !app_salt(f[2], false) ||
+      !exact_base64(f[3], key_of(bits), &key)) {
+    return -1;
+  }
+  return pbkdf2(pw, f[2], static_cast<std::uint32_t>(rounds), bits, key_of(bits)) == key ? 0 : 1;
+}
+
+// scrypt's key of 64 bytes, or "" where the library's limits refuse it.
+std::string scrypt_key(const std::string& pw, const std::string& salt, std::uint64_t n,
+                       std::uint64_t r, std::uint64_t p) {
+  std::uint8_t key[64];
+  if (r > 0xffffffffU || p > 0xffffffffU ||
+      schemehash::scrypt_params_check(n, static_cast<std::uint32_t>(r),
+                                      static_cast<std::uint32_t>(p)) != 0 ||
+      schemehash::scrypt_derive(nullptr, bytes_of(pw), size_of(pw), bytes_of(salt), size_of(salt),
+                                n, static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(p),
+                                key, 64) != 0) {
+    return "";
+  }
+  return std::string(reinterpret_cast<char*>(key), 64);
+}
+
+// Django's scrypt$N$SALT$r$p$B64 and Werkzeug's scrypt:N:r:p$SALT$HEX: N,
+// r and p, or false.
+bool scrypt_fields(const std::string& text, std::uint64_t* n, std::uint64_t* r, std::uint64_t* p,
+                   std::vector<std::string>* f) {
+  if (begins(text, "scrypt$")) {
+    *f = split(text, '$');
+    return f->size() == 6 && number_of((*f)[1], 0xffffffffU, n) &&
+           number_of((*f)[3], 0xffffffffU, r) && number_of((*f)[4], 0xffffffffU, p);
+  }
+  *f = split(text, '$');
+  if (f->size() != 3) return false;
+  const std::vector<std::string> m = split((*f)[0], ':');
+  return m.size() == 4 && m[0] == "scrypt" && number_of(m[1], 0xffffffffU, n) &&
+         number_of(m[2], 0xffffffffU, r) && number_of(m[3], 0xffffffffU, p);
+}
+
+int app_scrypt(const std::string& pw, const std::string& text) {
+  std::uint64_t n = 0, r = 0, p = 0;
+  std::vector<std::string> f;
+  if (!scrypt_fields(text, &n, &r, &p, &f)) return -1;
+  const bool django = begins(text, "scrypt$");
+  const std::string salt = django ? f[2] : f[1];
+  std::string key;
+  if (!app_salt(salt, false) ||
+      !(django ? exact_base64(f[5], 64, &key) : exact_hex(f[2], 64, &key))) {
+    return -1;
+  }
+  const std::string fresh = scrypt_key(pw, salt, n, r, p);
+  if (fresh.empty()) return -1;
+  return fresh == key ? 0 : 1;
+}
+
+// Werkzeug's pbkdf2:DIGEST[:N]$SALT$HEX; a value without N is derived
+// with Werkzeug 3.1's default count.
+int werkzeug_pbkdf2(const std::string& pw, const std::string& text) {
+  const std::vector<std::string> f = split(text, '$');
+  if (f.size() != 3) return -1;
+  const std::vector<std::string> m = split(f[0], ':');
+  if (m.size() < 2 || m.size() > 3 || m[0] != "pbkdf2") return -1;
+  const int bits = m[1] == "sha256" ? 256 : m[1] == "sha1" ? 1 : m[1] == "sha512" ? 512 : 0;
+  std::uint64_t rounds = 1000000;
+  std::string key;
+  if (bits == 0 || (m.size() == 3 && !number_of(m[2], 10000000, &rounds)) ||
+      !app_salt(f[1], false) || !exact_hex(f[2], key_of(bits), &key)) {
+    return -1;
+  }
+  return pbkdf2(pw, f[1], static_cast<std::uint32_t>(rounds), bits, key_of(bits)) == key ? 0 : 1;
+}
+
+// Django's md5$SALT$HEX and sha1$SALT$HEX (an empty salt the unsalted
+// ones), and the bare hex of MD5 and SHA-1.
+int hex_digest(const std::string& pw, const std::string& salt, const std::string& hex, kind k) {
+  const std::size_t n = k == md5 ? 16 : 20;
+  std::string stored;
+  if (!app_salt(salt, true) || !exact_hex(hex, n, &stored)) return -1;
+  return digest_of(k, salt + pw) == stored ? 0 : 1;
+}
+
+// PHP's trim(): what wp_hash_password takes off a password's ends.
+std::string php_trim(const std::string& s) {
+  const char* blanks = " \t\n\r\v";
+  const std::string with_nul = std::string(blanks) + std::string(1, '\0');
+  const std::size_t a = s.find_first_not_of(with_nul);
+  if (a == std::string::npos) return "";
+  const std::size_t b = s.find_last_not_of(with_nul);
+  return s.substr(a, b - a + 1);
+}
+
+// The expected result for an untagged text of an application's layout, or
+// 2 when `text` is none of them.
+int model_app(const std::string& pw, const std::string& text) {
+  if (begins(text, "$P$") || begins(text, "$H$") || begins(text, "$S$")) {
+    return schemehash::phpass_check(bytes_of(pw), size_of(pw), text.c_str());
+  }
+  if (begins(text, "$wp$2y$") || begins(text, "$wp$2b$")) {
+    const int readable = bcrypt_with("", text.substr(3));
+    if (readable < 0 || pw.size() > 4096) return readable < 0 ? -1 : 1;
+    return bcrypt_with(base64(hmac(384, "wp-sha384", pw)), text.substr(3));
+  }
+  if (begins(text, "$bcrypt-sha256$")) return passlib_bcrypt_sha256(pw, text);
+  if (begins(text, "pbkdf2_sha256$")) return django_pbkdf2(pw, text, 256);
+  if (begins(text, "pbkdf2_sha1$")) return django_pbkdf2(pw, text, 1);
+  if (begins(text, "argon2$argon2id$") || begins(text, "argon2$argon2i$")) {
+    return schemehash::argon2_phc_check(bytes_of(pw), size_of(pw), text.c_str() + 6);
+  }
+  if (begins(text, "bcrypt_sha256$$2b$") || begins(text, "bcrypt_sha256$$2a$")) {
+    return bcrypt_with(hex_of(sha256_of(pw), false), text.substr(14));
+  }
+  if (begins(text, "bcrypt$$2b$") || begins(text, "bcrypt$$2a$")) {
+    // Python's bcrypt refuses a NUL and takes 72 bytes of the password.
+    const int readable = bcrypt_with("", text.substr(7));
+    if (readable < 0 || pw.find('\0') != std::string::npos) return readable < 0 ? -1 : 1;
+    return bcrypt_with(pw.substr(0, 72), text.substr(7));
+  }
+  if (begins(text, "scrypt$") || begins(text, "scrypt:")) return app_scrypt(pw, text);
+  if (begins(text, "pbkdf2:")) return werkzeug_pbkdf2(pw, text);
+  for (const auto& [prefix, k] : {std::pair{"md5$", md5}, std::pair{"sha1$", sha1}}) {
+    if (!begins(text, prefix)) continue;
+    const std::vector<std::string> f = split(text, '$');
+    return f.size() == 3 ? hex_digest(pw, f[1], f[2], k) : -1;
+  }
+  if ((text.size() == 32 || text.size() == 40) &&
+      text.find_first_not_of(lower_hex_digits) == std::string::npos) {
+    return hex_digest(pw, "", text, text.size() == 32 ? md5 : sha1);
+  }
+  return 2;
+}
+
 // The digest tags of the mail server that name the model's digest schemes.
 struct alias {
   const char* tag;
@@ -472,6 +764,8 @@ constexpr alias aliases[] = {{"LDAP-MD5", "MD5", false},
 int model_other(const std::string& pw, const std::string& text) {
   const int db = model_db(pw, text);
   if (db != 2) return db;
+  const int app = model_app(pw, text);
+  if (app != 2) return app;
   if (!text.empty() && text[0] == '$') {
     return module_check(pw, text);
   }
@@ -581,6 +875,33 @@ bool costly(const std::string& text) {
       return true;
     }
   }
+  // phpass and Drupal 7: a cost above 2^12 iterations.
+  for (const char* prefix : {"$P$", "$H$", "$S$"}) {
+    const std::size_t at = text.find(prefix);
+    static const std::string alphabet =
+        "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    if (at != std::string::npos && at + 3 < text.size() && alphabet.find(text[at + 3]) > 12) {
+      return true;
+    }
+  }
+  // The applications' scrypt: more than a MiB; Werkzeug's PBKDF2 without a
+  // count takes a million rounds.
+  for (const char* prefix : {"scrypt$", "scrypt:"}) {
+    const std::size_t at = text.find(prefix);
+    std::uint64_t n = 0, r = 0, p = 0;
+    std::vector<std::string> fields;
+    if (at != std::string::npos && scrypt_fields(text.substr(at), &n, &r, &p, &fields) &&
+        (n > (1U << 20) || r > (1U << 20) || p > (1U << 20) || 128 * n * r * p > (1U << 20))) {
+      return true;
+    }
+  }
+  const std::size_t werkzeug = text.find("pbkdf2:");
+  if (werkzeug != std::string::npos) {
+    const std::string rest = text.substr(werkzeug + 7);
+    for (const char* name : {"sha1$", "sha256$", "sha512$"}) {
+      if (begins(rest, name)) return true;
+    }
+  }
   // BSDi's count is the four characters after its "_".
   const std::size_t bsdi = text.find('_');
   schemehash::des_crypt_setting des{};
@@ -596,7 +917,10 @@ bool costly(const std::string& text) {
          number_above(text, "t=", 4) || number_above(text, "$2a$", 6) ||
          number_above(text, "$2b$", 6) || number_above(text, "$2y$", 6) ||
          number_above(text, "$2x$", 6) || number_above(text, "$sha1$", 5000) ||
-         (pbkdf2 && (number_above(text, "}", 10000) || number_above(text, "$", 10000)));
+         number_above(text, "r=", 6) || number_above(text, "2a,", 6) ||
+         number_above(text, "2b,", 6) ||
+         (pbkdf2 && (number_above(text, "}", 10000) || number_above(text, "$", 10000) ||
+                     number_above(text, ":", 10000)));
 }
 
 // Whether an untagged text has the form of the salted MD5 module's value.
@@ -688,18 +1012,22 @@ void check_made_value(const char* name, schemehash::scheme_form form, const std:
   }
   expect(n > 0);
   const std::string value(made, static_cast<std::size_t>(n));
-  expect(verify(pw, value) == 0);
+  // WordPress makes its value of the password trimmed as PHP trims, and
+  // checks the password as it is given.
+  const std::string checked = std::strcmp(name, "WORDPRESS") == 0 ? php_trim(pw) : pw;
+  expect(verify(checked, value) == 0);
+  if (checked != pw) expect(verify(pw, value) == 1);
   // bcrypt reads 72 bytes of a password, so another one differs in its
   // first; not by trailing NULs, which HMAC's zero-padded key cannot see.
   // SASLprep may prepare two passwords alike (U+2000 and U+3000 are both a
   // space): the model says which.
-  std::string differs = pw.empty() ? std::string("\x01") : pw;
-  if (!pw.empty()) differs[0] = static_cast<char>(differs[0] ^ 1);
+  std::string differs = checked.empty() ? std::string("\x01") : checked;
+  if (!checked.empty()) differs[0] = static_cast<char>(differs[0] ^ 1);
   const int want = model_other(differs, value);
   expect(verify(differs, value) == want);
   expect(want == 1 ||
          (std::strstr(name, "SCRAM") != nullptr && form == schemehash::scheme_form::plain));
-  expect(model_other(pw, value) == 0);
+  expect(model_other(checked, value) == 0);
 }
 
 }  // namespace

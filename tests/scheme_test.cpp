@@ -79,6 +79,16 @@ const Named other_schemes[] = {
     {scheme_id::scrypt, "SCRYPT", nullptr},
     {scheme_id::scram_sha1, "SCRAM-SHA-1", nullptr},
     {scheme_id::scram_sha256, "SCRAM-SHA-256", nullptr},
+    {scheme_id::phpass, "PHPASS", nullptr},
+    {scheme_id::drupal7, "DRUPAL7", nullptr},
+    {scheme_id::wordpress, "WORDPRESS", nullptr},
+    {scheme_id::django_pbkdf2_sha256, "DJANGO-PBKDF2-SHA256", nullptr},
+    {scheme_id::django_pbkdf2_sha1, "DJANGO-PBKDF2-SHA1", nullptr},
+    {scheme_id::django_argon2, "DJANGO-ARGON2", nullptr},
+    {scheme_id::django_bcrypt_sha256, "DJANGO-BCRYPT-SHA256", nullptr},
+    {scheme_id::django_scrypt, "DJANGO-SCRYPT", nullptr},
+    {scheme_id::werkzeug_pbkdf2, "WERKZEUG-PBKDF2", nullptr},
+    {scheme_id::werkzeug_scrypt, "WERKZEUG-SCRYPT", nullptr},
 };
 
 // The rows made without a salt past the digest schemes: the database
@@ -208,8 +218,9 @@ TEST(Scheme, NamesEveryRowAndFindsItByTagWithOrWithoutBracesInAnyCase) {
       EXPECT_EQ(id, n.id) << name;
     }
   }
-  // The rows read and never made (the old crypt(3) schemes and the
-  // untagged value of the salted MD5 module): a name in no form.
+  // The rows read and never made (the old crypt(3) schemes, the untagged
+  // value of the salted MD5 module and the applications' old layouts): a
+  // name in no form.
   const Named read_only[] = {
       {scheme_id::des_crypt, "DES-CRYPT", nullptr},
       {scheme_id::bsdi_crypt, "BSDI-CRYPT", nullptr},
@@ -218,6 +229,12 @@ TEST(Scheme, NamesEveryRowAndFindsItByTagWithOrWithoutBracesInAnyCase) {
       {scheme_id::sun_md5, "SUN-MD5", nullptr},
       {scheme_id::bcrypt_2x, "BCRYPT-2X", nullptr},
       {scheme_id::salted_md5, "SALTED-MD5", nullptr},
+      {scheme_id::hex_md5, "HEX-MD5", nullptr},
+      {scheme_id::hex_sha1, "HEX-SHA1", nullptr},
+      {scheme_id::django_md5, "DJANGO-MD5", nullptr},
+      {scheme_id::django_sha1, "DJANGO-SHA1", nullptr},
+      {scheme_id::django_bcrypt, "DJANGO-BCRYPT", nullptr},
+      {scheme_id::passlib_bcrypt_sha256, "PASSLIB-BCRYPT-SHA256", nullptr},
   };
   for (const Named& n : read_only) {
     SCOPED_TRACE(n.name);

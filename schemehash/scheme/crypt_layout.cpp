@@ -31,9 +31,18 @@ namespace {
 constexpr char crypt_alphabet_words[] = "./0-9A-Za-z";
 constexpr char bcrypt_alphabet_words[] = "./A-Za-z0-9, the last one of .Oeu";
 
+constexpr param_range bcrypt_ranges[] = {
+    {scheme_param::cost, {bcrypt_min_cost, bcrypt_max_cost}},
+    {scheme_param::salt, {bcrypt_salt_length, bcrypt_salt_length}},
+    {scheme_param::salt_text, {bcrypt_salt_text_length, bcrypt_salt_text_length}},
+};
+
+}  // namespace
+
 // The salt text, when given, is `low` to `high` characters of the crypt
 // alphabet; false with `*error` saying so when it is not.
-bool crypt_salt_fits(const char* text, std::uint32_t low, std::uint32_t high, scheme_error* error) {
+bool crypt_salt_text_fits(const char* text, std::uint32_t low, std::uint32_t high,
+                          scheme_error* error) {
   if (text == nullptr) {
     return true;
   }
@@ -52,6 +61,33 @@ bool crypt_salt_fits(const char* text, std::uint32_t low, std::uint32_t high, sc
   }
   return false;
 }
+
+bool bcrypt_param_range(scheme_param param, scheme_range* range) {
+  return range_in(bcrypt_ranges, param, range);
+}
+
+// bcrypt's 22 salt characters: its alphabet (the crypt alphabet's characters
+// in another order), and a last one whose 4 unused bits are zero, so that
+// the value holds the salt as it was given.
+bool bcrypt_salt_text_fits(const char* text, scheme_error* error) {
+  std::uint8_t salt[bcrypt_salt_length];
+  const bool fits = bcrypt_salt_decode(text, salt) == 0;
+  mem_zero(salt, sizeof salt);
+  if (fits) {
+    const char last = text[bcrypt_salt_text_length - 1U];
+    if (last == '.' || last == 'O' || last == 'e' || last == 'u') {
+      return true;
+    }
+  }
+  refuse(error, scheme_status::bad_salt, scheme_param::salt_text,
+         {bcrypt_salt_text_length, bcrypt_salt_text_length});
+  if (error != nullptr) {
+    error->alphabet = bcrypt_alphabet_words;
+  }
+  return false;
+}
+
+namespace {
 
 // The salt text given, or a fresh one of `n` characters.
 bool salt_text_or_fresh(const make_request& r, make_work* work, std::uint32_t n,
@@ -84,7 +120,7 @@ bool md5_crypt_range(const scheme_row&, scheme_form, scheme_param param, scheme_
 }
 
 bool md5_crypt_check_salt(const scheme_row&, const make_request& r, scheme_error* error) {
-  return crypt_salt_fits(r.params.salt_text, 1, md5_crypt_max_salt_length, error);
+  return crypt_salt_text_fits(r.params.salt_text, 1, md5_crypt_max_salt_length, error);
 }
 
 bool md5_crypt_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,
@@ -139,7 +175,7 @@ bool sha_crypt_range(const scheme_row&, scheme_form, scheme_param param, scheme_
 }
 
 bool sha_crypt_check_salt(const scheme_row&, const make_request& r, scheme_error* error) {
-  return crypt_salt_fits(r.params.salt_text, 1, sha_crypt_max_salt_length, error);
+  return crypt_salt_text_fits(r.params.salt_text, 1, sha_crypt_max_salt_length, error);
 }
 
 bool sha_crypt_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,
@@ -190,39 +226,12 @@ std::uint32_t bcrypt_takes(const scheme_row&, scheme_form) {
          scheme_takes_no_nul | scheme_takes_crypt_length;
 }
 
-constexpr param_range bcrypt_ranges[] = {
-    {scheme_param::cost, {bcrypt_min_cost, bcrypt_max_cost}},
-    {scheme_param::salt, {bcrypt_salt_length, bcrypt_salt_length}},
-    {scheme_param::salt_text, {bcrypt_salt_text_length, bcrypt_salt_text_length}},
-};
-
 bool bcrypt_range(const scheme_row&, scheme_form, scheme_param param, scheme_range* range) {
-  return range_in(bcrypt_ranges, param, range);
+  return bcrypt_param_range(param, range);
 }
 
-// bcrypt's 22 salt characters: its alphabet (the crypt alphabet's characters
-// in another order), and a last one whose 4 unused bits are zero, so that
-// the value holds the salt as it was given.
 bool bcrypt_check_salt(const scheme_row&, const make_request& r, scheme_error* error) {
-  const char* text = r.params.salt_text;
-  if (text == nullptr) {
-    return true;
-  }
-  std::uint8_t salt[bcrypt_salt_length];
-  const bool fits = bcrypt_salt_decode(text, salt) == 0;
-  mem_zero(salt, sizeof salt);
-  if (fits) {
-    const char last = text[bcrypt_salt_text_length - 1U];
-    if (last == '.' || last == 'O' || last == 'e' || last == 'u') {
-      return true;
-    }
-  }
-  refuse(error, scheme_status::bad_salt, scheme_param::salt_text,
-         {bcrypt_salt_text_length, bcrypt_salt_text_length});
-  if (error != nullptr) {
-    error->alphabet = bcrypt_alphabet_words;
-  }
-  return false;
+  return r.params.salt_text == nullptr || bcrypt_salt_text_fits(r.params.salt_text, error);
 }
 
 bool bcrypt_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,

@@ -135,15 +135,6 @@ bool salted_make(const make_request&, make_work*, char*, std::uint32_t, std::uin
   return refuse(error, scheme_status::read_only);
 }
 
-// The value without a tag that is no crypt string: the scheme_verify reader
-// takes it as this layout or as nothing.
-bool salted_reads(const scheme_row&, const char* tag, const char* body, scheme_form* form,
-                  std::uint32_t* layout) {
-  *form = scheme_form::plain;
-  *layout = 0;
-  return tag == nullptr && *body != '$';
-}
-
 bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 // Exactly 64 characters, the first 32 of them lowercase hex digits ("0"-"9",
@@ -158,6 +149,15 @@ bool salted_readable(const char* stored) {
     }
   }
   return true;
+}
+
+// A value without a tag of exactly this form, and no other: the rows after
+// this one read other untagged values.
+bool salted_reads(const scheme_row&, const char* tag, const char* body, scheme_form* form,
+                  std::uint32_t* layout) {
+  *form = scheme_form::plain;
+  *layout = 0;
+  return tag == nullptr && salted_readable(body);
 }
 
 bool salted_identify(const reading& at, scheme_info* info) {

@@ -120,6 +120,25 @@ enum class scheme_id : std::uint32_t {
   pg_md5,        // PG-MD5: PostgreSQL's md5 and hex MD5(password || user)
   mysql_native,  // MYSQL-NATIVE: "*" and hex SHA-1(SHA-1(password))
   nt,            // NT: $3$$ and hex MD4 (crypt(3)); sambaNTPassword in the ldap form
+  // The web applications' stores, each in its own layout, in the plain form
+  // only:
+  phpass,                // PHPASS: $P$, phpass's portable hash (phpBB's $H$ read)
+  drupal7,               // DRUPAL7: $S$, Drupal 7's SHA-512 phpass
+  wordpress,             // WORDPRESS: $wp$2y$, bcrypt of WordPress 6.8's HMAC-SHA-384
+  django_pbkdf2_sha256,  // DJANGO-PBKDF2-SHA256: pbkdf2_sha256$
+  django_pbkdf2_sha1,    // DJANGO-PBKDF2-SHA1: pbkdf2_sha1$
+  django_argon2,         // DJANGO-ARGON2: argon2$argon2id$ (argon2$argon2i$ read)
+  django_bcrypt_sha256,  // DJANGO-BCRYPT-SHA256: bcrypt_sha256$$2b$
+  django_scrypt,         // DJANGO-SCRYPT: scrypt$N$salt$r$p$hash
+  werkzeug_pbkdf2,       // WERKZEUG-PBKDF2: pbkdf2:sha256:N$salt$hex
+  werkzeug_scrypt,       // WERKZEUG-SCRYPT: scrypt:N:r:p$salt$hex
+  // The applications' old layouts, read only:
+  hex_md5,                // HEX-MD5: 32 lowercase hex digits of MD5
+  hex_sha1,               // HEX-SHA1: 40 lowercase hex digits of SHA-1
+  django_md5,             // DJANGO-MD5: md5$salt$hex (and md5$$hex, unsalted)
+  django_sha1,            // DJANGO-SHA1: sha1$salt$hex (and sha1$$hex, unsalted)
+  django_bcrypt,          // DJANGO-BCRYPT: bcrypt$$2b$, bcrypt of the password itself
+  passlib_bcrypt_sha256,  // PASSLIB-BCRYPT-SHA256: $bcrypt-sha256$
 };
 
 // The forms a value can be written in; see above.
@@ -172,6 +191,23 @@ inline constexpr std::uint32_t scheme_saslprep_max_length = 1024;
 // is cut to this length by the server, so no role has one.
 inline constexpr std::uint32_t scheme_user_max_length = 63;
 
+// The web applications' defaults, what their current versions write:
+// Django 6.1's PBKDF2 iterations, its bcrypt cost (BCryptSHA256PasswordHasher's
+// rounds), its Argon2 (time_cost 2, memory_cost 102400, parallelism 8, a
+// 16-byte tag) and scrypt (N = 2^14, r = 8, p = 5, Django 5.1's and later);
+// Werkzeug 3.1's PBKDF2-HMAC-SHA-256 iterations and scrypt (N = 2^15, r = 8,
+// p = 1). WordPress 6.8 writes bcrypt at PHP's default cost,
+// scheme_bcrypt_default_cost (PHP 8.2's); phpass's and Drupal 7's costs are
+// phpass.hpp's.
+inline constexpr std::uint32_t scheme_django_pbkdf2_default_rounds = 1500000;
+inline constexpr std::uint32_t scheme_django_bcrypt_default_cost = 12;
+inline constexpr std::uint32_t scheme_django_argon2_default_memory_kib = 102400;
+inline constexpr std::uint32_t scheme_django_argon2_default_passes = 2;
+inline constexpr std::uint32_t scheme_django_argon2_default_lanes = 8;
+inline constexpr std::uint32_t scheme_django_scrypt_default_cost = 14;
+inline constexpr std::uint32_t scheme_werkzeug_pbkdf2_default_rounds = 1000000;
+inline constexpr std::uint32_t scheme_werkzeug_scrypt_default_cost = 15;
+
 // The work budget: no value is checked, and none made, whose check would
 // take longer than this on one core of a current server (an AMD EPYC with
 // the SHA extensions), so that a value that a store did not write itself
@@ -203,6 +239,11 @@ inline constexpr std::uint64_t scheme_rate_scrypt = 5000000;
 inline constexpr std::uint64_t scheme_rate_des = 10000000;
 inline constexpr std::uint64_t scheme_rate_sha1_crypt = 9000000;
 inline constexpr std::uint64_t scheme_rate_sun_md5 = 1100000;
+// phpass and Drupal 7: iterations of MD5 and of SHA-512 over the hash
+// before and the password (one block each for a password of up to 39 and 47
+// bytes).
+inline constexpr std::uint64_t scheme_rate_phpass = 12000000;
+inline constexpr std::uint64_t scheme_rate_drupal7 = 6000000;
 
 // What a scheme takes in a form, as flags (scheme_takes); the same flags say
 // which parameters a stored value carries (scheme_info::params).

@@ -3,7 +3,9 @@
 
 #include <initializer_list>
 
+#include "schemehash/crypt/phpass.hpp"
 #include "schemehash/kdf/pbkdf2.hpp"
+#include "schemehash/scheme/detail/app_layout.hpp"
 #include "schemehash/scheme/detail/crypt_layout.hpp"
 #include "schemehash/scheme/detail/db_layout.hpp"
 #include "schemehash/scheme/detail/digest_layout.hpp"
@@ -26,6 +28,9 @@ constexpr std::uint32_t variant(bcrypt_variant v) { return static_cast<std::uint
 constexpr std::uint32_t variant(argon2_type v) { return static_cast<std::uint32_t>(v); }
 constexpr std::uint32_t variant(des_crypt_variant v) { return static_cast<std::uint32_t>(v); }
 constexpr std::uint32_t variant(yescrypt_variant v) { return static_cast<std::uint32_t>(v); }
+constexpr std::uint32_t variant(phpass_variant v) { return static_cast<std::uint32_t>(v); }
+constexpr std::uint32_t variant(prehash_kind v) { return static_cast<std::uint32_t>(v); }
+constexpr std::uint32_t variant(hex_digest_kind v) { return static_cast<std::uint32_t>(v); }
 
 // The schemes, in the order of scheme_id. A new scheme is one row here (and
 // its member of scheme_id), built by its family's header. The mail server
@@ -126,6 +131,64 @@ constexpr scheme_row scheme_rows[] = {
     db_row(scheme_id::mysql_native, "MYSQL-NATIVE", db_mysql_native, "*", sha1_digest_length,
            false),
     db_row(scheme_id::nt, "NT", db_nt, "$3$$", md4_digest_length, true),
+    // The web applications' stores, bare, in the plain form only (no
+    // directory or mail server reads them).
+    with_rate(app_row(scheme_id::phpass, "PHPASS", &phpass_family,
+                      variant(phpass_variant::portable), "$P$", "$H$", phpass_portable_length),
+              scheme_rate_phpass),
+    with_rate(app_row(scheme_id::drupal7, "DRUPAL7", &phpass_family,
+                      variant(phpass_variant::drupal), "$S$", nullptr, phpass_drupal_length),
+              scheme_rate_drupal7),
+    // "$wp" and bcrypt's 60 characters.
+    app_row(scheme_id::wordpress, "WORDPRESS", &prehash_bcrypt_family,
+            variant(prehash_kind::wordpress), "$wp$2y$", "$wp$2b$", 3U + bcrypt_text_length),
+    // The prefix, 8 digits, a salt of 64 characters and the key's Base64.
+    with_pbkdf2(
+        app_row(scheme_id::django_pbkdf2_sha256, "DJANGO-PBKDF2-SHA256", &django_pbkdf2_family, 0,
+                "pbkdf2_sha256$", nullptr, 14U + 8U + 1U + app_max_salt_length + 1U + 44U),
+        pbkdf2_hmac_sha256, 32, scheme_rate_pbkdf2_sha256),
+    with_pbkdf2(app_row(scheme_id::django_pbkdf2_sha1, "DJANGO-PBKDF2-SHA1", &django_pbkdf2_family,
+                        0, "pbkdf2_sha1$", nullptr, 12U + 8U + 1U + app_max_salt_length + 1U + 28U),
+                pbkdf2_hmac_sha1, 20, scheme_rate_pbkdf2_sha1),
+    // "argon2", the longest PHC string's parameters, salt and 16-byte tag.
+    app_row(scheme_id::django_argon2, "DJANGO-ARGON2", &django_argon2_family, 0, "argon2$argon2id$",
+            "argon2$argon2i$", 6U + 38U + 86U + 1U + 22U),
+    app_row(scheme_id::django_bcrypt_sha256, "DJANGO-BCRYPT-SHA256", &prehash_bcrypt_family,
+            variant(prehash_kind::django_sha256), "bcrypt_sha256$$2b$", "bcrypt_sha256$$2a$",
+            14U + bcrypt_text_length),
+    // "scrypt$", N = 2^14, the salt, "$8$5$" and the key's Base64.
+    app_row(scheme_id::django_scrypt, "DJANGO-SCRYPT", &django_scrypt_family, 0, "scrypt$", nullptr,
+            7U + 5U + 1U + app_max_salt_length + 5U + 88U),
+    // The prefix, 8 digits, the salt and the key's hex.
+    app_row(scheme_id::werkzeug_pbkdf2, "WERKZEUG-PBKDF2", &werkzeug_pbkdf2_family, 0,
+            "pbkdf2:sha256:", "pbkdf2:", 14U + 8U + 1U + app_max_salt_length + 1U + 64U),
+    // "scrypt:", N = 2^20, ":8:1$", the salt and the key's hex.
+    app_row(scheme_id::werkzeug_scrypt, "WERKZEUG-SCRYPT", &werkzeug_scrypt_family, 0,
+            "scrypt:", nullptr, 7U + 7U + 5U + app_max_salt_length + 1U + 128U),
+    // The applications' old layouts, read only.
+    app_read_only_row(app_row(scheme_id::hex_md5, "HEX-MD5", &hex_digest_family,
+                              variant(hex_digest_kind::md5), nullptr, nullptr, 32),
+                      "ARGON2ID"),
+    app_read_only_row(app_row(scheme_id::hex_sha1, "HEX-SHA1", &hex_digest_family,
+                              variant(hex_digest_kind::sha1), nullptr, nullptr, 40),
+                      "ARGON2ID"),
+    app_read_only_row(app_row(scheme_id::django_md5, "DJANGO-MD5", &hex_digest_family,
+                              variant(hex_digest_kind::md5), "md5$", nullptr,
+                              4U + app_max_salt_length + 1U + 32U),
+                      "DJANGO-PBKDF2-SHA256"),
+    app_read_only_row(app_row(scheme_id::django_sha1, "DJANGO-SHA1", &hex_digest_family,
+                              variant(hex_digest_kind::sha1), "sha1$", nullptr,
+                              5U + app_max_salt_length + 1U + 40U),
+                      "DJANGO-PBKDF2-SHA256"),
+    app_read_only_row(app_row(scheme_id::django_bcrypt, "DJANGO-BCRYPT", &prehash_bcrypt_family,
+                              variant(prehash_kind::django_none), "bcrypt$$2b$", "bcrypt$$2a$",
+                              7U + bcrypt_text_length),
+                      "DJANGO-BCRYPT-SHA256"),
+    // "$bcrypt-sha256$v=2,t=2b,r=12$", the salt, "$" and the hash.
+    app_read_only_row(
+        app_row(scheme_id::passlib_bcrypt_sha256, "PASSLIB-BCRYPT-SHA256", &prehash_bcrypt_family,
+                variant(prehash_kind::passlib), "$bcrypt-sha256$", nullptr, 29U + 22U + 1U + 31U),
+        "ARGON2ID"),
 };
 
 constexpr std::uint32_t row_count = sizeof scheme_rows / sizeof scheme_rows[0];

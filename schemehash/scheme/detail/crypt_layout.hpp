@@ -32,6 +32,18 @@ inline constexpr std::uint32_t argon2_salt_min = argon2_phc_min_salt_length;
 bool crypt_reads(const scheme_row& row, const char* tag, const char* body, scheme_form* form,
                  std::uint32_t* layout);
 
+// The rule of a salt text of the crypt alphabet: null (none given), or `low`
+// to `high` characters of "./0-9A-Za-z"; false with `*error` set otherwise.
+bool crypt_salt_text_fits(const char* text, std::uint32_t low, std::uint32_t high,
+                          scheme_error* error);
+
+// bcrypt's parameters, for every row whose values hold a bcrypt value: the
+// range of `param` (the cost, the salt bytes and the salt text: true with
+// `*range`), and the rule of a salt text, 22 characters of bcrypt's
+// alphabet whose last has no unused bit set (false with `*error` set).
+bool bcrypt_param_range(scheme_param param, scheme_range* range);
+bool bcrypt_salt_text_fits(const char* text, scheme_error* error);
+
 // A crypt or PHC row: bare in the plain form, under `ldap` and `dovecot` (or
 // in neither) in the others, written with `prefix` by its module; the
 // longest value is `text` characters after the tag.

@@ -3,9 +3,10 @@
 // The rows of the scheme table and the operations each family of stored
 // layouts carries: make.cpp, verify.cpp and batch.cpp call a row's family
 // and never ask which kind of scheme a row is. A family (digest_layout.cpp,
-// crypt_layout.cpp, argon2_layout.cpp, pbkdf2_layout.cpp, salted_md5.cpp)
-// holds both the writer and the reader of its layouts, so that their
-// constants are written once.
+// crypt_layout.cpp, pbkdf2_layout.cpp, yescrypt_layout.cpp,
+// legacy_layout.cpp, salted_md5.cpp, and the web applications' in
+// app_layout.hpp) holds both the writer and the reader of its layouts, so
+// that their constants are written once.
 
 #include <cstdint>
 

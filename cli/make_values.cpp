@@ -122,7 +122,7 @@ std::uint32_t make_values_many(const make_options& o, scheme_workspace* workspac
       // the schemes after this one too, unless one of those fails earlier.
       char where[64];
       std::snprintf(where, sizeof where, "line %llu: ", first_line + n);
-      word_refusal(e, id, where, why);
+      word_refusal(e, id, p.form, where, why);
       made = n;
     }
     for (std::uint32_t i = 0; i < made; ++i) {

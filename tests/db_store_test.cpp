@@ -622,7 +622,6 @@ TEST(DbStore, RefusesValuesItCannotRead) {
       {"NT: upper-case hex after $3$$", "$3$$CFC43211BA8DC470832267827CAC1407"},
       {"NT: no second $", "$3$cfc43211ba8dc470832267827cac1407"},
       {"NT: 31 digits", nt.substr(0, 35)},
-      {"NT for Samba: lower-case hex", "cfc43211ba8dc470832267827cac1407"},
       {"NT for Samba: mixed case", "CFC43211BA8DC470832267827CAC140f"},
       {"NT for Samba: 31 digits", samba.substr(0, 31)},
       {"NT for Samba: 33 digits", samba + "0"},
@@ -634,6 +633,10 @@ TEST(DbStore, RefusesValuesItCannotRead) {
     EXPECT_EQ(verify(wrong, c.stored, "alice"), -1);
     EXPECT_EQ(describe(c.stored), "(unreadable)");
   }
+  // Samba's NT hash in lower case is no NT value: it reads as the bare hex
+  // MD5 that old applications stored, and the MD5 of this password it is not.
+  EXPECT_EQ(describe("cfc43211ba8dc470832267827cac1407"), "HEX-MD5 plain");
+  EXPECT_EQ(verify(horse, "cfc43211ba8dc470832267827cac1407", "alice"), 1);
 }
 
 // Values that the servers made: `doveadm pw -s SCRAM-SHA-1` and

@@ -44,6 +44,14 @@
 #   PAM's pam_unix (a login, pamtester, in a private mount namespace) and
 #   chpasswd -c YESCRYPT (into a private shadow file, chpasswd -R) need root.
 #
+# The web applications' layouts, bare, against the applications themselves:
+# Django 3.2's hashers and Werkzeug 2.2's (python3-django, python3-werkzeug),
+# passlib's phpass and bcrypt_sha256, PHP 8.2 with WordPress's
+# class-phpass.php, WordPress 6.8's wp_hash_password and wp_check_password
+# and Drupal 7's _password_crypt as those define them on PHP's own functions
+# (no WordPress 6.8 or Drupal 7 in Debian 12), and hashlib for Django's and
+# Werkzeug's scrypt, which Debian's versions do not have yet.
+#
 #   * doveadm reads {MD5} as MD5-crypt and Base64 MD5 as {LDAP-MD5}.
 #   slapd's {CRYPT}, Apache, htpasswd and nginx all call the system's crypt(3),
 #   libxcrypt 4.4 (libcrypt.so.1), which also reads yescrypt ($y$) and DES.
@@ -83,6 +91,10 @@ for tool in slapd slappasswd ldapadd ldapwhoami doveadm apache2 htpasswd nginx m
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 "$python" -c 'import passlib.hash, argon2' 2>/dev/null || missing+=("$python with passlib and argon2")
+"$python" -c 'import django, werkzeug' 2>/dev/null || missing+=("$python with django and werkzeug")
+command -v php >/dev/null || missing+=(php)
+wp_phpass=/usr/share/wordpress/wp-includes/class-phpass.php
+[ -r "$wp_phpass" ] || missing+=("$wp_phpass (wordpress)")
 for m in pw-sha2 argon2 pw-pbkdf2; do
   [ -e "/usr/lib/ldap/$m.so" ] || missing+=("slapd module $m")
 done
@@ -122,6 +134,106 @@ slappasswd_value() { # password hash [module], or password -c crypt-salt-format
   slappasswd "${args[@]}" -T "$file"
   rm -f "$file"
 }
+# The web applications, in Python and in PHP: "peers" prints their values of
+# the password on standard input as peer_values does; "check VALUE" exits 0
+# when the application takes the value for the password and refuses a wrong
+# one, 77 when it cannot take the password (Django and Werkzeug take text,
+# not bytes that are no UTF-8), and 1 with the reason otherwise.
+app_python='
+import base64, hashlib, sys
+from django.conf import settings
+settings.configure(PASSWORD_HASHERS=["django.contrib.auth.hashers." + h + "PasswordHasher" for h in
+    ("PBKDF2", "PBKDF2SHA1", "Argon2", "BCryptSHA256", "BCrypt", "MD5", "SHA1", "UnsaltedMD5",
+     "UnsaltedSHA1")])
+from django.contrib.auth import hashers
+import bcrypt, werkzeug.security
+from passlib import hash as h
+raw = sys.stdin.buffer.read()
+def out(scheme, maker, value):
+    print(scheme, maker, value, sep="\t")
+def scrypt(pw, salt, n, r, p):
+    return hashlib.scrypt(pw, salt=salt, n=n, r=r, p=p, maxmem=132 * n * r * p + (1 << 20))
+if sys.argv[1] == "peers":
+    out("PHPASS", "passlib phpass", h.phpass.hash(raw))
+    out("PHPASS", "passlib phpass, ident H", h.phpass.using(ident="H").hash(raw))
+    out("PASSLIB-BCRYPT-SHA256", "passlib bcrypt_sha256", h.bcrypt_sha256.using(rounds=5).hash(raw))
+    try:
+        pw = raw.decode()
+    except UnicodeDecodeError:
+        sys.exit(0)
+    class Argon2(hashers.Argon2PasswordHasher):
+        memory_cost = 4096
+    out("DJANGO-PBKDF2-SHA256", "Django pbkdf2_sha256", hashers.make_password(pw, hasher="pbkdf2_sha256"))
+    out("DJANGO-PBKDF2-SHA1", "Django pbkdf2_sha1", hashers.PBKDF2SHA1PasswordHasher().encode(pw, "seasalt", 20000))
+    out("DJANGO-ARGON2", "Django argon2, memory_cost 4096", Argon2().encode(pw, hashers.Argon2PasswordHasher().salt()))
+    out("DJANGO-BCRYPT-SHA256", "Django bcrypt_sha256, 2^5", hashers.BCryptSHA256PasswordHasher().encode(pw, bcrypt.gensalt(5)))
+    for name in ("md5", "sha1", "unsalted_md5", "unsalted_sha1"):
+        scheme = {"md5": "DJANGO-MD5", "sha1": "DJANGO-SHA1", "unsalted_md5": "HEX-MD5", "unsalted_sha1": "DJANGO-SHA1"}[name]
+        out(scheme, "Django " + name, hashers.make_password(pw, hasher=name))
+    if len(raw) <= 72:
+        out("DJANGO-BCRYPT", "Django bcrypt, 2^5", hashers.BCryptPasswordHasher().encode(pw, bcrypt.gensalt(5)))
+    for method in ("pbkdf2:sha256:20000", "pbkdf2:sha1:20000", "pbkdf2:sha512:20000"):
+        out("WERKZEUG-PBKDF2", "Werkzeug " + method, werkzeug.security.generate_password_hash(pw, method))
+    key = scrypt(raw, b"seasalt", 1 << 14, 8, 5)
+    out("DJANGO-SCRYPT", "hashlib, Django 5.1 scrypt", "scrypt$16384$seasalt$8$5$" + base64.b64encode(key[:64]).decode())
+    key = scrypt(raw, b"seasaltseasalt12", 1 << 15, 8, 1)
+    out("WERKZEUG-SCRYPT", "hashlib, Werkzeug 3.1 scrypt", "scrypt:32768:8:1$seasaltseasalt12$" + key[:64].hex())
+    sys.exit(0)
+value = sys.argv[2]
+try:
+    pw = raw.decode()
+except UnicodeDecodeError:
+    sys.exit(77)
+def takes(p):
+    if value.startswith("pbkdf2:"):
+        return werkzeug.security.check_password_hash(value, p)
+    if value.startswith("scrypt$"):
+        _, n, salt, r, par, key = value.split("$")
+        want = scrypt(p.encode(), salt.encode(), int(n), int(r), int(par))[:64]
+        return base64.b64encode(want).decode() == key
+    if value.startswith("scrypt:"):
+        params, salt, key = value.split("$")
+        n, r, par = (int(x) for x in params.split(":")[1:])
+        return scrypt(p.encode(), salt.encode(), n, r, par)[:64].hex() == key
+    return hashers.check_password(p, value)
+if not takes(pw):
+    sys.exit("the application does not take the password")
+if takes("not the password"):
+    sys.exit("the application takes a wrong password")
+'
+app_php='
+$raw = file_get_contents("php://stdin");
+require $argv[2];
+$phpass = new PasswordHash(8, true);
+function wp_hash_68($pw) {
+    $key = base64_encode(hash_hmac("sha384", trim($pw), "wp-sha384", true));
+    return strlen($pw) > 4096 ? "*" : "\$wp" . password_hash($key, PASSWORD_BCRYPT, ["cost" => 5]);
+}
+function wp_check_68($pw, $hash) {
+    $key = base64_encode(hash_hmac("sha384", $pw, "wp-sha384", true));
+    return strlen($pw) <= 4096 && password_verify($key, substr($hash, 3));
+}
+function drupal7($pw, $setting, $phpass) {
+    $count = 1 << strpos("./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", $setting[3]);
+    $hash = hash("sha512", substr($setting, 4, 8) . $pw, true);
+    do { $hash = hash("sha512", $hash . $pw, true); } while (--$count);
+    return strlen($pw) > 512 ? false : substr(substr($setting, 0, 12) . $phpass->encode64($hash, 64), 0, 55);
+}
+if ($argv[1] === "peers") {
+    printf("PHPASS\tWordPress class-phpass.php\t%s\n", $phpass->HashPassword($raw));
+    printf("WORDPRESS\tWordPress 6.8 wp_hash_password, PHP password_hash\t%s\n", wp_hash_68($raw));
+    printf("DRUPAL7\tDrupal 7 _password_crypt, PHP hash\t%s\n", drupal7($raw, "\$S\$9seasalt1", $phpass));
+    exit(0);
+}
+$value = $argv[3];
+$takes = function ($pw) use ($value, $phpass) {
+    if (substr($value, 0, 3) === "\$wp") return wp_check_68($pw, $value);
+    if (substr($value, 0, 3) === "\$S\$") return drupal7($pw, $value, $phpass) === $value;
+    return $phpass->CheckPassword($pw, $value);
+};
+if (!$takes($raw)) { fwrite(STDERR, "the application does not take the password"); exit(1); }
+if ($takes("not the password")) { fwrite(STDERR, "the application takes a wrong password"); exit(1); }
+'
 peer_values() {
   local pw=${passwords[$1]} m
   out() { printf '%s\t%s\t%s\n' "$1" "$2" "$3"; }
@@ -196,12 +308,15 @@ salt, rounds = os.urandom(64), 10000
 key = hashlib.pbkdf2_hmac("sha256", pw, salt, rounds, 256)
 out("PBKDF2_SHA256", "hashlib (64-byte salt, 256-byte key)",
     "{PBKDF2_SHA256}" + base64.b64encode(rounds.to_bytes(4, "big") + salt + key).decode())'
+  printf '%s' "$pw" | "$python" -c "$app_python" peers
+  printf '%s' "$pw" | php -r "$app_php" -- peers "$wp_phpass"
 }
 
 # --- what schemehash already reads and makes --------------------------------
 
-# What schemehash-verify read before the scheme families: expected always.
-verify_known=" MD4 MD5 SMD5 RMD160 SHA SSHA "
+# What schemehash-verify read before the scheme families, and the
+# applications' old layouts, which it reads and never makes: expected always.
+verify_known=" MD4 MD5 SMD5 RMD160 SHA SSHA HEX-MD5 DJANGO-MD5 DJANGO-SHA1 DJANGO-BCRYPT PASSLIB-BCRYPT-SHA256 "
 declare -A make_knows=()
 make_probe() { # "SCHEME [OPTION...]"; 0 if schemehash-make makes it
   local words
@@ -365,6 +480,25 @@ s = sys.stdin.read(); sys.stdout.buffer.write(base64.b64decode(s + "=" * (-len(s
   fi
 }
 
+# The web applications take our value for the password and refuse a wrong
+# one: Django, Werkzeug or hashlib ("python"), or PHP.
+app_takes() { # python|php label value password
+  local result status=0
+  if [ "$1" = python ]; then
+    result=$(printf '%s' "$4" | timeout 60 "$python" -c "$app_python" check "$3" 2>&1) || status=$?
+  else
+    result=$(printf '%s' "$4" | timeout 60 php -r "$app_php" -- check "$wp_phpass" "$3" 2>&1) ||
+      status=$?
+  fi
+  case $status in
+    0) pass "$2" "the application takes it, and refuses a wrong password" ;;
+    77) skip "$2" "the application takes text, and this password is no UTF-8" ;;
+    *) fail "$2" "$(tr '\n' ' ' <<<"$result"): $3" ;;
+  esac
+}
+app_python_takes() { app_takes python "$@"; }
+app_php_takes() { app_takes php "$@"; }
+
 # The other directory server's PBKDF2_SHA256: Base64 of the 4-byte big-endian
 # count, the 64-byte salt and the 256-byte key, recomputed with hashlib.
 hashlib_pbkdf2_agrees() { # label value password
@@ -441,6 +575,16 @@ else
     done
     ours "$i" "PBKDF2-SHA1 --form dovecot" doveadm_verifies
     ours "$i" PBKDF2_SHA256 hashlib_pbkdf2_agrees
+    ours "$i" "PHPASS --cost 8" app_php_takes passlib_verifies_h:phpass
+    ours "$i" "DRUPAL7 --cost 9" app_php_takes
+    ours "$i" "WORDPRESS --cost 5" app_php_takes
+    for scheme in "DJANGO-PBKDF2-SHA256 --rounds 20000" "DJANGO-PBKDF2-SHA1 --rounds 20000" \
+      "DJANGO-ARGON2 --memory 4096" "DJANGO-BCRYPT-SHA256 --cost 5" DJANGO-SCRYPT \
+      "WERKZEUG-PBKDF2 --rounds 20000" WERKZEUG-SCRYPT; do
+      ours "$i" "$scheme" app_python_takes
+    done
+    ours "$i" "DJANGO-PBKDF2-SHA256 --rounds 20000" passlib_verifies_h:django_pbkdf2_sha256
+    ours "$i" "DJANGO-BCRYPT-SHA256 --cost 5" passlib_verifies_h:django_bcrypt_sha256
   done
 fi
 

@@ -645,6 +645,69 @@ TEST(MakeCli, DefaultParametersAreWritten) {
   EXPECT_NE(v[3].find("$100000$"), std::string::npos) << v[3];
 }
 
+// The web applications' schemes: from a given salt the application's own
+// value (the values PHP, WordPress's phpass, Django and hashlib made, as in
+// app_scheme_test.cpp), a round trip through schemehash-verify with fresh
+// salts, one line a batch; no name in the ldap and dovecot forms; their
+// ranges and limits in the programs' words.
+TEST(MakeCli, TheWebApplicationsSchemesInThePlainForm) {
+  const struct {
+    std::vector<std::string> args;
+    const char* value;
+  } fixed[] = {
+      {{"-s", "PHPASS", "--salt", "JqW6XmgP"}, "$P$BJqW6XmgP1J4LytSbLBTWm2oGMcRnK."},
+      {{"-s", "WORDPRESS", "--cost", "5", "--salt", "Omu9D32p/UUudLpTbExUfO"},
+       "$wp$2y$05$Omu9D32p/UUudLpTbExUfOcpwixu6hBbcAcTccPgX/ffvsGxpBuwy"},
+      {{"-s", "django-pbkdf2-sha256", "--rounds", "10000", "--salt", "Fv8JqzmD1kXrBnW3yT6pLa"},
+       "pbkdf2_sha256$10000$Fv8JqzmD1kXrBnW3yT6pLa$/2Co0+A5al5VmJkckbc/A7cPJbfxNfdwbALV2vcXz7E="},
+      {{"-s", "WERKZEUG-SCRYPT", "--cost", "10", "--salt", "Q7mXk2rTz9LwBv4n"},
+       "scrypt:1024:8:1$Q7mXk2rTz9LwBv4n$4334c0e1b73c30112c52624bbb7dd733fc2098f3f21be5cc5cc490d1f0"
+       "871a94ce683086793a01c1c8e3cbd6e1a81fe2f5a7b458752e1f1476405f130587a546"},
+  };
+  for (const auto& f : fixed) {
+    SCOPED_TRACE(::testing::PrintToString(f.args));
+    const Outcome r = make(f.args, "correct horse\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(f.value) + "\n");
+  }
+  const Outcome batch = make({"--batch", "-s", "DRUPAL7", "--cost", "7", "-s",
+                              "DJANGO-BCRYPT-SHA256", "-s", "WERKZEUG-PBKDF2", "--rounds", "2"},
+                             "correct horse\n" + std::string("nul\0inside", 10) + "\n");
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  const std::vector<std::string> lines = lines_of(batch);
+  ASSERT_EQ(lines.size(), 2U);
+  const std::string pws[] = {"correct horse", std::string("nul\0inside", 10)};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::vector<std::string> values = split(lines[i], '\t');
+    ASSERT_EQ(values.size(), 3U) << lines[i];
+    EXPECT_EQ(values[0].rfind("$S$5", 0), 0U);
+    EXPECT_EQ(values[1].rfind("bcrypt_sha256$$2b$07$", 0), 0U);  // --cost takes both
+    EXPECT_EQ(values[2].rfind("pbkdf2:sha256:2$", 0), 0U);
+    for (const std::string& v : values) {
+      EXPECT_EQ(verify(v, pws[i]).status, 0) << v;
+      EXPECT_EQ(verify(v, pws[i] + "x").status, 1) << v;
+    }
+  }
+  expect_refused(make({"-s", "WORDPRESS", "--form", "ldap"}, "correct horse\n"),
+                 "WORDPRESS has no name in the ldap form: it is written in the plain form only\n");
+  expect_refused(make({"-s", "DJANGO-ARGON2", "--form", "dovecot"}, "correct horse\n"),
+                 "DJANGO-ARGON2 has no name in the dovecot form: it is written in the plain form "
+                 "only\n");
+  expect_refused(
+      make({"-s", "MD4", "--form", "dovecot"}, "correct horse\n"),
+      "MD4 has no name in the dovecot form: it is written in the plain and ldap forms\n");
+  expect_refused(make({"-s", "DJANGO-SCRYPT", "--cost", "15"}, "correct horse\n"),
+                 "--cost takes a number from 1 to 14 for DJANGO-SCRYPT");
+  expect_refused(make({"-s", "PHPASS", "--salt", "abc"}, "correct horse\n"),
+                 "--salt does not suit PHPASS: it takes 8 characters of ./0-9A-Za-z");
+  expect_refused(make({"-s", "HEX-MD5"}, "correct horse\n"),
+                 "HEX-MD5 values are read, never made: make ARGON2ID values instead");
+  expect_refused(make({"-s", "WORDPRESS", "--cost", "4"}, std::string(4097, 'p') + "\n"),
+                 "the password is longer than 4096 bytes, the most that WORDPRESS takes\n");
+  expect_refused(make({"-s", "PHPASS", "--cost", "27"}, "correct horse\n"),
+                 "PHPASS with these parameters is over the work budget");
+}
+
 // A crypt scheme cannot carry a NUL byte: refused, at the prompt's password
 // and at its line of a batch; Argon2 and PBKDF2 take any bytes.
 TEST(MakeCli, APasswordWithANulIsRefusedForTheCryptSchemesOnly) {

@@ -66,6 +66,26 @@ TEST(VerifyCli, TakesEveryLineThatSchemehashPrints) {
   }
 }
 
+// The web applications' values, bare, as their applications made them
+// (scheme_verify_test.cpp's table has their makers); under a tag none is
+// read.
+TEST(VerifyCli, TakesTheWebApplicationsValues) {
+  for (const char* stored :
+       {"$P$BJqW6XmgP1J4LytSbLBTWm2oGMcRnK.",
+        "$wp$2y$05$Omu9D32p/UUudLpTbExUfOcpwixu6hBbcAcTccPgX/ffvsGxpBuwy",
+        "pbkdf2_sha1$10000$Fv8JqzmD1kXrBnW3yT6pLa$syAe+z9HbNppqryq2EZFifbRzgM=",
+        "pbkdf2:sha1:10000$Q7mXk2rTz9LwBv4n$8eec1de9f88ffd4756769a9c13d7c8f02b0ed36b",
+        "md5$seasalt$b614725f4cc025a51ab6a354d12890ab", "3cb4e732631f47e6eb961f34554b7cde"}) {
+    SCOPED_TRACE(stored);
+    const Outcome right = verify(stored, horse + "\n");
+    EXPECT_EQ(right.status, 0) << right.err;
+    EXPECT_EQ(right.out + right.err, "");
+    EXPECT_EQ(verify(stored, "correct horsE\n").status, 1);
+    expect_one_error_line(verify(std::string("{CRYPT}") + stored, horse + "\n"),
+                          "cannot read the stored value");
+  }
+}
+
 TEST(VerifyCli, ThePasswordIsTheFirstLineOfStandardInput) {
   struct Case {
     const char* why;

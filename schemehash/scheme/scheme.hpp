@@ -53,7 +53,14 @@
 //       crypt library's $3$$ and 32 lowercase hex digits, each password byte
 //       widened to one UTF-16 unit as crypt(3) widens it; in the ldap form
 //       Samba's sambaNTPassword, 32 uppercase hex digits, of the password
-//       read as UTF-8.
+//       read as UTF-8;
+//   the web applications' layouts, bare, in the plain form only: PHPASS
+//       $P$ and DRUPAL7 $S$ (phpass.hpp), WORDPRESS $wp$2y$ (bcrypt of
+//       Base64 of HMAC-SHA-384 keyed with "wp-sha384"), Django's
+//       pbkdf2_sha256$, pbkdf2_sha1$, argon2$argon2id$, bcrypt_sha256$ and
+//       scrypt$, Werkzeug's pbkdf2:sha256: and scrypt:; and, read only,
+//       their old layouts: the bare lowercase hex of MD5 and SHA-1, Django's
+//       md5$, sha1$ and bcrypt$, passlib's $bcrypt-sha256$.
 //
 // The output forms (scheme_form) put a value under the tag that its store
 // reads it by: plain (the digest and PBKDF2 schemes in braces, the crypt and
@@ -305,11 +312,15 @@ struct scheme_params {
   scheme_form form;
   // SHA-crypt: 1000 to 999999999, written as a rounds= field; 0 writes none
   // (5000 rounds). PBKDF2: 1 to scheme_pbkdf2_max_rounds; 0 is
-  // scheme_pbkdf2_default_rounds. SCRAM: 1 (the dovecot form
-  // scheme_scram_dovecot_min_rounds) to scheme_pbkdf2_max_rounds; 0 is
-  // scheme_scram_default_rounds.
+  // scheme_pbkdf2_default_rounds (Django's and Werkzeug's own for theirs).
+  // SCRAM: 1 (the dovecot form scheme_scram_dovecot_min_rounds) to
+  // scheme_pbkdf2_max_rounds; 0 is scheme_scram_default_rounds.
   std::uint32_t rounds;
-  std::uint32_t cost;        // bcrypt: 4 to 31; 0 is scheme_bcrypt_default_cost
+  // bcrypt: 4 to 31; 0 is scheme_bcrypt_default_cost (Django's own for
+  // DJANGO-BCRYPT-SHA256). phpass and Drupal 7: 7 to 30, 2^cost
+  // iterations. Django's and Werkzeug's scrypt: N = 2^cost, 1 to 14 and 7
+  // to 20. yescrypt and scrypt's $7$: their crypt_gensalt cost.
+  std::uint32_t cost;
   std::uint32_t memory_kib;  // Argon2: 8 * lanes to 2097152 (2 GiB); 0 is 65536
   std::uint32_t passes;      // Argon2: 1 to 1000; 0 is 3
   std::uint32_t lanes;       // Argon2: 1 to 255; 0 is 4
@@ -323,11 +334,15 @@ struct scheme_params {
   //       every character one of "./0-9A-Za-z": MD5-CRYPT and APR1 1 to 8 of
   //       them, SHA-crypt 1 to 16, bcrypt exactly 22 (its own alphabet, the
   //       last one of ".Oeu", whose unused bits are zero), the mail server's
-  //       PBKDF2 1 to 64;
+  //       PBKDF2 1 to 64, phpass and Drupal 7 exactly 8, Django's and
+  //       Werkzeug's 1 to 64 (DJANGO-ARGON2 8 to 64), the salt text being
+  //       their salt, and WordPress's and Django's bcrypt as bcrypt's;
   //   neither (null, 0 and null): a fresh salt of the scheme's full length
   //       from random_fill: 8 bytes for a digest scheme, 8 characters for
-  //       MD5-crypt, 16 for SHA-crypt and the mail server's PBKDF2, 16 bytes
-  //       for bcrypt, Argon2 and OpenLDAP's PBKDF2, 64 for PBKDF2_SHA256.
+  //       MD5-crypt, phpass and Drupal 7, 16 for SHA-crypt and the mail
+  //       server's PBKDF2, 16 bytes for bcrypt, Argon2 and OpenLDAP's PBKDF2,
+  //       64 for PBKDF2_SHA256, 22 letters and digits for Django's schemes
+  //       and 16 for Werkzeug's, as those applications draw them.
   const std::uint8_t* salt;
   std::uint32_t salt_length;
   const char* salt_text;
@@ -604,7 +619,24 @@ std::int32_t scheme_identify(const char* stored, scheme_info* info);
 //       lowercase hex digits of salted_md5_hex's digest, then the 32-character
 //       salt (any characters). A value whose first 32 characters are not all
 //       lowercase hex digits ("0"-"9", "a"-"f"; an upper-case digit is not
-//       one) is not of this form.
+//       one) is not of this form;
+//   the web applications' values, with no tag, each only in the one text
+//       its application writes (numbers without a sign or a leading zero,
+//       padded Base64 or lowercase hex of exactly the key's length, a salt
+//       of 1 to 64 printable characters but the space and "$"): phpass's
+//       $P$ and phpBB's $H$ and Drupal 7's $S$ (phpass.hpp); WordPress's
+//       $wp$2y$ and $wp$2b$, checked as wp_check_password checks them, the
+//       password untrimmed, none of more than 4096 bytes; Django's
+//       pbkdf2_sha256$ and pbkdf2_sha1$, argon2$argon2id$ and
+//       argon2$argon2i$ (the PHC string after "argon2"), bcrypt_sha256$$2b$
+//       and $2a$ (bcrypt of the hex SHA-256), scrypt$N$salt$r$p$key within
+//       scrypt's limits, and its old md5$salt$hex, sha1$salt$hex (an empty
+//       salt its unsalted hashers') and bcrypt$$2b$ (of the password itself,
+//       as Python's bcrypt: a NUL never matches, 72 bytes count); Werkzeug's
+//       pbkdf2:sha256:N$, pbkdf2:sha1:N$ and pbkdf2:sha512:N$ (and each
+//       without N: Werkzeug 3.1's 1,000,000) and scrypt:N:r:p$; passlib's
+//       $bcrypt-sha256$ of versions 1 and 2 (none of more than 4096 bytes);
+//       and 32 or 40 lowercase hex digits, the bare MD5 or SHA-1.
 // Tags are read without regard to case ("{sha}", "{Sha}" and "{SHA}" alike); a
 // value that begins with "{" is always read as tagged, one that does not as
 // the 64-character form. The Base64 is read by base64_decode's rules over the
@@ -614,11 +646,13 @@ std::int32_t scheme_identify(const char* stored, scheme_info* info);
 // before the pads must be zero.
 //
 // crypt(3) ends a password at its first NUL, so a crypt value never matches
-// a password that holds one (1, for a readable value). Argon2 and PBKDF2
-// take any bytes.
+// a password that holds one (1, for a readable value). Argon2, PBKDF2 and
+// the web applications' layouts (but Django's bcrypt$) take any bytes.
 //
 // Nothing allocates but Argon2, which takes its memory cost once per check
-// (argon2.hpp): no heap, no arena. A salt of any length is decoded in
+// (argon2.hpp), and the scrypt of yescrypt's and the applications'
+// layouts, which maps its memory for the check and unmaps it (scrypt.hpp):
+// no heap, no arena. A salt of any length is decoded in
 // pieces into fixed buffers on the stack and digested as it is decoded. Every
 // context, digest, decoded byte and local copy is wiped before the call
 // returns, on every path. The digests are compared in full, so the time taken

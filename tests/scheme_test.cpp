@@ -1007,6 +1007,17 @@ TEST(SchemeMake, TellsWhatEachSchemeTakes) {
       {scheme_id::argon2i, scheme_form::ldap, scheme_takes_argon2 | scheme_takes_salt_bytes},
       {scheme_id::pbkdf2_sha1, scheme_form::ldap, scheme_takes_rounds | scheme_takes_salt_bytes},
       {scheme_id::pbkdf2_sha1, scheme_form::dovecot, scheme_takes_rounds | scheme_takes_salt_text},
+      // The web applications' schemes: any bytes, in the plain form only.
+      {scheme_id::phpass, scheme_form::plain, scheme_takes_cost | scheme_takes_salt_text},
+      {scheme_id::phpass, scheme_form::ldap, -1},
+      {scheme_id::wordpress, scheme_form::plain,
+       scheme_takes_cost | scheme_takes_salt_bytes | scheme_takes_salt_text},
+      {scheme_id::wordpress, scheme_form::dovecot, -1},
+      {scheme_id::django_pbkdf2_sha256, scheme_form::plain,
+       scheme_takes_rounds | scheme_takes_salt_text},
+      {scheme_id::django_argon2, scheme_form::plain, scheme_takes_argon2 | scheme_takes_salt_text},
+      {scheme_id::werkzeug_scrypt, scheme_form::plain, scheme_takes_cost | scheme_takes_salt_text},
+      {scheme_id::hex_md5, scheme_form::plain, -1},
       {static_cast<scheme_id>(999), scheme_form::plain, -1},
   };
   for (const auto& c : cases) {
@@ -1064,6 +1075,11 @@ TEST(SchemeMake, TellsWhatEachSchemeTakes) {
       {scheme_id::md5, scheme_form::plain, scheme_param::salt_length, -1, {0, 0}},
       {scheme_id::md5_crypt, scheme_form::plain, scheme_param::rounds, -1, {0, 0}},
       {scheme_id::apr1, scheme_form::ldap, scheme_param::salt_text, -1, {0, 0}},
+      {scheme_id::phpass, scheme_form::plain, scheme_param::cost, 0, {7, 30}},
+      {scheme_id::django_scrypt, scheme_form::plain, scheme_param::cost, 0, {1, 14}},
+      {scheme_id::werkzeug_pbkdf2, scheme_form::plain, scheme_param::salt_text, 0, {1, 64}},
+      {scheme_id::django_argon2, scheme_form::plain, scheme_param::salt_text, 0, {8, 64}},
+      {scheme_id::wordpress, scheme_form::ldap, scheme_param::cost, -1, {0, 0}},
   };
   for (const auto& r : ranges) {
     SCOPED_TRACE(::testing::Message()

@@ -216,6 +216,20 @@ def main():
             made = ours("PHPASS", pw, cost=cost, salt=s) if ident == "P" else None
             both_ways(f"passlib phpass ${ident}$ {case}", pw, theirs, made,
                       passlib_hash.phpass.verify)
+        # passlib's django_* handlers: theirs check with ours, ours in theirs.
+        for handler in (passlib_hash.django_argon2.using(memory_cost=64, rounds=1, parallelism=2),
+                        passlib_hash.django_salted_md5, passlib_hash.django_salted_sha1,
+                        passlib_hash.django_bcrypt.using(rounds=4),
+                        passlib_hash.django_bcrypt_sha256.using(rounds=4)):
+            short = pw[:12]  # within bcrypt's 72 bytes
+            both_ways(f"passlib {handler.name} {case}", short, handler.hash(short), None)
+        for scheme, handler, params in (
+                ("DJANGO-ARGON2", passlib_hash.django_argon2, {"memory": 64, "passes": 1}),
+                ("DJANGO-BCRYPT-SHA256", passlib_hash.django_bcrypt_sha256, {"cost": 4})):
+            fresh = ours(scheme, pw, **params)
+            expect(f"passlib {handler.name} {case}: ours {fresh}", handler.verify(pw, fresh), True)
+            expect(f"passlib {handler.name} {case}: ours, wrong password",
+                   handler.verify(pw + "x", fresh), False)
         bs = bcrypt_salt()
         for version in (1, 2):
             theirs = passlib_hash.bcrypt_sha256.using(rounds=4, salt=bs, version=version).hash(pw)

@@ -905,7 +905,6 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
        "scrypt:1024:8:1$Q7mXk2rTz9LwBv4n$" + std::string(86, 'A') + "=="},
       {"Django md5$: upper-case hex", "md5$seasalt$B614725F4CC025A51AB6A354D12890AB"},
       {"Django md5$: SHA-1's length", "md5$seasalt$55eef163bf2e349b9946e3183eef620dde0247f5"},
-      {"bare MD5 in upper case", "3CB4E732631F47E6EB961F34554B7CDE"},
       {"bare hex of 31 digits", "3cb4e732631f47e6eb961f34554b7cd"},
       {"bare hex of 33 digits", "3cb4e732631f47e6eb961f34554b7cde0"},
       {"bare hex of 48 digits", "3cb4e732631f47e6eb961f34554b7cde3cb4e732631f47e6"},
@@ -929,6 +928,10 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
     EXPECT_EQ(verify("", c.stored), -1);
     EXPECT_EQ(describe(c.stored.c_str()), "(unreadable)");
   }
+  // The bare MD5 in upper case is no application's value, but it is the
+  // form of Samba's NT hash, and reads as that.
+  EXPECT_EQ(describe("3CB4E732631F47E6EB961F34554B7CDE"), "NT ldap");
+  EXPECT_EQ(verify(horse, "3CB4E732631F47E6EB961F34554B7CDE"), 1);
   EXPECT_EQ(scheme_verify(reinterpret_cast<const std::uint8_t*>("x"), 1, nullptr), -1);
   schemehash::scheme_info info{};
   EXPECT_EQ(schemehash::scheme_identify(nullptr, &info), -1);

@@ -503,10 +503,10 @@ TEST(MakeCli, Pbkdf2IsWhatOpensslDerivesInEachLayout) {
                                          openssl_pbkdf2(pw, salt64, 1000, EVP_sha256(), 256)) +
                           "\n");
   }
-  // The default count, 100000, is written out.
+  // The default count of SHA-1, 1300000, is written out.
   const Outcome r = make({"-s", "PBKDF2-SHA1", "--salt-hex", salt_hex}, "correct horse\n");
-  EXPECT_EQ(r.out, "{PBKDF2}100000$" + adapted_base64(salt) + "$" +
-                       adapted_base64(openssl_pbkdf2_sha1("correct horse", salt, 100000)) + "\n");
+  EXPECT_EQ(r.out, "{PBKDF2}1300000$" + adapted_base64(salt) + "$" +
+                       adapted_base64(openssl_pbkdf2_sha1("correct horse", salt, 1300000)) + "\n");
 #endif
 }
 
@@ -630,7 +630,9 @@ TEST(MakeCli, RoundTripsThroughVerifyInEveryForm) {
 }
 
 // The defaults: bcrypt cost 10, Argon2 65536 KiB, 3 passes, 4 lanes, SHA-crypt
-// without a rounds field, PBKDF2 100000 rounds.
+// without a rounds field, PBKDF2 at the OWASP Password Storage Cheat Sheet's
+// counts (1300000 for SHA-1, 600000 for SHA-256, 210000 for SHA-512, in every
+// layout), scrypt at its N = 2^17, r = 8 (cost 8).
 TEST(MakeCli, DefaultParametersAreWritten) {
   const Outcome r = make({"-s", "BCRYPT", "-s", "ARGON2ID", "-s", "SHA512-CRYPT", "-s",
                           "PBKDF2-SHA1", "--form", "dovecot"},
@@ -642,7 +644,24 @@ TEST(MakeCli, DefaultParametersAreWritten) {
   EXPECT_EQ(v[1].rfind("{ARGON2ID}$argon2id$v=19$m=65536,t=3,p=4$", 0), 0U) << v[1];
   EXPECT_EQ(v[2].rfind("{SHA512-CRYPT}$6$", 0), 0U) << v[2];
   EXPECT_EQ(v[2].find("rounds="), std::string::npos) << v[2];
-  EXPECT_NE(v[3].find("$100000$"), std::string::npos) << v[3];
+  EXPECT_NE(v[3].find("$1300000$"), std::string::npos) << v[3];
+
+  const Outcome more =
+      make({"-s", "PBKDF2-SHA256", "-s", "PBKDF2-SHA512", "-s", "PBKDF2_SHA256", "-s", "SCRYPT"},
+           "correct horse\n");
+  ASSERT_EQ(more.status, 0) << more.err;
+  const std::vector<std::string> w = lines_of(more);
+  ASSERT_EQ(w.size(), 4U);
+  EXPECT_EQ(w[0].rfind("{PBKDF2-SHA256}600000$", 0), 0U) << w[0];
+  EXPECT_EQ(w[1].rfind("{PBKDF2-SHA512}210000$", 0), 0U) << w[1];
+  // 389 Directory Server's count is the first four bytes of its Base64:
+  // 600000 is 00 09 27 c0, whose first 30 bits are "AAknw".
+  EXPECT_EQ(w[2].rfind("{PBKDF2_SHA256}AAknw", 0), 0U) << w[2];
+  schemehash::scheme_info info{};
+  ASSERT_EQ(schemehash::scheme_identify(w[3].c_str(), &info), 0) << w[3];
+  EXPECT_EQ(info.id, schemehash::scheme_id::scrypt);
+  EXPECT_EQ(info.cost, 8U);
+  EXPECT_EQ(info.memory_kib, 131072U);  // N = 2^17, r = 8: 128 MiB
 }
 
 // The web applications' schemes: from a given salt the application's own

@@ -18,7 +18,7 @@ namespace {
 constexpr char crypt_alphabet_words[] = "./0-9A-Za-z";
 
 std::uint32_t rounds_of(const make_request& r) {
-  return r.params.rounds != 0U ? r.params.rounds : scheme_pbkdf2_default_rounds;
+  return r.params.rounds != 0U ? r.params.rounds : r.row->default_rounds;
 }
 
 // Unpadded Base64 with "." for "+", as OpenLDAP's pw-pbkdf2 writes salt and

@@ -176,12 +176,20 @@ inline constexpr std::uint32_t scheme_bcrypt_default_cost = 10;
 inline constexpr std::uint32_t scheme_argon2_default_memory_kib = 65536;
 inline constexpr std::uint32_t scheme_argon2_default_passes = 3;
 inline constexpr std::uint32_t scheme_argon2_default_lanes = 4;
-// PBKDF2's default rounds, for every PBKDF2 scheme: ten times OpenLDAP's
-// pw-pbkdf2 default (10000), twenty times the mail server's (5000), more
-// than three times 389 Directory Server's (30000). PBKDF2_SHA256's 256-byte
-// key costs its store eight PBKDF2 blocks where a guess needs only the
-// first, so it pays eight times what an attacker pays.
-inline constexpr std::uint32_t scheme_pbkdf2_default_rounds = 100000;
+// PBKDF2's default rounds, by digest: the OWASP Password Storage Cheat
+// Sheet's counts for PBKDF2-HMAC-SHA-1, -SHA-256 and -SHA-512, which the
+// built-in policy (policy.hpp) asks of every PBKDF2 value. They are far above
+// OpenLDAP's pw-pbkdf2 default (10000), the mail server's (5000) and 389
+// Directory Server's (30000). PBKDF2_SHA256's 256-byte key costs its store
+// eight PBKDF2 blocks where a guess needs only the first, so it pays eight
+// times what an attacker pays.
+inline constexpr std::uint32_t scheme_pbkdf2_sha1_default_rounds = 1300000;
+inline constexpr std::uint32_t scheme_pbkdf2_sha256_default_rounds = 600000;
+inline constexpr std::uint32_t scheme_pbkdf2_sha512_default_rounds = 210000;
+// scrypt's ($7$) cost when none is given: N r = 2^(cost + 12), so 8 is the
+// OWASP Password Storage Cheat Sheet's N = 2^17 with r = 8 (128 MiB), one
+// above crypt_gensalt's default.
+inline constexpr std::uint32_t scheme_scrypt_default_cost = 8;
 // The most rounds of a PBKDF2 value that scheme_make writes and
 // scheme_verify reads.
 inline constexpr std::uint32_t scheme_pbkdf2_max_rounds = 10000000;
@@ -311,8 +319,8 @@ void scheme_workspace_free(scheme_workspace* workspace);
 struct scheme_params {
   scheme_form form;
   // SHA-crypt: 1000 to 999999999, written as a rounds= field; 0 writes none
-  // (5000 rounds). PBKDF2: 1 to scheme_pbkdf2_max_rounds; 0 is
-  // scheme_pbkdf2_default_rounds (Django's and Werkzeug's own for theirs).
+  // (5000 rounds). PBKDF2: 1 to scheme_pbkdf2_max_rounds; 0 is the digest's
+  // scheme_pbkdf2_*_default_rounds (Django's and Werkzeug's own for theirs).
   // SCRAM: 1 (the dovecot form scheme_scram_dovecot_min_rounds) to
   // scheme_pbkdf2_max_rounds; 0 is scheme_scram_default_rounds.
   std::uint32_t rounds;

@@ -271,7 +271,7 @@ bool scrypt_range(const scheme_row&, scheme_form, scheme_param param, scheme_ran
 }
 
 std::uint32_t scrypt_cost(const make_request& r) {
-  return r.params.cost != 0U ? r.params.cost : scrypt_crypt_seven_default_cost;
+  return r.params.cost != 0U ? r.params.cost : scheme_scrypt_default_cost;
 }
 
 std::int32_t scrypt_setting_of(const make_request& r, const std::uint8_t* salt, char* out,

@@ -32,13 +32,15 @@ inline constexpr std::uint32_t pbkdf2_389_length =
 
 // A PBKDF2 scheme in OpenLDAP's layout under `tag` (its name when null) in
 // the plain and ldap forms; `dovecot` names its mail-server layout, or
-// none.
+// none. `default_rounds` is the count of a value made without one.
 template <class D>
 constexpr scheme_row pbkdf2_row(scheme_id id, const char* name, const char* dovecot,
-                                pbkdf2_fn derive, std::uint64_t rate, const char* tag = nullptr,
+                                pbkdf2_fn derive, std::uint64_t rate, std::uint32_t default_rounds,
+                                const char* tag = nullptr,
                                 read_tag more = {nullptr, scheme_form::plain, 0}) {
   scheme_row r = empty_row(id, name, &pbkdf2_family);
   r.rate = rate;
+  r.default_rounds = default_rounds;
   r.form_tags[0] = tag != nullptr ? tag : name;
   r.form_tags[1] = tag != nullptr ? tag : name;
   r.form_tags[2] = dovecot;
@@ -63,6 +65,7 @@ constexpr scheme_row pbkdf2_389_row(scheme_id id, const char* name, pbkdf2_fn de
   r.digest_length = sha256_traits::digest_length;
   r.pbkdf2 = derive;
   r.rate = scheme_rate_pbkdf2_sha256;
+  r.default_rounds = scheme_pbkdf2_sha256_default_rounds;
   r.longest = longest_tag(r) + 4U * ((pbkdf2_389_length + 2U) / 3U);
   return r;
 }

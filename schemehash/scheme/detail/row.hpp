@@ -232,6 +232,13 @@ struct scheme_row {
   // prefix of their own.
   bool read_only;
   const char* successor;
+  // The rounds a value gets when none are asked for, for a family whose
+  // default depends on the row (PBKDF2's, by digest); else 0.
+  std::uint32_t default_rounds;
+  // The scheme whose name covers the row's values in a policy (policy.hpp):
+  // the row's own, or the scheme it is a variant of (BCRYPT-2Y's values are
+  // bcrypt's, BCRYPT covers them).
+  scheme_id covered_by;
 };
 
 // The row of `id`: true with `*row` set, false when `id` is none of the table.
@@ -288,7 +295,15 @@ constexpr scheme_row empty_row(scheme_id id, const char* name, const scheme_fami
                     0,
                     0,
                     false,
-                    nullptr};
+                    nullptr,
+                    0,
+                    id};
+}
+
+// A row whose values a policy's name of `scheme` covers too.
+constexpr scheme_row with_covered_by(scheme_row r, scheme_id scheme) {
+  r.covered_by = scheme;
+  return r;
 }
 
 // A read-only row: values read bare and under {CRYPT}, as the directory

@@ -1162,6 +1162,89 @@ TEST(SchemeMake, RefusesWhatVerifyWouldRefuseForItsWork) {
   }
 }
 
+// scheme_plan says what scheme_identify reads of the value scheme_make
+// makes with the same parameters: every row that is made, in every form, at
+// its cheapest parameters, with a salt drawn and, where it takes one, a salt
+// text or a fresh salt's length given.
+TEST(SchemeMake, PlanIsWhatIdentifyReadsOfTheValue) {
+  for (std::uint32_t i = 0; schemehash::scheme_name(static_cast<scheme_id>(i)) != nullptr; ++i) {
+    const auto id = static_cast<scheme_id>(i);
+    for (const scheme_form form : {scheme_form::plain, scheme_form::ldap, scheme_form::dovecot}) {
+      const std::int32_t takes = schemehash::scheme_takes(id, form);
+      if (takes < 0) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(schemehash::scheme_name(id)) + " in form " +
+                   std::to_string(static_cast<int>(form)));
+      scheme_params cheap{};
+      cheap.form = form;
+      const struct {
+        schemehash::scheme_param param;
+        std::uint32_t scheme_params::*member;
+      } numbers[] = {
+          {schemehash::scheme_param::rounds, &scheme_params::rounds},
+          {schemehash::scheme_param::cost, &scheme_params::cost},
+          {schemehash::scheme_param::lanes, &scheme_params::lanes},
+          {schemehash::scheme_param::memory, &scheme_params::memory_kib},
+          {schemehash::scheme_param::passes, &scheme_params::passes},
+      };
+      for (const auto& n : numbers) {
+        schemehash::scheme_range r{};
+        if (schemehash::scheme_param_range(id, form, n.param, &r) == 0) {
+          cheap.*n.member = r.low;
+        }
+      }
+      std::vector<scheme_params> variants = {cheap};
+      if ((takes & schemehash::scheme_takes_salt_text) != 0) {
+        schemehash::scheme_range r{};
+        ASSERT_EQ(schemehash::scheme_param_range(id, form, schemehash::scheme_param::salt_text, &r),
+                  0);
+        // bcrypt's 22 characters end in one of ".Oeu"; the others take 4,
+        // which yescrypt decodes to 3 whole bytes.
+        static const std::string bcrypt_salt = "abcdefghijklmnopqrstuu";
+        static const std::string short_salt = "a0./";
+        scheme_params with_text = cheap;
+        with_text.salt_text = r.low == 22U ? bcrypt_salt.c_str() : short_salt.c_str();
+        variants.push_back(with_text);
+      }
+      if ((takes & schemehash::scheme_takes_salt_length) != 0) {
+        scheme_params with_length = cheap;
+        with_length.salt_length = 5;
+        variants.push_back(with_length);
+      }
+      for (const scheme_params& p : variants) {
+        SCOPED_TRACE(p.salt_text != nullptr ? p.salt_text : std::to_string(p.salt_length));
+        schemehash::scheme_info planned{};
+        scheme_error e{};
+        ASSERT_EQ(schemehash::scheme_plan(id, &p, &planned, &e), 0)
+            << static_cast<int>(e.status) << " " << static_cast<int>(e.param);
+        char value[schemehash::scheme_value_capacity];
+        ASSERT_GT(scheme_make(id, &p, bytes(horse), size32(horse), value, sizeof value, nullptr),
+                  0);
+        schemehash::scheme_info read{};
+        ASSERT_EQ(schemehash::scheme_identify(value, &read), 0) << value;
+        EXPECT_EQ(planned.id, read.id) << value;
+        EXPECT_EQ(planned.params, read.params) << value;
+        const auto has = [&](std::uint32_t flag) { return (read.params & flag) != 0U; };
+        if (has(schemehash::scheme_takes_rounds)) {
+          EXPECT_EQ(planned.rounds, read.rounds) << value;
+        }
+        if (has(schemehash::scheme_takes_cost)) {
+          EXPECT_EQ(planned.cost, read.cost) << value;
+        }
+        if (has(schemehash::scheme_takes_argon2)) {
+          EXPECT_EQ(planned.memory_kib, read.memory_kib) << value;
+          EXPECT_EQ(planned.passes, read.passes) << value;
+          EXPECT_EQ(planned.lanes, read.lanes) << value;
+        }
+        EXPECT_EQ(planned.salt_length, read.salt_length) << value;
+        EXPECT_EQ(planned.work_ms, read.work_ms) << value;
+        EXPECT_EQ(planned.memory_bytes, read.memory_bytes) << value;
+      }
+    }
+  }
+}
+
 // Nothing allocates but Argon2's work area: every other scheme with a salt
 // given and with one drawn.
 TEST(SchemeMake, AllocatesNothingButArgon2) {

@@ -235,18 +235,17 @@ std::int32_t yescrypt_verify(const reading& at, const std::uint8_t* password, st
   return yescrypt_check(password, len, at.body);
 }
 
-// What gensalt's setting of the cost holds: a setting made from a salt of
-// zeros and read back.
+// What gensalt's setting of the cost holds: a setting made from the salt
+// text, or a salt of zeros, and read back.
 void yescrypt_planned(const make_request& r, scheme_info* info) {
   const std::uint8_t zeros[yescrypt_default_salt_length] = {};
   char setting[yescrypt_max_setting_length + 1U];
   yescrypt_setting s;
-  make_request plain = r;
-  plain.params.salt_text = nullptr;
-  if (yescrypt_setting_of(plain, zeros, setting, sizeof setting) > 0 &&
+  if (yescrypt_setting_of(r, zeros, setting, sizeof setting) > 0 &&
       yescrypt_read(setting, &s) == 0) {
-    fill_cost(s.params.n, s.params.r, s.params.p, s.params.t, yescrypt_default_salt_length, info);
+    fill_cost(s.params.n, s.params.r, s.params.p, s.params.t, s.salt_length, info);
   }
+  mem_zero(&s, sizeof s);
 }
 
 std::uint64_t yescrypt_work(const scheme_row&, const scheme_info& info) {
@@ -327,15 +326,16 @@ std::int32_t scrypt_verify(const reading& at, const std::uint8_t* password, std:
   return scrypt_crypt_check(password, len, at.body);
 }
 
+// The setting of the request (its salt text, or a fresh salt's length of
+// zeros) read back: the salt's length as scheme_identify reads it, the
+// characters of the text that $7$ takes as its salt.
 void scrypt_planned(const make_request& r, scheme_info* info) {
   const std::uint8_t zeros[scrypt_crypt_default_salt_length] = {};
   char setting[scrypt_crypt_max_seven_length + 1U];
   scrypt_crypt_setting s;
-  make_request plain = r;
-  plain.params.salt_text = nullptr;
-  if (scrypt_setting_of(plain, zeros, setting, sizeof setting) > 0 &&
+  if (scrypt_setting_of(r, zeros, setting, sizeof setting) > 0 &&
       scrypt_crypt_read(setting, &s) == 0) {
-    fill_cost(std::uint64_t{1} << s.n_log2, s.r, s.p, 0, scrypt_crypt_default_salt_length, info);
+    fill_cost(std::uint64_t{1} << s.n_log2, s.r, s.p, 0, s.salt_length, info);
   }
 }
 

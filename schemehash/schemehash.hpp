@@ -6,8 +6,9 @@
 // SHA-crypt, yescrypt and gost-yescrypt, scrypt's crypt forms, phpass and
 // Drupal 7's form of it, the old crypt(3) schemes read for migration (DES,
 // BSDi and bigcrypt, sha1-crypt, SunMD5), the key derivations (HMAC, PBKDF2,
-// Argon2, scrypt, yescrypt), the scheme table that makes stored values and
-// the check of a password against a stored scheme value.
+// Argon2, scrypt, yescrypt), the scheme table that makes stored values, the
+// check of a password against a stored scheme value, and the policy that
+// says which values are weak.
 
 #include "schemehash/cipher/blowfish.hpp"
 #include "schemehash/cipher/des.hpp"
@@ -38,6 +39,7 @@
 #include "schemehash/kdf/scram.hpp"
 #include "schemehash/kdf/scrypt.hpp"
 #include "schemehash/kdf/yescrypt.hpp"
+#include "schemehash/scheme/policy.hpp"
 #include "schemehash/scheme/salted_md5.hpp"
 #include "schemehash/scheme/scheme.hpp"
 #include "schemehash/support/arena.hpp"

@@ -84,7 +84,7 @@ version=$(sed -n '/^project(schemehash/,/)/s/^ *VERSION \([0-9.]*\).*/\1/p' CMak
 out=$("$verify" --version 2>"$build/docs.err") || fail "schemehash-verify --version exits $?"
 [ "$out" = "schemehash-verify $version" ] || fail "schemehash-verify --version prints '$out', want 'schemehash-verify $version'"
 out=$("$verify" --help 2>>"$build/docs.err") || fail "schemehash-verify --help exits $?"
-[ "$(head -n 1 <<<"$out")" = "Usage: schemehash-verify [--work-budget SECONDS] [--user NAME] STORED" ] ||
+[ "$(head -n 1 <<<"$out")" = "Usage: schemehash-verify [--work-budget SECONDS] [--user NAME]" ] ||
   fail "schemehash-verify --help begins '$(head -n 1 <<<"$out")'"
 [ ! -s "$build/docs.err" ] || fail "--help or --version wrote to standard error: $(cat "$build/docs.err")"
 rm -f "$build/docs.err"

@@ -271,18 +271,6 @@ bool parse_salt_hex(const char* text, make_options* o) {
 
 }  // namespace
 
-const char* form_name(scheme_form form) {
-  switch (form) {
-    case scheme_form::plain:
-      return "plain";
-    case scheme_form::ldap:
-      return "ldap";
-    case scheme_form::dovecot:
-      break;
-  }
-  return "dovecot";
-}
-
 scheme_params params_for(const make_options& o, std::uint32_t k) {
   scheme_params p{};
   p.form = o.params.form;

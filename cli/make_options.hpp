@@ -45,7 +45,4 @@ make_options parse_make_options(int argc, char** argv);
 // digest scheme's fresh salts).
 scheme_params params_for(const make_options& o, std::uint32_t k);
 
-// The name of a form, as --form takes it.
-const char* form_name(scheme_form form);
-
 }  // namespace schemehash::cli

@@ -8,6 +8,18 @@
 
 namespace schemehash::cli {
 
+const char* form_name(scheme_form form) {
+  switch (form) {
+    case scheme_form::plain:
+      return "plain";
+    case scheme_form::ldap:
+      return "ldap";
+    case scheme_form::dovecot:
+      break;
+  }
+  return "dovecot";
+}
+
 const char* option_value(int argc, char** argv, int* i, const char* name, const char* short_name) {
   const char* arg = argv[*i];
   const std::uint32_t n = str_length(name);

@@ -5,7 +5,12 @@
 
 #include <cstdint>
 
+#include "schemehash/scheme/scheme.hpp"
+
 namespace schemehash::cli {
+
+// The name of a form, as --form takes it and the programs print it.
+const char* form_name(scheme_form form);
 
 // "--name=value", "--name value" or, for the one-letter form, "-s value" and
 // "-svalue": the value of option `name` at argv[*i] (moving *i past a value

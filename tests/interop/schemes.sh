@@ -8,7 +8,9 @@
 #   2. values the peers make, fed to schemehash-verify: 0 for the password, 1
 #      for a wrong one;
 #   3. values schemehash-make makes, fed to every consumer that reads the
-#      scheme, and recomputed by the tools that can (openssl passwd, argon2).
+#      scheme, and recomputed by the tools that can (openssl passwd, argon2);
+#   4. the new values of schemehash-verify --rehash, fed to the consumers of
+#      the form that the stored value stood in.
 #
 # What each consumer reads in this Debian build, found by feeding it values
 # that its peers made, the password and a wrong one ("-": refused, 401 or 75):
@@ -587,6 +589,53 @@ else
     ours "$i" "DJANGO-BCRYPT-SHA256 --cost 5" passlib_verifies_h:django_bcrypt_sha256
   done
 fi
+
+printf '\n==== 4. schemehash-verify --rehash: the new value in the form of the stored one\n'
+# A stored value below the policy gets the policy's default scheme (Argon2id,
+# small here) in the form its own tag implies: ldap for a tag the directory
+# servers read, dovecot for one only the mail server reads, plain for a bare
+# crypt string. Each new value goes to schemehash-verify and to the peer that
+# reads its form.
+rehash_policy=$tmp/rehash.policy
+printf 'default ARGON2ID memory=4096 passes=2 lanes=1\n' >"$rehash_policy"
+rehashed=
+rehash_value() { # index stored; the new value in `rehashed`, 1 when none
+  local status=0
+  rehashed=$(printf '%s\n' "${passwords[$1]}" |
+    timeout 60 "$verify" --policy "$rehash_policy" --rehash "$2" 2>"$tmp/rehash.err") || status=$?
+  if [ "$status" -ne 3 ] || [ -z "$rehashed" ] || [ "$(wc -l <<<"$rehashed")" -ne 1 ]; then
+    rehashed="exit $status, $(head -c 200 "$tmp/rehash.err" | tr '\n' ' ')"
+    return 1
+  fi
+}
+rehash_form() { # index stored-maker prefix check...
+  local i=$1 maker=$2 prefix=$3 check fn extra label
+  shift 3
+  label="${names[$i]}: --rehash of $maker"
+  if ! rehash_value "$i" "$(peer_value "$i" "$maker")"; then
+    fail "$label" "$rehashed"
+    return
+  fi
+  if [[ $rehashed != "$prefix"* ]]; then
+    fail "$label" "not $prefix...: $rehashed"
+    return
+  fi
+  for check in verify_accepts "$@"; do
+    fn=${check%%:*} extra=()
+    [ "$fn" = "$check" ] || extra=("${check#*:}")
+    "$fn" "${extra[@]}" "$label" "$rehashed" "${passwords[$i]}"
+  done
+}
+a2id='$argon2id$v=19$m=4096,t=2,p=1$'
+for i in "${!names[@]}"; do
+  rehash_form "$i" "slappasswd -h {SSHA}" "{ARGON2}$a2id" ldap_bind_accepts
+  rehash_form "$i" "slappasswd -h {CRYPT} -c \$6\$" "{ARGON2}$a2id" ldap_bind_accepts
+  rehash_form "$i" "slappasswd -h {PBKDF2-SHA256} (pw-pbkdf2)" "{ARGON2}$a2id" ldap_bind_accepts
+  rehash_form "$i" "doveadm pw -s SHA512-CRYPT" "{ARGON2ID}$a2id" doveadm_verifies
+  rehash_form "$i" "doveadm pw -s BLF-CRYPT" "{ARGON2ID}$a2id" doveadm_verifies
+  rehash_form "$i" "mkpasswd -m sha512crypt" "$a2id" passlib_verifies_h:argon2
+  rehash_form "$i" "htpasswd -B" "$a2id" passlib_verifies_h:argon2
+done
 
 printf '\n==== the servers: slapd, Apache httpd and nginx, each started once\n'
 servers_run

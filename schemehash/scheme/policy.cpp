@@ -106,8 +106,8 @@ void say_quoted(words* w, const char* word, std::uint32_t n) {
   say(w, text);
 }
 
-// A time of `ms` milliseconds: "0.4 seconds", "5 seconds", "45 seconds",
-// "7 minutes", "32 hours".
+// A time of `ms` milliseconds: "0.4 seconds", "1 second", "5 seconds", "45
+// seconds", "7 minutes", "32 hours".
 void say_duration(words* w, std::uint64_t ms) {
   if (ms < 10000U) {
     const std::uint64_t tenths = (ms + 50U) / 100U;
@@ -116,7 +116,7 @@ void say_duration(words* w, std::uint64_t ms) {
       say(w, ".");
       say_number(w, tenths % 10U);
     }
-    say(w, " seconds");
+    say(w, tenths == 10U ? " second" : " seconds");
   } else if (ms < 120000U) {
     say_number(w, (ms + 500U) / 1000U);
     say(w, " seconds");

@@ -3,8 +3,9 @@
 # warning and has its sections, every scheme line that a document shows is
 # what the program prints for the password shown with it, every stored
 # value shown for schemehash-verify verifies with it for that password,
-# schemehash-verify's --help and --version answer as documented, and the
-# README's htpasswd example keeps one line per user when run again.
+# schemehash-verify's --help and --version answer as documented, the
+# README's htpasswd example keeps one line per user when run again, and its
+# audit of an LDIF export is what schemehash-audit prints.
 #
 # Usage: .ci/docs.sh   (builds the release preset if build/release lacks the programs;
 #                       SCHEMEHASH_BUILD_DIR=dir takes the programs from another build)
@@ -15,7 +16,8 @@ cd "$(dirname "$0")/.."
 page=doc/schemehash.1
 verify_page=doc/schemehash-verify.1
 make_page=doc/schemehash-make.1
-for p in "$page" "$verify_page" "$make_page"; do
+audit_page=doc/schemehash-audit.1
+for p in "$page" "$verify_page" "$make_page" "$audit_page"; do
   warnings=$(groff -man -ww -z "$p" 2>&1)
   [ -z "$warnings" ] || fail "groff -man -ww -z $p:
 $warnings"
@@ -30,8 +32,8 @@ done
 build=${SCHEMEHASH_BUILD_DIR:-build/release}
 bin=$build/schemehash
 verify=$build/schemehash-verify
-if [ ! -x "$bin" ] || [ ! -x "$verify" ]; then
-  [ -z "${SCHEMEHASH_BUILD_DIR:-}" ] || fail "$build lacks schemehash or schemehash-verify"
+if [ ! -x "$bin" ] || [ ! -x "$verify" ] || [ ! -x "$build/schemehash-audit" ]; then
+  [ -z "${SCHEMEHASH_BUILD_DIR:-}" ] || fail "$build lacks schemehash, schemehash-verify or schemehash-audit"
   cmake --workflow --preset release
 fi
 
@@ -58,7 +60,12 @@ done
 # example password, 'correct horse', and not for another.
 for doc in "$verify_page" README.md; do
   salted=$(grep -oE '\{(SSHA|SMD5)\}[A-Za-z0-9+/]+=*' "$doc" || true)
-  ldif=$(grep -oE 'userPassword:: [A-Za-z0-9+/]+=*' "$doc" | sed 's/^userPassword:: //' || true)
+  # LDIF folds long lines: a line that begins with one blank goes on the
+  # line before it (RFC 2849).
+  ldif=$(awk '/^ / && held != "" { held = held substr($0, 2); next }
+              { if (held != "") print held; held = $0 }
+              END { if (held != "") print held }' "$doc" |
+    grep -oE 'userPassword:: [A-Za-z0-9+/]+=*' | sed 's/^userPassword:: //' || true)
   while IFS= read -r encoded; do
     [ -z "$encoded" ] || salted+=$'\n'$(printf '%s' "$encoded" | base64 -d)
   done <<<"$ldif"
@@ -167,3 +174,41 @@ for i in 0 1 2 3; do
 done
 [ "$(grep -c '^changetype: modify$' "$work/users.ldif")" -eq 4 ] || fail "users.ldif: $(cat "$work/users.ldif")"
 pass "the README's migrations make an htpasswd line and an LDIF entry per user, each verifying"
+
+# The README's audit of an LDIF export: its users.ldif and site.policy, fed
+# to schemehash-audit, give the report, the exit status and the JSON line
+# that the README shows; every value in it verifies for 'correct horse'.
+[ -x "$build/schemehash-audit" ] || fail "$build lacks schemehash-audit"
+audit=$(cd "$build" && pwd)/schemehash-audit
+readme_block() { # the fenced block of kind $1 after the first line matching $2
+  awk -v kind="$1" -v after="$2" '$0 ~ after { on = 1 }
+    on && $0 == "```" kind { inside = 1; next }
+    inside && $0 == "```" { exit }
+    inside { print }' README.md
+}
+readme_block ldif '^A worked example: the people' >"$work/users.ldif"
+readme_block text '^start from. Here, `site.policy`' >"$work/site.policy"
+[ -s "$work/users.ldif" ] && [ -s "$work/site.policy" ] || fail "README.md has no audit example"
+shown=$(readme_block console '^audited under the built-in policy' | awk 'NR > 1 && /^\$ / { exit } NR > 1 { print }')
+status=0
+got=$(cd "$work" && "$audit" users.ldif) || status=$?
+[ "$got" = "$shown" ] || fail "schemehash-audit users.ldif prints:
+$got
+and the README shows:
+$shown"
+[ "$status" -eq 3 ] || fail "schemehash-audit users.ldif exits $status, the README says 3"
+json=$(readme_block console '^`--json` prints one object' | sed -n 2p)
+got=$(cd "$work" && "$audit" --policy site.policy --json users.ldif) || true
+got=$(head -n 1 <<<"$got")
+[ "$got" = "$json" ] || fail "schemehash-audit --json's first line is $got, the README shows $json"
+while IFS= read -r value; do
+  right=0
+  printf '%s\n' 'correct horse' | "$verify" "$value" || right=$?
+  [ "$right" -eq 0 ] || fail "the README's users.ldif holds $value, which gives $right for 'correct horse'"
+done < <(awk '/^ / && held != "" { held = held substr($0, 2); next }
+              { if (held != "") print held; held = $0 } END { if (held != "") print held }' \
+           "$work/users.ldif" | sed -n 's/^userPassword: //p; s/^userPassword:: //p' |
+         while IFS= read -r v; do
+           case $v in {*) printf '%s\n' "$v" ;; *) printf '%s' "$v" | base64 -d; echo ;; esac
+         done)
+pass "the README's audit of users.ldif is what schemehash-audit prints, and its values verify"

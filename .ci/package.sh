@@ -55,6 +55,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for f in ./usr/bin/schemehash ./usr/share/man/man1/schemehash.1.gz \
   ./usr/bin/schemehash-verify ./usr/share/man/man1/schemehash-verify.1.gz \
   ./usr/bin/schemehash-make ./usr/share/man/man1/schemehash-make.1.gz \
+  ./usr/bin/schemehash-audit ./usr/share/man/man1/schemehash-audit.1.gz \
+  ./usr/include/schemehash/scheme/policy.hpp \
   ./usr/share/doc/schemehash/copyright ./usr/share/doc/schemehash/changelog.gz \
   ./usr/include/schemehash/scheme/scheme.hpp \
   ./usr/include/schemehash/schemehash.hpp ./usr/include/schemehash/digest/md5.hpp; do
@@ -74,7 +76,7 @@ fi
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
-for name in schemehash schemehash-verify schemehash-make; do
+for name in schemehash schemehash-verify schemehash-make schemehash-audit; do
   gz=$unpacked/usr/share/man/man1/$name.1.gz
   cmp -s <(gzip -dc "$gz") "doc/$name.1" || fail "$gz is not doc/$name.1"
   # The header's flags (byte 3: no file name stored) and time (bytes 4-7).
@@ -143,9 +145,17 @@ made=$(printf 'correct horse\n' | schemehash-make -s SSHA --salt-hex 4e61436c)
 [ "$made" = '{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs' ] || fail "installed schemehash-make made '$made'"
 pass "installed schemehash-make makes the {SSHA} value of 'correct horse' with salt NaCl"
 
+[ "$(command -v schemehash-audit)" = /usr/bin/schemehash-audit ] ||
+  fail "PATH finds '$(command -v schemehash-audit || true)', not /usr/bin/schemehash-audit"
+status=0
+audited=$(printf 'alice:{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs\n' | schemehash-audit --json) || status=$?
+[ "$status" -eq 3 ] && [[ $audited == *'"account":"alice","scheme":"SSHA"'*'"verdict":"needs-update"'* ]] ||
+  fail "installed schemehash-audit exits $status and prints '$audited'"
+pass "installed schemehash-audit finds alice's {SSHA} value below the built-in policy"
+
 # A dpkg configured to leave out manual pages (path-exclude, as in slim
 # container images) installs none; the pages are in the package, checked above.
-for name in schemehash schemehash-verify schemehash-make; do
+for name in schemehash schemehash-verify schemehash-make schemehash-audit; do
   if man_page=$(man -w "$name"); then
     pass "man -w $name: $man_page"
   elif grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
@@ -158,7 +168,7 @@ done
 trap 'rm -rf "$unpacked"' EXIT
 dpkg -r schemehash
 hash -r
-for name in schemehash schemehash-verify schemehash-make; do
+for name in schemehash schemehash-verify schemehash-make schemehash-audit; do
   if command -v "$name" >/dev/null; then
     fail "$name is still on PATH after dpkg -r: $(command -v "$name")"
   fi

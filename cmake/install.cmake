@@ -5,12 +5,13 @@
 #   cmake --install build/release --prefix /opt/schemehash
 #
 # installs
-#   bin/schemehash, bin/schemehash-verify
+#   bin/schemehash, bin/schemehash-verify, bin/schemehash-make, bin/schemehash-audit
 #   <libdir>/libschemehash.a
 #   include/schemehash/**.hpp
 #   <libdir>/cmake/schemehash/schemehash{Config,ConfigVersion,Targets*}.cmake
 #   <libdir>/pkgconfig/schemehash.pc
-#   share/man/man1/schemehash.1, schemehash-verify.1, schemehash-make.1
+#   share/man/man1/schemehash.1, schemehash-verify.1, schemehash-make.1,
+#   schemehash-audit.1
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -25,7 +26,7 @@ endif()
 set(SCHEMEHASH_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/schemehash"
   CACHE STRING "Where the CMake package files go, relative to the prefix")
 
-install(TARGETS schemehash_cli schemehash_verify_cli schemehash_make_cli
+install(TARGETS schemehash_cli schemehash_verify_cli schemehash_make_cli schemehash_audit_cli
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 install(TARGETS schemehash
@@ -105,7 +106,7 @@ install(FILES "${PROJECT_BINARY_DIR}/schemehash.pc"
   DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 
 install(FILES "${PROJECT_SOURCE_DIR}/doc/schemehash.1" "${PROJECT_SOURCE_DIR}/doc/schemehash-verify.1"
-  "${PROJECT_SOURCE_DIR}/doc/schemehash-make.1"
+  "${PROJECT_SOURCE_DIR}/doc/schemehash-make.1" "${PROJECT_SOURCE_DIR}/doc/schemehash-audit.1"
   DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 include("${CMAKE_CURRENT_LIST_DIR}/package.cmake")

@@ -22,9 +22,11 @@ schemehash PASSWORD prints the four lines "{MD4}", "{MD5}", "{RMD160}" and
 form that LDAP directories, htpasswd files and mail servers accept as stored
 passwords. The schemes are unsalted and fast: use them where a store asks for
 them. schemehash-verify STORED checks a password, read from standard input,
-against such a line or a salted {SSHA} or {SMD5} value, and schemehash-make
+against such a line or a salted {SSHA} or {SMD5} value, schemehash-make
 makes stored values of a password read from standard input, salted from the
-kernel's random source. The package also holds the static C++20 library
+kernel's random source, and schemehash-audit reports which values of LDIF,
+shadow, htpasswd and mail-server password files are weak under a policy,
+without printing a hash. The package also holds the static C++20 library
 behind the programs, its headers, a CMake package (find_package(schemehash))
 and a pkg-config file.]=])
 

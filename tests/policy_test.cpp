@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -611,6 +612,29 @@ TEST(Policy, TheBuiltInPolicyIsOwaspsFigures) {
                        "$6$mD1zDU87F7sekys2$s8hWNF.YBwFJalKVkcBEuapy5ApGyk7h7qOTscTTkvqlrK58CkIB"
                        "HDzpDoFqUt0k7FX4.K4ucuHaAq5DKNx6E0"),
             "needs-update: SHA512-CRYPT is not accepted");
+}
+
+// schemehash-audit's manual page prints the built-in policy, as it stands,
+// so that a site can start its own from it.
+TEST(Policy, TheManualPagePrintsTheBuiltInPolicy) {
+  std::ifstream in(SCHEMEHASH_AUDIT_PAGE);
+  ASSERT_TRUE(in) << SCHEMEHASH_AUDIT_PAGE;
+  std::string line;
+  while (std::getline(in, line) && line != ".SS The built\\-in policy") {
+  }
+  while (std::getline(in, line) && line != ".EX") {
+  }
+  std::string shown;
+  while (std::getline(in, line) && line != ".EE") {
+    for (std::size_t at = 0; (at = line.find("\\-", at)) != std::string::npos;) {
+      line.replace(at, 2, "-");
+    }
+    for (std::size_t at = 0; (at = line.find("\\e", at)) != std::string::npos; ++at) {
+      line.replace(at, 2, "\\");
+    }
+    shown += line + "\n";
+  }
+  EXPECT_EQ(shown, schemehash::scheme_policy_builtin_text());
 }
 
 // The value to store instead, on a match below the policy only; the bytes

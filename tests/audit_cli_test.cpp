@@ -369,7 +369,7 @@ TEST(AuditCli, RefusesAPolicyOrOptionsItCannotReadBeforeReadingAnything) {
     std::string err;
   } cases[] = {
       {{"--policy", "bad.policy", "htpasswd"},
-       "schemehash-audit: policy bad.policy line 2: cost takes a number from 4 to 31 for BCRYPT\n"},
+       "schemehash-audit: policy bad.policy line 2: cost takes a number up to 31 for BCRYPT\n"},
       {{"--policy", "no.policy", "htpasswd"},
        "schemehash-audit: cannot open the policy file no.policy: No such file or directory\n"},
       {{"--policy", "-", "htpasswd"},

@@ -120,6 +120,11 @@ TEST(Policy, ReadsTheRulesOfItsText) {
             "BCRYPT-2Y@4 cost>=12 salt-bytes>=16\n"
             "SHA512-CRYPT@8 rounds>=5000\n");
 
+  // A condition below what the scheme makes holds for what it reads: passlib's
+  // $scrypt$ at ln=12 (cost 3), which schemehash-make never writes.
+  EXPECT_EQ(rules_of(policy_of("default SSHA\naccept SCRYPT cost>=3 salt-bytes>=0")),
+            "SSHA@1 salt-bytes>=8\nSCRYPT@2 cost>=3 salt-bytes>=0\n");
+
   // A digest default carries its fresh salt's length; salt-bytes sets it.
   EXPECT_EQ(rules_of(policy_of("default SSHA512")), "SSHA512@1 salt-bytes>=8\n");
   EXPECT_EQ(rules_of(policy_of("default SSHA512 salt-bytes=16")), "SSHA512@1 salt-bytes>=16\n");
@@ -184,9 +189,9 @@ TEST(Policy, RefusesAMalformedTextWithItsLineAndReason) {
       {"default SSHA\naccept YESCRYPT memory>=65536\n", scheme_policy_status::not_carried, 2,
        "YESCRYPT values carry no memory"},
       {"default SSHA\naccept BCRYPT cost>=32\n", scheme_policy_status::out_of_range, 2,
-       "cost takes a number from 4 to 31 for BCRYPT"},
-      {"default SSHA\naccept SHA512-CRYPT rounds>=999\n", scheme_policy_status::out_of_range, 2,
-       "rounds takes a number from 1000 to 999999999 for SHA512-CRYPT"},
+       "cost takes a number up to 31 for BCRYPT"},
+      {"default SSHA\naccept SHA512-CRYPT rounds>=1000000000\n", scheme_policy_status::out_of_range,
+       2, "rounds takes a number up to 999999999 for SHA512-CRYPT"},
       {"default BCRYPT cost=0\n", scheme_policy_status::out_of_range, 1,
        "cost takes a number from 4 to 31 for BCRYPT"},
       {"default BCRYPT rounds=0\n", scheme_policy_status::not_carried, 1,

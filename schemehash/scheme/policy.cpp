@@ -327,14 +327,20 @@ bool range_of(scheme_id id, scheme_policy_param param, bool fresh, scheme_range*
   return any;
 }
 
+// A default's parameter outside the range, or (`at_most`) a condition above
+// what any value the scheme makes carries.
 bool fail_range(parse* p, const detail::scheme_row& row, scheme_policy_param param,
-                const scheme_range& range) {
+                const scheme_range& range, bool at_most) {
   p->error->range = range;
   words w = reason_of(p);
   say(&w, param_names[static_cast<std::uint32_t>(param)]);
-  say(&w, " takes a number from ");
-  say_number(&w, range.low);
-  say(&w, " to ");
+  if (at_most) {
+    say(&w, " takes a number up to ");
+  } else {
+    say(&w, " takes a number from ");
+    say_number(&w, range.low);
+    say(&w, " to ");
+  }
   say_number(&w, range.high);
   say(&w, " for ");
   say(&w, row.name);
@@ -466,13 +472,16 @@ bool parse_rule(parse* p, const char* at, const char* end, bool is_default, sche
     scheme_range range{};
     const bool taken = range_of(id, param, is_default, &range);
     if (!is_default || value == 0U) {
-      // A condition within what the scheme takes; a default's 0, which
-      // scheme_params reads as "the default", is refused here.
+      // A condition no higher than what the scheme takes (a lower one holds
+      // for the values it makes, not always for those it reads: passlib's
+      // $scrypt$ is read from cost 0); a default's 0, which scheme_params
+      // reads as "the default", is refused here, scheme_check holds the
+      // others to their ranges.
       if (!taken) {
         return fail_not_carried(p, *row, param);
       }
-      if (value < range.low || value > range.high) {
-        return fail_range(p, *row, param, range);
+      if (is_default || value > range.high) {
+        return fail_range(p, *row, param, range, !is_default);
       }
     }
     if (is_default) {

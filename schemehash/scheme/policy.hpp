@@ -47,7 +47,8 @@
 // scheme_info::salt_length gives it: bytes, or the characters of a salt
 // text, which crypt(3) takes as its bytes); a condition names a parameter
 // that the scheme's values carry, at most once a line, with a number no
-// larger than the scheme takes. N is decimal digits.
+// larger than the scheme takes (any lower one: values are read below what
+// is made). N is decimal digits.
 //
 // A value passes when some rule of its scheme holds; else it needs an
 // update, and the reason says why in words: "{SSHA} is not accepted" (the
@@ -132,7 +133,7 @@ enum class scheme_policy_status : std::uint32_t {
   bad_number,       // N is not decimal digits of at most 4294967295
   repeated_param,   // NAME twice on the line
   not_carried,      // the scheme's values carry no such parameter
-  out_of_range,     // N lies outside `range`, what the scheme takes
+  out_of_range,     // N is above `range` (a default's 0: outside it), what the scheme takes
   default_refused,  // scheme_check refused the default: `check` says why
   too_many_rules,   // more than scheme_policy_max_rules - 1 accept lines
 };

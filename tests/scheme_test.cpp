@@ -1195,7 +1195,7 @@ TEST(SchemeMake, PlanIsWhatIdentifyReadsOfTheValue) {
         }
       }
       std::vector<scheme_params> variants = {cheap};
-      if ((takes & schemehash::scheme_takes_salt_text) != 0) {
+      if ((static_cast<std::uint32_t>(takes) & schemehash::scheme_takes_salt_text) != 0U) {
         schemehash::scheme_range r{};
         ASSERT_EQ(schemehash::scheme_param_range(id, form, schemehash::scheme_param::salt_text, &r),
                   0);
@@ -1207,7 +1207,7 @@ TEST(SchemeMake, PlanIsWhatIdentifyReadsOfTheValue) {
         with_text.salt_text = r.low == 22U ? bcrypt_salt.c_str() : short_salt.c_str();
         variants.push_back(with_text);
       }
-      if ((takes & schemehash::scheme_takes_salt_length) != 0) {
+      if ((static_cast<std::uint32_t>(takes) & schemehash::scheme_takes_salt_length) != 0U) {
         scheme_params with_length = cheap;
         with_length.salt_length = 5;
         variants.push_back(with_length);

@@ -516,14 +516,26 @@ std::string cheapest_default(scheme_id id) {
 TEST(Policy, AValueOfTheDefaultMeetsTheDefault) {
   for (std::uint32_t i = 0; schemehash::scheme_name(static_cast<scheme_id>(i)) != nullptr; ++i) {
     const auto id = static_cast<scheme_id>(i);
-    if (schemehash::scheme_takes(id, scheme_form::plain) < 0) {
-      continue;  // read only
+    const std::int32_t plain_takes = schemehash::scheme_takes(id, scheme_form::plain);
+    if (plain_takes < 0 ||
+        (static_cast<std::uint32_t>(plain_takes) & schemehash::scheme_takes_user) != 0U) {
+      continue;  // read only, or made for one user name (a policy names none)
     }
     const std::string text = cheapest_default(id);
     SCOPED_TRACE(text);
     const scheme_policy p = policy_of(text);
     for (const scheme_form form : {scheme_form::plain, scheme_form::ldap, scheme_form::dovecot}) {
       if (schemehash::scheme_takes(id, form) < 0) {
+        continue;
+      }
+      // The cheapest default is the plain form's: a form that asks for more
+      // rounds (the mail server's SCRAM) cannot be made with it.
+      schemehash::scheme_range plain_rounds{}, form_rounds{};
+      if (schemehash::scheme_param_range(id, scheme_form::plain, schemehash::scheme_param::rounds,
+                                         &plain_rounds) == 0 &&
+          schemehash::scheme_param_range(id, form, schemehash::scheme_param::rounds,
+                                         &form_rounds) == 0 &&
+          form_rounds.low > plain_rounds.low) {
         continue;
       }
       SCOPED_TRACE(static_cast<int>(form));

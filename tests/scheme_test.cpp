@@ -1178,6 +1178,9 @@ TEST(SchemeMake, PlanIsWhatIdentifyReadsOfTheValue) {
                    std::to_string(static_cast<int>(form)));
       scheme_params cheap{};
       cheap.form = form;
+      if ((static_cast<std::uint32_t>(takes) & schemehash::scheme_takes_user) != 0U) {
+        cheap.user = "alice";
+      }
       const struct {
         schemehash::scheme_param param;
         std::uint32_t scheme_params::*member;
@@ -1203,8 +1206,14 @@ TEST(SchemeMake, PlanIsWhatIdentifyReadsOfTheValue) {
         // which yescrypt decodes to 3 whole bytes.
         static const std::string bcrypt_salt = "abcdefghijklmnopqrstuu";
         static const std::string short_salt = "a0./";
+        // phpass takes exactly 8: as many of the short salt's characters.
+        static std::string exact_salt;
+        exact_salt.clear();
+        for (std::uint32_t c = 0; c < r.low; ++c) exact_salt += short_salt[c % 4];
         scheme_params with_text = cheap;
-        with_text.salt_text = r.low == 22U ? bcrypt_salt.c_str() : short_salt.c_str();
+        with_text.salt_text = r.low == 22U ? bcrypt_salt.c_str()
+                              : r.low > 4U ? exact_salt.c_str()
+                                           : short_salt.c_str();
         variants.push_back(with_text);
       }
       if ((static_cast<std::uint32_t>(takes) & schemehash::scheme_takes_salt_length) != 0U) {

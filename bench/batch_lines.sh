@@ -7,8 +7,9 @@
 #   bench/batch_lines.sh [-n LINES] [-r RUNS] [-o REFERENCE] [-z] [-m MODE] [path/to/schemehash-make [ARGS...]]
 #
 # With -m yescrypt or -m scrypt the lines are instead one value each of
-# YESCRYPT or SCRYPT at their default costs (5: 16 MiB; 7: 64 MiB), every
-# value under one fixed salt so that the outputs can be compared: the
+# YESCRYPT at its default cost (5: 16 MiB) or SCRYPT at the crypt library's
+# default (7: 64 MiB; schemehash-make's own is 8), every value under one
+# fixed salt so that the outputs can be compared: the
 # reference is bench/crypt_lines.c (build/bench/bench/schemehash_crypt_lines,
 # a loop over libxcrypt's crypt_rn, or over OpenSSL's EVP_PBE_scrypt) and
 # schemehash-make runs as `--batch -s YESCRYPT --salt SALT [ARGS...]` (or
@@ -58,7 +59,7 @@ case "$mode" in
   scrypt)
     : "${lines:=48}" "${reference:=build/bench/bench/schemehash_crypt_lines}"
     reference_args=('$7$CU..../....SodiumChloride')
-    make_schemes=(-s SCRYPT --salt SodiumChloride) ;;
+    make_schemes=(-s SCRYPT --cost 7 --salt SodiumChloride) ;;
   *) echo "batch_lines.sh: -m takes digests, yescrypt or scrypt" >&2; exit 2 ;;
 esac
 shift $((OPTIND - 1))

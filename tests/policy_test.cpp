@@ -79,7 +79,8 @@ std::string verdict_of(const scheme_policy& p, const std::string& stored) {
   return std::string(verdict_name(j.verdict)) + ": " + j.reason;
 }
 
-// The example of a site's policy.
+// A site's policy: Argon2id for new values, yescrypt, SHA-512-crypt from
+// 100000 rounds, bcrypt from cost 12 and salted SHA-512 still accepted.
 const std::string site_policy =
     "# comment lines and blank lines are ignored\n"
     "default ARGON2ID memory=65536 passes=3 lanes=4\n"

@@ -55,6 +55,10 @@ constexpr prehash_layout layouts[] = {
 };
 
 constexpr char passlib_v2[] = "v=2,t=2b,r=";
+// bcrypt's "$2b$NN$", and the 31 hash characters after its salt.
+constexpr std::uint32_t bcrypt_setting_chars = 7;
+constexpr std::uint32_t bcrypt_hash_chars =
+    bcrypt_text_length - bcrypt_setting_chars - bcrypt_salt_text_length;
 
 prehash_kind kind_of(const scheme_row& row) { return static_cast<prehash_kind>(row.variant); }
 
@@ -99,7 +103,7 @@ bool bcrypt_of(const scheme_row& row, const char* body, bcrypt_text* b) {
   }
   std::uint32_t cost = 0;
   if (!read_number(&p, bcrypt_max_cost, '$', &cost) || cost < bcrypt_min_cost ||
-      str_length(p) != bcrypt_salt_text_length + 1U + bcrypt_text_length - 29U ||
+      str_length(p) != bcrypt_salt_text_length + 1U + bcrypt_hash_chars ||
       p[bcrypt_salt_text_length] != '$') {
     return false;
   }
@@ -115,7 +119,7 @@ bool bcrypt_of(const scheme_row& row, const char* body, bcrypt_text* b) {
     return false;
   }
   if (!b->passlib_v1) {
-    b->passlib_salt = b->text + 7;
+    b->passlib_salt = b->text + bcrypt_setting_chars;
   }
   return true;
 }

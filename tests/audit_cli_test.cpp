@@ -20,11 +20,11 @@ using schemehash_test::Outcome;
 using schemehash_test::Stdin;
 using schemehash_test::Stdout;
 
-// The files are written into the test's temporary folder, which becomes the
-// working folder (each test runs as its own process), so that the report
-// names them as given.
+// The files are written into a folder of this test process's own, which
+// becomes the working folder, so that the report names them as given and
+// tests running at once never share a file.
 void write(const std::string& name, const std::string& text) {
-  ASSERT_EQ(chdir(::testing::TempDir().c_str()), 0);
+  ASSERT_EQ(chdir(schemehash_test::private_dir().c_str()), 0);
   FILE* f = std::fopen(name.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(text.data(), 1, text.size(), f);

@@ -417,7 +417,7 @@ Outcome run_verify(const std::vector<std::string>& args, const Stdin& in) {
 const Stdin unreadable_input{{}, "/"};
 
 std::string write_file(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + "/" + name;
+  const std::string path = schemehash_test::private_dir() + "/" + name;
   FILE* f = std::fopen(path.c_str(), "wb");
   EXPECT_NE(f, nullptr);
   std::fwrite(text.data(), 1, text.size(), f);
@@ -674,7 +674,7 @@ TEST(VerifyCli, APolicyThatCannotBeReadExitsWith2BeforeThePassword) {
   const std::string unknown = write_file("unknown.policy", "default SSHA\n\naccept SHA3\n");
   const std::string none = write_file("none.policy", "# nothing\naccept SSHA\n");
   const std::string too_big = write_file("big.policy", std::string((1U << 20) + 1U, '#'));
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = schemehash_test::private_dir();
   const struct {
     std::vector<std::string> args;
     std::string message;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cli/budget_words.hpp"
 #include "schemehash/scheme/scheme.hpp"
 
 namespace schemehash::cli {
@@ -31,14 +32,5 @@ bool parse_number(const char* text, std::uint32_t low, std::uint32_t high, std::
 // through fail.
 inline constexpr std::uint32_t max_work_budget_seconds = 86400;
 std::uint64_t parse_work_budget(const char* text);
-
-// A time of `ms` milliseconds in words, rounded to what a reader needs
-// ("0.2 seconds", "45 seconds", "3.5 minutes", "32 hours"), into `text`.
-void duration_words(std::uint64_t ms, char* text, std::uint32_t size);
-
-// "about X on one core, N times the work budget of Y", for the refusals of
-// a value over the budget.
-void over_budget_words(std::uint64_t work_ms, std::uint64_t budget_ms, char* text,
-                       std::uint32_t size);
 
 }  // namespace schemehash::cli

@@ -1,0 +1,53 @@
+"""Type stubs of schemehash: the names the package gives, with their types."""
+
+from typing import Iterable, Literal, Optional, Union
+
+Password = Union[str, bytes, bytearray]
+Form = Literal["plain", "ldap", "dovecot"]
+
+class UnknownScheme(ValueError): ...
+class ParameterError(ValueError): ...
+class PasswordError(ValueError): ...
+class UnreadableValue(ValueError): ...
+
+class Info:
+    @property
+    def scheme(self) -> str: ...
+    @property
+    def form(self) -> str: ...
+    @property
+    def params(self) -> dict[str, int]: ...
+    @property
+    def work_ms(self) -> int: ...
+    @property
+    def memory_bytes(self) -> int: ...
+
+def make(
+    password: Password,
+    scheme: str = "ARGON2ID",
+    *,
+    form: Form = "plain",
+    rounds: Optional[int] = None,
+    cost: Optional[int] = None,
+    memory: Optional[int] = None,
+    passes: Optional[int] = None,
+    lanes: Optional[int] = None,
+    salt: Union[bytes, str, None] = None,
+    user: Optional[str] = None,
+) -> str: ...
+def verify(password: Password, stored: Union[str, bytes], *, user: Optional[str] = None) -> bool: ...
+def identify(stored: Union[str, bytes]) -> Info: ...
+def make_batch(
+    passwords: Iterable[Password],
+    scheme: str,
+    *,
+    form: Form = "plain",
+    rounds: Optional[int] = None,
+    cost: Optional[int] = None,
+    memory: Optional[int] = None,
+    passes: Optional[int] = None,
+    lanes: Optional[int] = None,
+    salt: Union[bytes, str, None] = None,
+    user: Optional[str] = None,
+) -> list[str]: ...
+def schemes() -> list[str]: ...

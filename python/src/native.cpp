@@ -1,0 +1,714 @@
+// schemehash._native: the scheme table of the library in front of Python.
+//
+// Every call that hashes copies the password out of its Python object first,
+// releases the GIL while the library works and wipes its copy on every path;
+// the library is safe to call from any number of threads at once, so calls
+// from many Python threads run side by side. A refusal of the library
+// becomes a Python exception (a ValueError, TypeError, MemoryError or
+// OSError) whose text says why, as the programs word it.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <sched.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/budget_words.hpp"
+#include "schemehash/scheme/scheme.hpp"
+#include "schemehash/support/bytes.hpp"
+#include "schemehash/support/random.hpp"
+
+namespace py = pybind11;
+
+namespace schemehash::python {
+
+namespace {
+
+// The module's exception types, made when the module is first imported.
+PyObject* unknown_scheme_type = nullptr;
+PyObject* parameter_error_type = nullptr;
+PyObject* password_error_type = nullptr;
+PyObject* unreadable_value_type = nullptr;
+
+[[noreturn]] void raise(PyObject* type, const std::string& text) {
+  PyErr_SetString(type, text.c_str());
+  throw py::error_already_set();
+}
+
+// Bytes that must not outlive the call: wiped when dropped, on every path.
+class secret {
+ public:
+  secret() = default;
+  explicit secret(std::size_t n) : bytes_(n) {}
+  secret(const secret&) = delete;
+  secret& operator=(const secret&) = delete;
+  ~secret() { wipe(); }
+  void wipe() {
+    if (!bytes_.empty()) {
+      mem_zero(bytes_.data(), static_cast<std::uint32_t>(bytes_.size()));
+    }
+  }
+  std::uint8_t* data() { return bytes_.data(); }
+  std::size_t size() const { return bytes_.size(); }
+  void append(const char* p, std::size_t n) {
+    const std::size_t at = bytes_.size();
+    if (bytes_.capacity() < at + n) {
+      // Grow by hand so that no old buffer is freed unwiped.
+      std::vector<std::uint8_t> bigger;
+      bigger.reserve((at + n) * 2U);
+      bigger.assign(bytes_.begin(), bytes_.end());
+      wipe();
+      bytes_.swap(bigger);
+    }
+    bytes_.insert(bytes_.end(), p, p + n);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// The bytes of a password object: a str as UTF-8, bytes or a bytearray as
+// they are. Anything else is a TypeError.
+void password_view(py::handle password, const char** p, std::size_t* n) {
+  Py_ssize_t length = 0;
+  if (PyUnicode_Check(password.ptr())) {
+    const char* utf8 = PyUnicode_AsUTF8AndSize(password.ptr(), &length);
+    if (utf8 == nullptr) {
+      throw py::error_already_set();
+    }
+    *p = utf8;
+  } else if (PyBytes_Check(password.ptr())) {
+    *p = PyBytes_AS_STRING(password.ptr());
+    length = PyBytes_GET_SIZE(password.ptr());
+  } else if (PyByteArray_Check(password.ptr())) {
+    *p = PyByteArray_AS_STRING(password.ptr());
+    length = PyByteArray_GET_SIZE(password.ptr());
+  } else {
+    throw py::type_error(std::string("a password is str or bytes, not ") +
+                         Py_TYPE(password.ptr())->tp_name);
+  }
+  if (static_cast<std::uint64_t>(length) > std::numeric_limits<std::uint32_t>::max()) {
+    raise(password_error_type, "the password is longer than 4 GiB");
+  }
+  *n = static_cast<std::size_t>(length);
+}
+
+void copy_password(py::handle password, secret* out) {
+  const char* p = nullptr;
+  std::size_t n = 0;
+  password_view(password, &p, &n);
+  out->append(p, n);
+}
+
+// A stored value as text: str (ASCII) or bytes. A NUL inside it or any
+// other character than ASCII makes it unreadable.
+std::string stored_text(py::handle stored) {
+  const char* p = nullptr;
+  Py_ssize_t n = 0;
+  if (PyUnicode_Check(stored.ptr())) {
+    p = PyUnicode_AsUTF8AndSize(stored.ptr(), &n);
+    if (p == nullptr) {
+      throw py::error_already_set();
+    }
+  } else if (PyBytes_Check(stored.ptr())) {
+    p = PyBytes_AS_STRING(stored.ptr());
+    n = PyBytes_GET_SIZE(stored.ptr());
+  } else {
+    throw py::type_error(std::string("a stored value is str or bytes, not ") +
+                         Py_TYPE(stored.ptr())->tp_name);
+  }
+  const std::string text(p, static_cast<std::size_t>(n));
+  if (text.find('\0') != std::string::npos) {
+    raise(unreadable_value_type, "unreadable value: it holds a NUL character");
+  }
+  return text;
+}
+
+scheme_id lookup(const std::string& name) {
+  scheme_id id{};
+  if (name.find('\0') != std::string::npos || scheme_lookup(name.c_str(), &id) != 0) {
+    raise(unknown_scheme_type, "unknown scheme: " + name);
+  }
+  return id;
+}
+
+constexpr const char* form_names[] = {"plain", "ldap", "dovecot"};
+
+scheme_form form_of(const std::string& name) {
+  for (std::uint32_t f = 0; f < 3U; ++f) {
+    if (name == form_names[f]) {
+      return static_cast<scheme_form>(f);
+    }
+  }
+  raise(parameter_error_type, "form takes plain, ldap or dovecot, not " + name);
+}
+
+const char* form_name(scheme_form form) {
+  const auto f = static_cast<std::uint32_t>(form);
+  return f < 3U ? form_names[f] : "plain";
+}
+
+// The keyword a parameter is given by.
+const char* keyword_of(scheme_param param) {
+  switch (param) {
+    case scheme_param::rounds:
+      return "rounds";
+    case scheme_param::cost:
+      return "cost";
+    case scheme_param::memory:
+      return "memory";
+    case scheme_param::passes:
+      return "passes";
+    case scheme_param::lanes:
+      return "lanes";
+    case scheme_param::salt:
+    case scheme_param::salt_text:
+    case scheme_param::salt_length:
+      return "salt";
+    default:
+      break;
+  }
+  return "the parameters";
+}
+
+std::string count_words(const scheme_range& r) {
+  return r.low == r.high ? std::to_string(r.low)
+                         : std::to_string(r.low) + " to " + std::to_string(r.high);
+}
+
+// The words of a refusal of scheme_check or scheme_make, and the exception
+// that carries them.
+[[noreturn]] void raise_refusal(scheme_id id, const scheme_params& p, const scheme_error& e,
+                                const std::string& where = "") {
+  const std::string name = scheme_name(id);
+  switch (e.status) {
+    case scheme_status::no_name_in_form:
+      raise(parameter_error_type, name + " has no name in the " + form_name(p.form) + " form");
+    case scheme_status::read_only:
+      raise(parameter_error_type, name + " values are read, never made: make " +
+                                      (e.alphabet != nullptr ? e.alphabet : "other") +
+                                      " values instead");
+    case scheme_status::not_taken:
+      raise(parameter_error_type, name + " takes no " + keyword_of(e.param));
+    case scheme_status::out_of_range:
+      raise(parameter_error_type, std::string(keyword_of(e.param)) + " takes a number from " +
+                                      std::to_string(e.range.low) + " to " +
+                                      std::to_string(e.range.high) + " for " + name);
+    case scheme_status::memory_per_lane: {
+      const std::uint32_t lanes = p.lanes != 0U ? p.lanes : scheme_argon2_default_lanes;
+      raise(parameter_error_type,
+            "memory must be at least " + std::to_string(e.range.low / lanes) + " KiB per lane");
+    }
+    case scheme_status::over_work_budget: {
+      char words[160];
+      cli::over_budget_words(e.work_ms, e.work_budget_ms, words, sizeof words);
+      raise(parameter_error_type,
+            name + " with these parameters is over the work budget: its check would take " + words);
+    }
+    case scheme_status::bad_salt:
+      if (e.param == scheme_param::salt_text) {
+        raise(parameter_error_type, "salt does not suit " + name + ": it takes " +
+                                        count_words(e.range) + " characters of " +
+                                        (e.alphabet != nullptr ? e.alphabet : "its alphabet"));
+      }
+      raise(parameter_error_type,
+            "salt does not suit " + name + ": it takes " + count_words(e.range) + " bytes");
+    case scheme_status::password_has_nul:
+      raise(password_error_type, where + "the password holds a NUL byte, which " + name +
+                                     " (a crypt(3) scheme) cannot carry");
+    case scheme_status::password_too_long:
+      raise(password_error_type, where + "the password is longer than " +
+                                     std::to_string(e.range.high) + " bytes, which " + name +
+                                     " (a crypt(3) scheme) cannot carry");
+    case scheme_status::random_failed:
+      errno = e.error_number;
+      PyErr_SetFromErrno(PyExc_OSError);
+      throw py::error_already_set();
+    case scheme_status::memory_failed:
+      raise(PyExc_MemoryError,
+            "cannot make a value of " + name + ": " + std::strerror(e.error_number));
+    case scheme_status::output_too_small:
+      raise(parameter_error_type, "the value of " + name + " with this salt is too long");
+    default:
+      break;
+  }
+  raise(parameter_error_type, "the parameters do not suit " + name);
+}
+
+// A count keyword: None is the scheme's default (0); any other value must be
+// an int from 1 to 2^32 - 1, or the scheme's range is named.
+std::uint32_t count_of(scheme_id id, scheme_form form, scheme_param param, py::handle value) {
+  if (value.is_none()) {
+    return 0;
+  }
+  if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr())) {
+    throw py::type_error(std::string(keyword_of(param)) + " is an int, not " +
+                         Py_TYPE(value.ptr())->tp_name);
+  }
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (overflow == 0 && v >= 1 && v <= static_cast<long long>(0xffffffffU)) {
+    return static_cast<std::uint32_t>(v);
+  }
+  scheme_range r{};
+  if (scheme_param_range(id, form, param, &r) != 0) {
+    raise(parameter_error_type, std::string(scheme_name(id)) + " takes no " + keyword_of(param));
+  }
+  raise(parameter_error_type, std::string(keyword_of(param)) + " takes a number from " +
+                                  std::to_string(r.low) + " to " + std::to_string(r.high) +
+                                  " for " + scheme_name(id));
+}
+
+// What make() and make_batch() were given, held while the GIL is released.
+struct make_args {
+  scheme_id id{};
+  scheme_params params{};
+  std::vector<std::uint8_t> salt;
+  std::string salt_text;
+  bool salt_given = false;
+};
+
+make_args make_args_of(const std::string& scheme, const std::string& form, py::handle rounds,
+                       py::handle cost, py::handle memory, py::handle passes, py::handle lanes,
+                       py::handle salt, py::handle user) {
+  make_args a;
+  a.id = lookup(scheme);
+  a.params.form = form_of(form);
+  const scheme_form f = a.params.form;
+  a.params.rounds = count_of(a.id, f, scheme_param::rounds, rounds);
+  a.params.cost = count_of(a.id, f, scheme_param::cost, cost);
+  a.params.memory_kib = count_of(a.id, f, scheme_param::memory, memory);
+  a.params.passes = count_of(a.id, f, scheme_param::passes, passes);
+  a.params.lanes = count_of(a.id, f, scheme_param::lanes, lanes);
+  if (!user.is_none()) {
+    raise(parameter_error_type, std::string(scheme_name(a.id)) + " takes no user");
+  }
+  const std::int32_t takes = scheme_takes(a.id, f);
+  const auto flags = takes < 0 ? 0U : static_cast<std::uint32_t>(takes);
+  if (!salt.is_none()) {
+    a.salt_given = true;
+    if ((flags & scheme_takes_salt_text) != 0U) {
+      if (!PyUnicode_Check(salt.ptr())) {
+        throw py::type_error(std::string(scheme_name(a.id)) +
+                             " takes its salt as str (characters of ./0-9A-Za-z), not " +
+                             Py_TYPE(salt.ptr())->tp_name);
+      }
+      a.salt_text = salt.cast<std::string>();
+      if (a.salt_text.find('\0') != std::string::npos) {
+        raise(parameter_error_type, "salt holds a NUL character");
+      }
+    } else if ((flags & scheme_takes_salt_bytes) != 0U) {
+      if (!PyBytes_Check(salt.ptr()) && !PyByteArray_Check(salt.ptr())) {
+        throw py::type_error(std::string(scheme_name(a.id)) + " takes its salt as bytes, not " +
+                             Py_TYPE(salt.ptr())->tp_name);
+      }
+      const std::string bytes = salt.cast<std::string>();
+      a.salt.assign(bytes.begin(), bytes.end());
+      if (a.salt.empty()) {
+        raise(parameter_error_type, "salt does not suit " + std::string(scheme_name(a.id)) +
+                                        ": it takes at least 1 byte");
+      }
+    } else if (takes >= 0) {
+      raise(parameter_error_type, std::string(scheme_name(a.id)) + " takes no salt");
+    }
+  }
+  return a;
+}
+
+// The params with the salt pointers set to the args' own copies.
+scheme_params params_of(const make_args& a) {
+  scheme_params p = a.params;
+  if (!a.salt_text.empty() || (a.salt_given && a.salt.empty())) {
+    p.salt_text = a.salt_text.c_str();
+  }
+  if (!a.salt.empty()) {
+    p.salt = a.salt.data();
+    p.salt_length = static_cast<std::uint32_t>(a.salt.size());
+  }
+  return p;
+}
+
+std::uint32_t value_capacity(const make_args& a) {
+  return scheme_value_capacity + 2U * static_cast<std::uint32_t>(a.salt.size());
+}
+
+py::str make(py::handle password, const std::string& scheme, const std::string& form,
+             py::handle rounds, py::handle cost, py::handle memory, py::handle passes,
+             py::handle lanes, py::handle salt, py::handle user) {
+  const make_args a = make_args_of(scheme, form, rounds, cost, memory, passes, lanes, salt, user);
+  const scheme_params p = params_of(a);
+  scheme_error e{};
+  if (scheme_check(a.id, &p, &e) != 0) {
+    raise_refusal(a.id, p, e);
+  }
+  secret pw;
+  copy_password(password, &pw);
+  std::vector<char> out(value_capacity(a));
+  std::int32_t n = 0;
+  {
+    py::gil_scoped_release unlocked;
+    n = scheme_make(a.id, &p, pw.data(), static_cast<std::uint32_t>(pw.size()), out.data(),
+                    static_cast<std::uint32_t>(out.size()), &e);
+    pw.wipe();
+  }
+  if (n < 0) {
+    raise_refusal(a.id, p, e);
+  }
+  return py::str(out.data(), static_cast<std::size_t>(n));
+}
+
+// Raises UnreadableValue, with the reason, for a value that scheme_verify
+// would not check: one scheme_identify cannot read or one over the work
+// budget.
+void check_readable(const std::string& stored) {
+  scheme_info info{};
+  if (scheme_identify(stored.c_str(), &info) != 0) {
+    raise(unreadable_value_type, "unreadable value: it is of no scheme the library reads");
+  }
+  if (info.work_ms > scheme_default_work_budget_ms) {
+    char words[160];
+    cli::over_budget_words(info.work_ms, scheme_default_work_budget_ms, words, sizeof words);
+    raise(unreadable_value_type, std::string("unreadable value: its check would take ") + words);
+  }
+}
+
+bool verify(py::handle password, py::handle stored, py::handle user) {
+  if (!user.is_none()) {
+    raise(parameter_error_type, "no scheme of this build takes a user");
+  }
+  const std::string text = stored_text(stored);
+  check_readable(text);
+  secret pw;
+  copy_password(password, &pw);
+  std::int32_t result = 0;
+  {
+    py::gil_scoped_release unlocked;
+    result = scheme_verify(pw.data(), static_cast<std::uint32_t>(pw.size()), text.c_str());
+    pw.wipe();
+  }
+  if (result < 0) {
+    // identify read it, so only Argon2's memory can have failed.
+    raise(PyExc_MemoryError, "cannot check the value: its memory could not be had");
+  }
+  return result == 0;
+}
+
+// What identify() returns.
+struct info_record {
+  std::string scheme;
+  std::string form;
+  py::dict params;
+  std::uint64_t work_ms = 0;
+  std::uint64_t memory_bytes = 0;
+};
+
+info_record identify(py::handle stored) {
+  const std::string text = stored_text(stored);
+  scheme_info info{};
+  if (scheme_identify(text.c_str(), &info) != 0) {
+    raise(unreadable_value_type, "unreadable value: it is of no scheme the library reads");
+  }
+  info_record r;
+  r.scheme = scheme_name(info.id);
+  r.form = form_name(info.form);
+  r.work_ms = info.work_ms;
+  r.memory_bytes = info.memory_bytes;
+  // Keyed as the programs' options are, "_" for "-".
+  if ((info.params & scheme_takes_rounds) != 0U) r.params["rounds"] = info.rounds;
+  if ((info.params & scheme_takes_cost) != 0U) r.params["cost"] = info.cost;
+  if ((info.params & scheme_takes_argon2) != 0U) {
+    r.params["memory"] = info.memory_kib;
+    r.params["passes"] = info.passes;
+    r.params["lanes"] = info.lanes;
+  }
+  if ((info.params & scheme_takes_salt_bytes) != 0U) r.params["salt_bytes"] = info.salt_length;
+  if ((info.params & scheme_takes_salt_text) != 0U) r.params["salt_chars"] = info.salt_length;
+  return r;
+}
+
+// The CPUs this process may run on.
+std::uint32_t cpu_count() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) {
+      return static_cast<std::uint32_t>(n);
+    }
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n != 0U ? n : 1U;
+}
+
+// Runs `work(begin, end)` over [0, count) in pieces of `piece` on up to
+// every CPU, the calling thread one of them.
+template <class F>
+void run_parallel(std::uint32_t count, std::uint32_t piece, F&& work) {
+  const std::uint32_t pieces = (count + piece - 1U) / piece;
+  const std::uint32_t workers = std::min(cpu_count(), pieces);
+  std::atomic<std::uint32_t> next{0};
+  auto loop = [&] {
+    for (;;) {
+      const std::uint32_t k = next.fetch_add(1, std::memory_order_relaxed);
+      if (k >= pieces) {
+        return;
+      }
+      const std::uint32_t begin = k * piece;
+      work(begin, std::min(count, begin + piece));
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::uint32_t t = 1; t < workers; ++t) {
+    threads.emplace_back(loop);
+  }
+  loop();
+  for (std::thread& t : threads) {
+    t.join();
+  }
+}
+
+py::list make_batch(py::iterable passwords, const std::string& scheme, const std::string& form,
+                    py::handle rounds, py::handle cost, py::handle memory, py::handle passes,
+                    py::handle lanes, py::handle salt, py::handle user) {
+  const make_args a = make_args_of(scheme, form, rounds, cost, memory, passes, lanes, salt, user);
+  const scheme_params p = params_of(a);
+  scheme_error e{};
+  if (scheme_check(a.id, &p, &e) != 0) {
+    raise_refusal(a.id, p, e);
+  }
+  // Every password into one buffer, wiped when the call ends.
+  secret all;
+  std::vector<std::size_t> offsets;
+  std::vector<std::uint32_t> lengths;
+  for (py::handle password : passwords) {
+    const char* bytes = nullptr;
+    std::size_t n = 0;
+    password_view(password, &bytes, &n);
+    offsets.push_back(all.size());
+    lengths.push_back(static_cast<std::uint32_t>(n));
+    all.append(bytes, n);
+  }
+  if (offsets.size() > 0x7fffffffU) {
+    raise(parameter_error_type, "too many passwords for one batch");
+  }
+  const auto count = static_cast<std::uint32_t>(offsets.size());
+  py::list values(count);
+  if (count == 0U) {
+    return values;
+  }
+  std::vector<const std::uint8_t*> pointers(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    pointers[i] = all.data() + offsets[i];
+  }
+
+  // A digest scheme goes through scheme_make_batch, many passwords side by
+  // side; its salts are drawn here, or the one given is every value's.
+  const std::int32_t takes = scheme_takes(a.id, p.form);
+  const bool salted = takes >= 0 && (static_cast<std::uint32_t>(takes) & scheme_takes_salt_length);
+  const std::uint32_t salt_length =
+      !salted ? 0U : (p.salt != nullptr ? p.salt_length : scheme_salt_default_length);
+  char probe[1];
+  const std::uint8_t none = 0;
+  const std::uint8_t* one = &none;
+  const std::int32_t digest_length =
+      p.salt_text == nullptr ? scheme_make_batch(a.id, p.form, &one, lengths.data(), 0, &none,
+                                                 salt_length, probe, scheme_value_capacity)
+                             : -1;
+  std::vector<std::uint32_t> made(count, 0);
+  std::uint32_t stride = 0;
+  std::vector<char> text;
+  std::atomic<bool> failed{false};
+  std::uint32_t failed_at = count;
+  scheme_error failure{};
+  std::atomic<std::uint32_t> first_failure{count};
+  if (digest_length >= 0) {
+    stride = static_cast<std::uint32_t>(digest_length);
+    text.resize(static_cast<std::size_t>(count) * stride);
+    std::vector<std::uint8_t> salts(static_cast<std::size_t>(count) * salt_length);
+    {
+      py::gil_scoped_release unlocked;
+      if (salt_length != 0U) {
+        if (p.salt != nullptr) {
+          for (std::uint32_t i = 0; i < count; ++i) {
+            mem_copy(salts.data() + static_cast<std::size_t>(i) * salt_length, salt_length, p.salt);
+          }
+        } else {
+          // In pieces: random_fill takes a 32-bit count.
+          for (std::size_t at = 0; at < salts.size() && !failed; at += 1U << 20) {
+            const auto n =
+                static_cast<std::uint32_t>(std::min<std::size_t>(salts.size() - at, 1U << 20));
+            if (random_fill(salts.data() + at, n) != 0) {
+              failure.status = scheme_status::random_failed;
+              failure.error_number = errno;
+              failed = true;
+            }
+          }
+        }
+      }
+      if (!failed) {
+        run_parallel(count, 256, [&](std::uint32_t begin, std::uint32_t end) {
+          static_cast<void>(scheme_make_batch(
+              a.id, p.form, pointers.data() + begin, lengths.data() + begin, end - begin,
+              salts.data() + static_cast<std::size_t>(begin) * salt_length, salt_length,
+              text.data() + static_cast<std::size_t>(begin) * stride, stride));
+        });
+      }
+      all.wipe();
+    }
+    if (failed) {
+      raise_refusal(a.id, p, failure);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      made[i] = stride;
+    }
+  } else {
+    // Every other scheme: one scheme_make a password, on every core.
+    stride = value_capacity(a);
+    text.resize(static_cast<std::size_t>(count) * stride);
+    std::vector<scheme_error> errors(count);
+    {
+      py::gil_scoped_release unlocked;
+      run_parallel(count, 1, [&](std::uint32_t begin, std::uint32_t end) {
+        for (std::uint32_t i = begin; i < end; ++i) {
+          if (i > first_failure.load(std::memory_order_relaxed)) {
+            return;
+          }
+          const std::int32_t n =
+              scheme_make(a.id, &p, pointers[i], lengths[i],
+                          text.data() + static_cast<std::size_t>(i) * stride, stride, &errors[i]);
+          if (n < 0) {
+            std::uint32_t seen = first_failure.load();
+            while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
+            }
+          } else {
+            made[i] = static_cast<std::uint32_t>(n);
+          }
+        }
+      });
+      all.wipe();
+    }
+    failed_at = first_failure.load();
+    if (failed_at < count) {
+      raise_refusal(a.id, p, errors[failed_at], "password " + std::to_string(failed_at) + ": ");
+    }
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    PyObject* s = PyUnicode_FromStringAndSize(text.data() + static_cast<std::size_t>(i) * stride,
+                                              static_cast<Py_ssize_t>(made[i]));
+    if (s == nullptr) {
+      throw py::error_already_set();
+    }
+    PyList_SET_ITEM(values.ptr(), i, s);
+  }
+  return values;
+}
+
+// The names of the table, in its order, each with what it takes in each
+// form (None where the form has no name for it).
+py::list scheme_table() {
+  py::list rows;
+  for (std::uint32_t i = 0;; ++i) {
+    const auto id = static_cast<scheme_id>(i);
+    const char* name = scheme_name(id);
+    if (name == nullptr) {
+      break;
+    }
+    py::dict forms;
+    for (std::uint32_t f = 0; f < 3U; ++f) {
+      const std::int32_t takes = scheme_takes(id, static_cast<scheme_form>(f));
+      if (takes < 0) {
+        continue;
+      }
+      py::list keywords;
+      const auto flags = static_cast<std::uint32_t>(takes);
+      if ((flags & scheme_takes_rounds) != 0U) keywords.append("rounds");
+      if ((flags & scheme_takes_cost) != 0U) keywords.append("cost");
+      if ((flags & scheme_takes_argon2) != 0U) {
+        keywords.append("memory");
+        keywords.append("passes");
+        keywords.append("lanes");
+      }
+      if ((flags & (scheme_takes_salt_bytes | scheme_takes_salt_text)) != 0U) {
+        keywords.append("salt");
+      }
+      forms[form_names[f]] = keywords;
+    }
+    rows.append(py::make_tuple(name, forms));
+  }
+  return rows;
+}
+
+PyObject* new_error(py::module_& m, const char* name, PyObject* base, const char* doc) {
+  const std::string qualified = std::string("schemehash.") + name;
+  PyObject* type = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, base, nullptr);
+  if (type == nullptr) {
+    throw py::error_already_set();
+  }
+  m.add_object(name, py::handle(type));
+  return type;
+}
+
+}  // namespace
+
+}  // namespace schemehash::python
+
+PYBIND11_MODULE(_native, m) {
+  namespace sp = schemehash::python;
+  m.doc() = "The scheme table of the schemehash library: make, verify and identify stored values.";
+
+  sp::unknown_scheme_type =
+      sp::new_error(m, "UnknownScheme", PyExc_ValueError, "The name names no scheme.");
+  sp::parameter_error_type = sp::new_error(
+      m, "ParameterError", PyExc_ValueError,
+      "A parameter (form, rounds, cost, memory, passes, lanes, salt, user) does not suit the "
+      "scheme.");
+  sp::password_error_type = sp::new_error(
+      m, "PasswordError", PyExc_ValueError,
+      "The password is one the scheme cannot carry (a NUL byte or too long for crypt(3)).");
+  sp::unreadable_value_type =
+      sp::new_error(m, "UnreadableValue", PyExc_ValueError,
+                    "The stored value is of no scheme the library reads, or over the work budget.");
+
+  py::class_<sp::info_record>(m, "Info", "What a stored value is, read without hashing.")
+      .def_readonly("scheme", &sp::info_record::scheme, "The scheme's name, as make() takes it.")
+      .def_readonly("form", &sp::info_record::form,
+                    "The form whose tag the value stands under: plain, ldap or dovecot.")
+      .def_readonly("params", &sp::info_record::params,
+                    "The parameters the value carries, keyed by make()'s keywords (rounds, cost, "
+                    "memory, passes, lanes), with salt_bytes or salt_chars for the salt's length.")
+      .def_readonly("work_ms", &sp::info_record::work_ms,
+                    "What its check takes on one core, in milliseconds, by the library's fixed "
+                    "rates.")
+      .def_readonly("memory_bytes", &sp::info_record::memory_bytes,
+                    "The memory its check allocates, in bytes.")
+      .def("__repr__", [](const sp::info_record& r) {
+        return "Info(scheme=" + py::repr(py::str(r.scheme)).cast<std::string>() +
+               ", form=" + py::repr(py::str(r.form)).cast<std::string>() +
+               ", params=" + py::repr(r.params).cast<std::string>() + ")";
+      });
+
+  m.def("make", &sp::make, py::arg("password"), py::arg("scheme") = "ARGON2ID", py::kw_only(),
+        py::arg("form") = "plain", py::arg("rounds") = py::none(), py::arg("cost") = py::none(),
+        py::arg("memory") = py::none(), py::arg("passes") = py::none(),
+        py::arg("lanes") = py::none(), py::arg("salt") = py::none(), py::arg("user") = py::none(),
+        "The stored value of a password (str as UTF-8, or bytes) in a scheme.");
+  m.def("verify", &sp::verify, py::arg("password"), py::arg("stored"), py::kw_only(),
+        py::arg("user") = py::none(), "Whether the password matches the stored value.");
+  m.def("identify", &sp::identify, py::arg("stored"), "What a stored value is, without hashing.");
+  m.def("make_batch", &sp::make_batch, py::arg("passwords"), py::arg("scheme"), py::kw_only(),
+        py::arg("form") = "plain", py::arg("rounds") = py::none(), py::arg("cost") = py::none(),
+        py::arg("memory") = py::none(), py::arg("passes") = py::none(),
+        py::arg("lanes") = py::none(), py::arg("salt") = py::none(), py::arg("user") = py::none(),
+        "The stored values of many passwords, made on every core.");
+  m.def("scheme_table", &sp::scheme_table,
+        "Every scheme of the table in its order, with the keywords it takes in each form.");
+  m.attr("default_work_budget_ms") = schemehash::scheme_default_work_budget_ms;
+}

@@ -13,8 +13,9 @@
 // The crypt, Argon2 and PBKDF2 forms have a model of their own: the tags
 // each is read under and the prefix its body must begin with, written out
 // here apart from the scheme table, the modules' own checks for the crypt
-// and Argon2 bodies, and the two PBKDF2 layouts parsed here and derived with
-// the library's PBKDF2. So do the web applications' layouts: split at their
+// and Argon2 bodies, and the PBKDF2 layouts (OpenLDAP's, the mail server's,
+// 389 Directory Server's and passlib's bare ones) parsed here and derived
+// with the library's PBKDF2. So do the web applications' layouts: split at their
 // separators as Django and Werkzeug split them, their Base64 and hex held
 // to the one text the application writes, and derived with the library's
 // digests, HMAC, PBKDF2, bcrypt, Argon2 and scrypt (and phpass's module).
@@ -103,7 +104,11 @@ constexpr const char* other_rows[] = {"MD5-CRYPT",
                                       "DJANGO-MD5",
                                       "DJANGO-SHA1",
                                       "DJANGO-BCRYPT",
-                                      "PASSLIB-BCRYPT-SHA256"};
+                                      "PASSLIB-BCRYPT-SHA256",
+                                      "PASSLIB-PBKDF2-SHA1",
+                                      "PASSLIB-PBKDF2-SHA256",
+                                      "PASSLIB-PBKDF2-SHA512",
+                                      "PASSLIB-SCRYPT"};
 
 struct tag {
   const char* name;
@@ -232,7 +237,9 @@ char crypt_module(const std::string& body) {
   // The old crypt(3) schemes, read only: SHA-1-crypt, SunMD5, and DES,
   // which has no prefix and is what its module reads.
   if (begins(body, "$y$") || begins(body, "$gy$")) return 'y';
-  if (begins(body, "$7$") || begins(body, "$scrypt$")) return '7';
+  if (begins(body, "$7$")) return '7';
+  // passlib's $scrypt$, read bare only.
+  if (begins(body, "$scrypt$")) return 'q';
   if (begins(body, "$sha1$")) return 'h';
   if (begins(body, "$md5$") || begins(body, "$md5,")) return 'u';
   schemehash::des_crypt_setting des{};
@@ -256,6 +263,7 @@ int module_check(const std::string& pw, const std::string& body) {
     case 'y':
       return schemehash::yescrypt_check(bytes_of(pw), size_of(pw), b);
     case '7':
+    case 'q':
       return schemehash::scrypt_crypt_check(bytes_of(pw), size_of(pw), b);
     case 'h':
       return schemehash::sha1_crypt_check(bytes_of(pw), size_of(pw), b);
@@ -326,6 +334,24 @@ int pbkdf2_ldap(const std::string& pw, const std::string& body, int bits) {
       !rounds_of(body.substr(0, a), &rounds) || !adapted(body.substr(a + 1, b - a - 1), &salt) ||
       salt.empty() || salt.size() > 64 || body.size() - b - 1 != (key_length * 4 + 2) / 3 ||
       !adapted(body.substr(b + 1), &key) || key.size() != key_length) {
+    return -1;
+  }
+  return pbkdf2(pw, salt, rounds, bits, key_length) == key ? 0 : 1;
+}
+
+// passlib's ROUNDS$SALT$KEY after its prefix: as OpenLDAP's, but a salt of
+// 0 to 1024 bytes.
+int pbkdf2_passlib(const std::string& pw, const std::string& body, int bits) {
+  const std::size_t key_length = bits == 1 ? 20 : static_cast<std::size_t>(bits) / 8;
+  const std::size_t a = body.find('$');
+  const std::size_t b = a == std::string::npos ? a : body.find('$', a + 1);
+  std::uint32_t rounds = 0;
+  std::string salt, key;
+  if (b == std::string::npos || body.find('$', b + 1) != std::string::npos ||
+      !rounds_of(body.substr(0, a), &rounds) ||
+      (b != a + 1 && !adapted(body.substr(a + 1, b - a - 1), &salt)) || salt.size() > 1024 ||
+      body.size() - b - 1 != (key_length * 4 + 2) / 3 || !adapted(body.substr(b + 1), &key) ||
+      key.size() != key_length) {
     return -1;
   }
   return pbkdf2(pw, salt, rounds, bits, key_length) == key ? 0 : 1;
@@ -762,6 +788,9 @@ constexpr alias aliases[] = {{"LDAP-MD5", "MD5", false},
 // The expected result for the forms past the digest schemes (and the
 // digest schemes' other tags), or 2 when `text` is none of them.
 int model_other(const std::string& pw, const std::string& text) {
+  if (begins(text, "$pbkdf2$")) return pbkdf2_passlib(pw, text.substr(8), 1);
+  if (begins(text, "$pbkdf2-sha256$")) return pbkdf2_passlib(pw, text.substr(15), 256);
+  if (begins(text, "$pbkdf2-sha512$")) return pbkdf2_passlib(pw, text.substr(15), 512);
   const int db = model_db(pw, text);
   if (db != 2) return db;
   const int app = model_app(pw, text);

@@ -52,15 +52,15 @@ rng = random.Random(SEED)
 
 # The policy, and the same rules for passlib: the default Argon2id at small
 # costs (passlib's argon2 defaults set to them), bcrypt from cost 6,
-# SHA-512-crypt from 10000 rounds, PBKDF2-SHA256 from 2000, scrypt from
-# ln 12 with r = 8 (schemehash's cost is log2(N r) - 12 = ln - 9), {SSHA512}
-# with any parameters; every other scheme deprecated.
+# SHA-512-crypt from 10000 rounds, PBKDF2-SHA256 from 2000, passlib's scrypt
+# from ln 12 (its own row, PASSLIB-SCRYPT, whose cost is ln), {SSHA512} with
+# any parameters; every other scheme deprecated.
 POLICY = """\
 default ARGON2ID memory=1024 passes=2 lanes=1
 accept BCRYPT cost>=6
 accept SHA512-CRYPT rounds>=10000
 accept PBKDF2-SHA256 rounds>=2000
-accept SCRYPT cost>=3
+accept PASSLIB-SCRYPT cost>=12
 accept SSHA512
 """
 ACCEPTED = ["argon2", "bcrypt", "ldap_bcrypt", "sha512_crypt", "ldap_sha512_crypt",
@@ -90,7 +90,7 @@ SCHEMES = {
     "bcrypt": (lambda p: "BCRYPT-2Y" if p.ident == "$2y$" else "BCRYPT", "plain"),
     "ldap_bcrypt": (lambda p: "BCRYPT-2Y" if p.ident == "$2y$" else "BCRYPT", "ldap"),
     "argon2": (lambda p: "ARGON2ID" if p.type == "id" else "ARGON2I", "plain"),
-    "scrypt": ("SCRYPT", "plain"),
+    "scrypt": ("PASSLIB-SCRYPT", "plain"),
     "ldap_pbkdf2_sha1": ("PBKDF2-SHA1", "ldap"), "ldap_pbkdf2_sha256": ("PBKDF2-SHA256", "ldap"),
     "ldap_pbkdf2_sha512": ("PBKDF2-SHA512", "ldap"),
     "des_crypt": ("DES-CRYPT", "plain"), "ldap_des_crypt": ("DES-CRYPT", "ldap"),
@@ -148,7 +148,7 @@ def expected_params(name, parsed):
     elif name.startswith("ldap_pbkdf2"):
         p = {"rounds": parsed.rounds, "salt-bytes": len(parsed.salt)}
     elif name == "scrypt":
-        p = {"cost": max(parsed.rounds + 3 - 12, 0), "salt-bytes": len(parsed.salt)}
+        p = {"cost": parsed.rounds, "salt-bytes": len(parsed.salt)}
     elif name == "argon2":
         p = {"memory": parsed.memory_cost, "passes": parsed.rounds,
              "lanes": parsed.parallelism, "salt-bytes": len(parsed.salt)}

@@ -589,14 +589,15 @@ TEST(Policy, TheBuiltInPolicyIsOwaspsFigures) {
             "ARGON2ID@12 memory>=12288 passes>=3\n"
             "ARGON2ID@13 memory>=9216 passes>=4\n"
             "ARGON2ID@14 memory>=7168 passes>=5\n"
-            "SCRYPT@16 cost>=8\n"
-            "BCRYPT@18 cost>=10\n"
-            "PBKDF2-SHA1@21 rounds>=1300000\n"
-            "PBKDF2-SHA256@22 rounds>=600000\n"
-            "PBKDF2_SHA256@23 rounds>=600000\n"
-            "PBKDF2-SHA512@24 rounds>=210000\n"
-            "YESCRYPT@26 cost>=5\n"
-            "GOST-YESCRYPT@27 cost>=5\n");
+            "SCRYPT@17 cost>=8\n"
+            "PASSLIB-SCRYPT@18 cost>=17\n"
+            "BCRYPT@20 cost>=10\n"
+            "PBKDF2-SHA1@23 rounds>=1300000\n"
+            "PBKDF2-SHA256@24 rounds>=600000\n"
+            "PBKDF2_SHA256@25 rounds>=600000\n"
+            "PBKDF2-SHA512@26 rounds>=210000\n"
+            "YESCRYPT@28 cost>=5\n"
+            "GOST-YESCRYPT@29 cost>=5\n");
   EXPECT_EQ(p.default_id, scheme_id::argon2id);
 
   // What scheme_make makes by default meets it, for every scheme it accepts.

@@ -89,6 +89,10 @@ const Named other_schemes[] = {
     {scheme_id::django_scrypt, "DJANGO-SCRYPT", nullptr},
     {scheme_id::werkzeug_pbkdf2, "WERKZEUG-PBKDF2", nullptr},
     {scheme_id::werkzeug_scrypt, "WERKZEUG-SCRYPT", nullptr},
+    {scheme_id::passlib_pbkdf2_sha1, "PASSLIB-PBKDF2-SHA1", nullptr},
+    {scheme_id::passlib_pbkdf2_sha256, "PASSLIB-PBKDF2-SHA256", nullptr},
+    {scheme_id::passlib_pbkdf2_sha512, "PASSLIB-PBKDF2-SHA512", nullptr},
+    {scheme_id::passlib_scrypt, "PASSLIB-SCRYPT", nullptr},
 };
 
 // The rows made without a salt past the digest schemes: the database

@@ -513,9 +513,27 @@ TEST(SchemeVerify, ReadsTheValuesPeersMadeInEveryForm) {
       {"mkpasswd -m scrypt -R 6",
        "$7$BU..../....ZN5LxOFqaP3ucQtrcwB1k1$jdzq.ifi0NlrIgUBo50NCYxD9P3TaL0ZOtnHw7tNsu6",
        "SCRYPT plain cost=6 salt=22"},
+      // passlib's own layouts, read by their rows: the cost of $scrypt$ is
+      // its ln.
       {"passlib scrypt, rounds=12",
        "$scrypt$ln=12,r=8,p=1$utf6X6vVWgtBSKkVIqQ0Bg$MxCjK6lD333aSzFEAqeqDlJFTQV7zh7tzbdBw4RN8nw",
-       "SCRYPT plain cost=3 salt=16"},
+       "PASSLIB-SCRYPT plain cost=12 salt=16"},
+      {"passlib scrypt, rounds=8, block_size=4, parallelism=2",
+       "$scrypt$ln=8,r=4,p=2$7N37v/ceY+wdQ+hdK0VICQ$85KDLl7VpbBgRZWZ+VdNYg24EGh2c/ss9K1ZWJjq6ZE",
+       "PASSLIB-SCRYPT plain cost=8 salt=16"},
+      {"passlib pbkdf2_sha1, rounds=1000",
+       "$pbkdf2$1000$lRJCiHEO4VyLkZLyvpdSCg$aduAF7wFV8tHQzgytGnIKU8r05k",
+       "PASSLIB-PBKDF2-SHA1 plain rounds=1000 salt=16"},
+      {"passlib pbkdf2_sha256",
+       "$pbkdf2-sha256$29000$TmkNwRhjLIWwdk7JWcsZIw$VGpnku7lAhqogKdQRfv5kukyZwAxSswK0PnQQJ5T4hY",
+       "PASSLIB-PBKDF2-SHA256 plain rounds=29000 salt=16"},
+      {"passlib pbkdf2_sha256, salt=b'', rounds=2000",
+       "$pbkdf2-sha256$2000$$tJ8HpnWv.mUXkdWXw7AGy9aq01j0dEjFfbO07vj5u9Q",
+       "PASSLIB-PBKDF2-SHA256 plain rounds=2000 salt=0"},
+      {"passlib pbkdf2_sha512, salt_size=40, rounds=3000",
+       "$pbkdf2-sha512$3000$.b9XCuG8dy7lXCvFeM/5n9N6LyXEeK/13hsjJMTYO2dMyXnPOQeglA$i9BM4./"
+       "OXAnkaZwf42VZxXjcL/cJ7B4GJ0dcxz9ualkkspBAyNdss/guI/yCONdgggWIQv4kMvuEPU1XNd1Npg",
+       "PASSLIB-PBKDF2-SHA512 plain rounds=3000 salt=40"},
       // The web applications' values, bare: PHP 8.2 with WordPress 6.1's
       // class-phpass.php (Debian's wordpress package) and PHP's own
       // hash_hmac, password_hash and crypt as WordPress 6.8 calls them;
@@ -831,6 +849,29 @@ TEST(SchemeVerify, RefusesValuesItCannotRead) {
        "{PBKDF2}$2$9Wo3s25fnlqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b3133745"},
       {"{PBKDF2-SHA1} with the mail server's layout",
        "{PBKDF2-SHA1}$1$9Wo3s25fnlqaXgKt$1000$7699d6a6e8624ee886ddd0b1990ae028b3133745"},
+      // passlib's bare PBKDF2 layouts (the key of "correct horse" above).
+      {"$pbkdf2$: a leading zero in the count",
+       "$pbkdf2$01000$lRJCiHEO4VyLkZLyvpdSCg$aduAF7wFV8tHQzgytGnIKU8r05k"},
+      {"$pbkdf2$: a count of 0", "$pbkdf2$0$lRJCiHEO4VyLkZLyvpdSCg$aduAF7wFV8tHQzgytGnIKU8r05k"},
+      {"$pbkdf2$: a count above 10,000,000",
+       "$pbkdf2$10000001$lRJCiHEO4VyLkZLyvpdSCg$aduAF7wFV8tHQzgytGnIKU8r05k"},
+      {"$pbkdf2$: a key one character short",
+       "$pbkdf2$1000$lRJCiHEO4VyLkZLyvpdSCg$aduAF7wFV8tHQzgytGnIKU8r05"},
+      {"$pbkdf2$: leftover bits of the key not zero",
+       "$pbkdf2$1000$lRJCiHEO4VyLkZLyvpdSCg$aduAF7wFV8tHQzgytGnIKU8r05l"},
+      {"$pbkdf2$: \"+\" where passlib writes \".\"",
+       "$pbkdf2-sha256$2000$$tJ8HpnWv+mUXkdWXw7AGy9aq01j0dEjFfbO07vj5u9Q"},
+      {"$pbkdf2$: pads", "$pbkdf2$1000$lRJCiHEO4VyLkZLyvpdSCg==$aduAF7wFV8tHQzgytGnIKU8r05k"},
+      {"$pbkdf2$: no key", "$pbkdf2$1000$lRJCiHEO4VyLkZLyvpdSCg"},
+      {"$pbkdf2-sha256$ with a SHA-1 key",
+       "$pbkdf2-sha256$1000$lRJCiHEO4VyLkZLyvpdSCg$aduAF7wFV8tHQzgytGnIKU8r05k"},
+      {"$pbkdf2-sha384$, a digest it does not have",
+       "$pbkdf2-sha384$1000$lRJCiHEO4VyLkZLyvpdSCg$aduAF7wFV8tHQzgytGnIKU8r05k"},
+      {"$pbkdf2$ under a tag",
+       "{CRYPT}$pbkdf2$1000$lRJCiHEO4VyLkZLyvpdSCg$aduAF7wFV8tHQzgytGnIKU8r05k"},
+      {"$scrypt$ under a tag",
+       "{CRYPT}$scrypt$ln=12,r=8,p=1$utf6X6vVWgtBSKkVIqQ0Bg$"
+       "MxCjK6lD333aSzFEAqeqDlJFTQV7zh7tzbdBw4RN8nw"},
       // The mail server's hex digests.
       {"{PLAIN-MD5}: 31 hex digits", "{PLAIN-MD5}3cb4e732631f47e6eb961f34554b7cd"},
       {"{PLAIN-MD5}: a 'g'", "{PLAIN-MD5}3cb4e732631f47e6eb961f34554b7cdg"},

@@ -60,7 +60,14 @@
 //       pbkdf2_sha256$, pbkdf2_sha1$, argon2$argon2id$, bcrypt_sha256$ and
 //       scrypt$, Werkzeug's pbkdf2:sha256: and scrypt:; and, read only,
 //       their old layouts: the bare lowercase hex of MD5 and SHA-1, Django's
-//       md5$, sha1$ and bcrypt$, passlib's $bcrypt-sha256$.
+//       md5$, sha1$ and bcrypt$, passlib's $bcrypt-sha256$;
+//   PASSLIB-PBKDF2-SHA1, PASSLIB-PBKDF2-SHA256, PASSLIB-PBKDF2-SHA512: the
+//       layouts of Python's passlib, bare: $pbkdf2$ROUNDS$SALT$KEY,
+//       $pbkdf2-sha256$... and $pbkdf2-sha512$..., SALT (16 bytes drawn, 1
+//       to 64 given) and KEY in Base64 with "." for "+" and no pads;
+//   PASSLIB-SCRYPT: passlib's $scrypt$ln=COST,r=8,p=1$SALT$KEY (COST log2
+//       of N, 1 to 21, 16 by default), SALT and the 32-byte KEY in Base64
+//       without pads.
 //
 // The output forms (scheme_form) put a value under the tag that its store
 // reads it by: plain (the digest and PBKDF2 schemes in braces, the crypt and
@@ -112,7 +119,7 @@ enum class scheme_id : std::uint32_t {
   pbkdf2_sha256_389,  // PBKDF2_SHA256: {PBKDF2_SHA256}, 389 Directory Server's layout
   yescrypt,           // YESCRYPT: $y$, the shadow files' default
   gost_yescrypt,      // GOST-YESCRYPT: $gy$
-  scrypt,             // SCRYPT: $7$ (RFC 7914); passlib's $scrypt$ read
+  scrypt,             // SCRYPT: $7$ (RFC 7914)
   // The old crypt(3) schemes, read only:
   des_crypt,   // DES-CRYPT: traditional DES, 13 characters
   bsdi_crypt,  // BSDI-CRYPT: BSDi's extended DES, "_"
@@ -146,6 +153,11 @@ enum class scheme_id : std::uint32_t {
   django_sha1,            // DJANGO-SHA1: sha1$salt$hex (and sha1$$hex, unsalted)
   django_bcrypt,          // DJANGO-BCRYPT: bcrypt$$2b$, bcrypt of the password itself
   passlib_bcrypt_sha256,  // PASSLIB-BCRYPT-SHA256: $bcrypt-sha256$
+  // passlib's own layouts, bare:
+  passlib_pbkdf2_sha1,    // PASSLIB-PBKDF2-SHA1: $pbkdf2$
+  passlib_pbkdf2_sha256,  // PASSLIB-PBKDF2-SHA256: $pbkdf2-sha256$
+  passlib_pbkdf2_sha512,  // PASSLIB-PBKDF2-SHA512: $pbkdf2-sha512$
+  passlib_scrypt,         // PASSLIB-SCRYPT: $scrypt$ln=...,r=...,p=...$
 };
 
 // The forms a value can be written in; see above.
@@ -335,7 +347,8 @@ struct scheme_params {
   // The salt, one of
   //   `salt_length` bytes at `salt`, for a scheme that takes salt bytes: a
   //       digest scheme (any length from 1), Argon2 (8 to 64), PBKDF2 in
-  //       OpenLDAP's layout (16), PBKDF2_SHA256 (64), bcrypt (16);
+  //       OpenLDAP's layout (16), PBKDF2_SHA256 (64), bcrypt (16), passlib's
+  //       PBKDF2 and scrypt layouts (1 to 64);
   //   a fresh salt of `salt_length` random bytes (`salt` null), for a
   //       scheme that takes a salt length: a digest scheme;
   //   the NUL-terminated `salt_text`, for a scheme that takes salt text,
@@ -349,8 +362,9 @@ struct scheme_params {
   //       from random_fill: 8 bytes for a digest scheme, 8 characters for
   //       MD5-crypt, phpass and Drupal 7, 16 for SHA-crypt and the mail
   //       server's PBKDF2, 16 bytes for bcrypt, Argon2 and OpenLDAP's PBKDF2,
-  //       64 for PBKDF2_SHA256, 22 letters and digits for Django's schemes
-  //       and 16 for Werkzeug's, as those applications draw them.
+  //       64 for PBKDF2_SHA256 and passlib's layouts' 16 bytes, 22 letters
+  //       and digits for Django's schemes and 16 for Werkzeug's, as those
+  //       applications draw them.
   const std::uint8_t* salt;
   std::uint32_t salt_length;
   const char* salt_text;
@@ -623,6 +637,11 @@ std::int32_t scheme_identify(const char* stored, scheme_info* info);
 //       uppercase hex digits, the crypt library's $3$$ and 32 lowercase hex
 //       digits and Samba's 32 uppercase hex digits, untagged: their hex in
 //       the other case, or mixed, is unreadable;
+//   passlib's bare layouts: $pbkdf2$, $pbkdf2-sha256$ and $pbkdf2-sha512$
+//       with ROUNDS in decimal without a leading zero, SALT 0 to 1024
+//       bytes, KEY the digest's length, in Base64 with "." for "+", no pads
+//       and no bits left over; $scrypt$ln=L,r=R,p=P$SALT$KEY as
+//       scrypt_crypt_read reads it (any r and p within its limits);
 //   a 64-character value of the salted MD5 module (SALTED-MD5), with no tag: the 32
 //       lowercase hex digits of salted_md5_hex's digest, then the 32-character
 //       salt (any characters). A value whose first 32 characters are not all

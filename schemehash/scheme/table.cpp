@@ -10,6 +10,7 @@
 #include "schemehash/scheme/detail/db_layout.hpp"
 #include "schemehash/scheme/detail/digest_layout.hpp"
 #include "schemehash/scheme/detail/legacy_layout.hpp"
+#include "schemehash/scheme/detail/passlib_layout.hpp"
 #include "schemehash/scheme/detail/pbkdf2_layout.hpp"
 #include "schemehash/scheme/detail/salted_md5_layout.hpp"
 #include "schemehash/scheme/detail/scram_layout.hpp"
@@ -102,9 +103,8 @@ constexpr scheme_row scheme_rows[] = {
     crypt_row(scheme_id::gost_yescrypt, "GOST-YESCRYPT", &yescrypt_family,
               variant(yescrypt_variant::gost), "$gy$", "CRYPT", "CRYPT",
               yescrypt_max_setting_length + 1U + yescrypt_hash_text_length),
-    with_read_prefix(crypt_row(scheme_id::scrypt, "SCRYPT", &scrypt_family, 0, "$7$", "CRYPT",
-                               "CRYPT", scrypt_crypt_max_seven_length),
-                     "$scrypt$"),
+    crypt_row(scheme_id::scrypt, "SCRYPT", &scrypt_family, 0, "$7$", "CRYPT", "CRYPT",
+              scrypt_crypt_max_seven_length),
     // The old crypt(3) schemes, read only; the DES rows are told apart by
     // what des_crypt_read reads, the others by their prefix.
     legacy_row(scheme_id::des_crypt, "DES-CRYPT", &des_crypt_family,
@@ -193,6 +193,18 @@ constexpr scheme_row scheme_rows[] = {
         app_row(scheme_id::passlib_bcrypt_sha256, "PASSLIB-BCRYPT-SHA256", &prehash_bcrypt_family,
                 variant(prehash_kind::passlib), "$bcrypt-sha256$", nullptr, 29U + 22U + 1U + 31U),
         "ARGON2ID"),
+    // passlib's own layouts, bare: what its pbkdf2_sha1, pbkdf2_sha256,
+    // pbkdf2_sha512 and scrypt handlers write.
+    passlib_pbkdf2_row<sha1_traits>(scheme_id::passlib_pbkdf2_sha1, "PASSLIB-PBKDF2-SHA1",
+                                    "$pbkdf2$", pbkdf2_hmac_sha1, scheme_rate_pbkdf2_sha1,
+                                    scheme_pbkdf2_sha1_default_rounds),
+    passlib_pbkdf2_row<sha256_traits>(
+        scheme_id::passlib_pbkdf2_sha256, "PASSLIB-PBKDF2-SHA256", "$pbkdf2-sha256$",
+        pbkdf2_hmac_sha256, scheme_rate_pbkdf2_sha256, scheme_pbkdf2_sha256_default_rounds),
+    passlib_pbkdf2_row<sha512_traits>(
+        scheme_id::passlib_pbkdf2_sha512, "PASSLIB-PBKDF2-SHA512", "$pbkdf2-sha512$",
+        pbkdf2_hmac_sha512, scheme_rate_pbkdf2_sha512, scheme_pbkdf2_sha512_default_rounds),
+    passlib_scrypt_row(scheme_id::passlib_scrypt, "PASSLIB-SCRYPT"),
 };
 
 constexpr std::uint32_t row_count = sizeof scheme_rows / sizeof scheme_rows[0];

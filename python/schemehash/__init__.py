@@ -17,6 +17,7 @@ subclasses (UnknownScheme, ParameterError, PasswordError, UnreadableValue)
 or TypeError, their text saying why.
 """
 
+from ._context import CryptContext, UnknownHashError
 from ._native import (
     Info,
     ParameterError,
@@ -30,6 +31,8 @@ from ._native import (
 )
 
 __all__ = [
+    "CryptContext",
+    "UnknownHashError",
     "Info",
     "ParameterError",
     "PasswordError",

@@ -19,12 +19,16 @@ class Handler:
               makes them;
     settings: passlib's setting keywords, each the make() keyword it sets;
     salt_size: the bytes of a fresh digest salt (passlib's default), or None;
-    makes:    False for a handler whose values are read, never made.
+    makes:    False for a handler whose values are read, never made;
+    implicit_rounds: the rounds written as no rounds field (SHA-crypt's
+              5000), as passlib writes them.
     """
 
-    __slots__ = ("name", "schemes", "form", "defaults", "settings", "salt_size", "makes")
+    __slots__ = ("name", "schemes", "form", "defaults", "settings", "salt_size", "makes", "implicit_rounds")
 
-    def __init__(self, name, schemes, form="plain", defaults=None, settings=None, salt_size=None, makes=True):
+    def __init__(
+        self, name, schemes, form="plain", defaults=None, settings=None, salt_size=None, makes=True, implicit_rounds=None
+    ):
         self.name = name
         self.schemes = tuple(schemes)
         self.form = form
@@ -32,6 +36,7 @@ class Handler:
         self.settings = dict(settings or {})
         self.salt_size = salt_size
         self.makes = makes
+        self.implicit_rounds = implicit_rounds
 
     def make_keywords(self, configured):
         """The make() keywords of a value made with `configured` (make()
@@ -39,14 +44,18 @@ class Handler:
         keywords = dict(self.defaults)
         keywords.update(configured)
         size = keywords.pop("salt_size", None) or self.salt_size
-        if self.salt_size is not None and "salt" not in keywords:
+        if size is not None and "salt" not in keywords:
             keywords["salt"] = os.urandom(size)
+        if self.implicit_rounds is not None and keywords.get("rounds") == self.implicit_rounds:
+            del keywords["rounds"]
         return keywords
 
 
 _ROUNDS = {"rounds": "rounds", "default_rounds": "rounds"}
 _COST = {"rounds": "cost", "default_rounds": "cost"}
 _SALT = {"salt_size": "salt_size"}
+_ROUNDS_SALT = dict(_ROUNDS, **_SALT)
+_COST_SALT = dict(_COST, **_SALT)
 _ARGON2 = {
     "rounds": "passes",
     "default_rounds": "passes",
@@ -69,10 +78,10 @@ _HANDLERS = [
     Handler("md5_crypt", ["MD5-CRYPT"]),
     Handler("ldap_md5_crypt", ["MD5-CRYPT"], "ldap"),
     Handler("apr_md5_crypt", ["APR1"]),
-    Handler("sha256_crypt", ["SHA256-CRYPT"], defaults={"rounds": 535000}, settings=_ROUNDS),
-    Handler("ldap_sha256_crypt", ["SHA256-CRYPT"], "ldap", defaults={"rounds": 535000}, settings=_ROUNDS),
-    Handler("sha512_crypt", ["SHA512-CRYPT"], defaults={"rounds": 656000}, settings=_ROUNDS),
-    Handler("ldap_sha512_crypt", ["SHA512-CRYPT"], "ldap", defaults={"rounds": 656000}, settings=_ROUNDS),
+    Handler("sha256_crypt", ["SHA256-CRYPT"], defaults={"rounds": 535000}, settings=_ROUNDS, implicit_rounds=5000),
+    Handler("ldap_sha256_crypt", ["SHA256-CRYPT"], "ldap", defaults={"rounds": 535000}, settings=_ROUNDS, implicit_rounds=5000),
+    Handler("sha512_crypt", ["SHA512-CRYPT"], defaults={"rounds": 656000}, settings=_ROUNDS, implicit_rounds=5000),
+    Handler("ldap_sha512_crypt", ["SHA512-CRYPT"], "ldap", defaults={"rounds": 656000}, settings=_ROUNDS, implicit_rounds=5000),
     Handler("bcrypt", ["BCRYPT", "BCRYPT-2Y", "BCRYPT-2X"], defaults={"cost": 12}, settings=_COST),
     Handler("ldap_bcrypt", ["BCRYPT", "BCRYPT-2Y", "BCRYPT-2X"], "ldap", defaults={"cost": 12}, settings=_COST),
     Handler(
@@ -84,6 +93,17 @@ _HANDLERS = [
     Handler("ldap_pbkdf2_sha1", ["PBKDF2-SHA1"], "ldap", defaults={"rounds": 131000}, settings=_ROUNDS),
     Handler("ldap_pbkdf2_sha256", ["PBKDF2-SHA256"], "ldap", defaults={"rounds": 29000}, settings=_ROUNDS),
     Handler("ldap_pbkdf2_sha512", ["PBKDF2-SHA512"], "ldap", defaults={"rounds": 25000}, settings=_ROUNDS),
+    # passlib's own layouts.
+    Handler("pbkdf2_sha1", ["PASSLIB-PBKDF2-SHA1"], defaults={"rounds": 131000}, settings=_ROUNDS_SALT),
+    Handler("pbkdf2_sha256", ["PASSLIB-PBKDF2-SHA256"], defaults={"rounds": 29000}, settings=_ROUNDS_SALT),
+    Handler("pbkdf2_sha512", ["PASSLIB-PBKDF2-SHA512"], defaults={"rounds": 25000}, settings=_ROUNDS_SALT),
+    Handler("scrypt", ["PASSLIB-SCRYPT", "SCRYPT"], defaults={"cost": 16}, settings=_COST_SALT),
+    # The database stores: postgres_md5 takes the role's name as user=.
+    # (passlib's bsd_nthash, "$3$$", hashes the UTF-16 of the text where
+    # crypt(3), whose NT row is, widens each byte: they part for every
+    # password that is not ASCII, so it is not mapped.)
+    Handler("mysql41", ["MYSQL-NATIVE"]),
+    Handler("postgres_md5", ["PG-MD5"]),
     # The old crypt(3) schemes: read, never made.
     Handler("des_crypt", ["DES-CRYPT"], makes=False),
     Handler("ldap_des_crypt", ["DES-CRYPT"], "ldap", makes=False),

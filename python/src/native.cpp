@@ -174,6 +174,8 @@ const char* keyword_of(scheme_param param) {
     case scheme_param::salt_text:
     case scheme_param::salt_length:
       return "salt";
+    case scheme_param::user:
+      return "user";
     default:
       break;
   }
@@ -200,6 +202,10 @@ std::string count_words(const scheme_range& r) {
     case scheme_status::not_taken:
       raise(parameter_error_type, name + " takes no " + keyword_of(e.param));
     case scheme_status::out_of_range:
+      if (e.param == scheme_param::user) {
+        raise(parameter_error_type, "user takes a name of " + std::to_string(e.range.low) + " to " +
+                                        std::to_string(e.range.high) + " bytes for " + name);
+      }
       raise(parameter_error_type, std::string(keyword_of(e.param)) + " takes a number from " +
                                       std::to_string(e.range.low) + " to " +
                                       std::to_string(e.range.high) + " for " + name);
@@ -226,9 +232,28 @@ std::string count_words(const scheme_range& r) {
       raise(password_error_type, where + "the password holds a NUL byte, which " + name +
                                      " (a crypt(3) scheme) cannot carry");
     case scheme_status::password_too_long:
+      if (e.range.low != 0U) {
+        raise(password_error_type, where + "the password is not ASCII and longer than " +
+                                       std::to_string(e.range.high) + " bytes, the most that " +
+                                       name + " prepares with SASLprep");
+      }
       raise(password_error_type, where + "the password is longer than " +
                                      std::to_string(e.range.high) + " bytes, which " + name +
                                      " (a crypt(3) scheme) cannot carry");
+    case scheme_status::password_empty:
+      raise(password_error_type, where + "the password is empty, and the servers that read " +
+                                     name + " values accept no empty password");
+    case scheme_status::password_not_utf8:
+      raise(password_error_type,
+            where + "the password is not UTF-8, and " + name + " in this form hashes its UTF-16");
+    case scheme_status::saslprep_unavailable:
+      raise(password_error_type, where + "the password is not ASCII: " + name +
+                                     " prepares it with SASLprep as PostgreSQL does, and this "
+                                     "build of schemehash has no SASLprep (built without GNU "
+                                     "libidn)");
+    case scheme_status::needs_user:
+      raise(parameter_error_type,
+            name + " needs the name of the role it is for: give it with user=NAME");
     case scheme_status::random_failed:
       errno = e.error_number;
       PyErr_SetFromErrno(PyExc_OSError);
@@ -268,6 +293,18 @@ std::uint32_t count_of(scheme_id id, scheme_form form, scheme_param param, py::h
                                   " for " + scheme_name(id));
 }
 
+// A user name: a str without NUL characters, as UTF-8.
+std::string user_text(py::handle user) {
+  if (!PyUnicode_Check(user.ptr())) {
+    throw py::type_error(std::string("user is a str, not ") + Py_TYPE(user.ptr())->tp_name);
+  }
+  std::string text = user.cast<std::string>();
+  if (text.find('\0') != std::string::npos) {
+    raise(parameter_error_type, "user holds a NUL character");
+  }
+  return text;
+}
+
 // What make() and make_batch() were given, held while the GIL is released.
 struct make_args {
   scheme_id id{};
@@ -275,6 +312,8 @@ struct make_args {
   std::vector<std::uint8_t> salt;
   std::string salt_text;
   bool salt_given = false;
+  std::string user;
+  bool user_given = false;
 };
 
 make_args make_args_of(const std::string& scheme, const std::string& form, py::handle rounds,
@@ -290,7 +329,8 @@ make_args make_args_of(const std::string& scheme, const std::string& form, py::h
   a.params.passes = count_of(a.id, f, scheme_param::passes, passes);
   a.params.lanes = count_of(a.id, f, scheme_param::lanes, lanes);
   if (!user.is_none()) {
-    raise(parameter_error_type, std::string(scheme_name(a.id)) + " takes no user");
+    a.user = user_text(user);
+    a.user_given = true;
   }
   const std::int32_t takes = scheme_takes(a.id, f);
   const auto flags = takes < 0 ? 0U : static_cast<std::uint32_t>(takes);
@@ -324,9 +364,12 @@ make_args make_args_of(const std::string& scheme, const std::string& form, py::h
   return a;
 }
 
-// The params with the salt pointers set to the args' own copies.
+// The params with the salt and user pointers set to the args' own copies.
 scheme_params params_of(const make_args& a) {
   scheme_params p = a.params;
+  if (a.user_given) {
+    p.user = a.user.c_str();
+  }
   if (!a.salt_text.empty() || (a.salt_given && a.salt.empty())) {
     p.salt_text = a.salt_text.c_str();
   }
@@ -382,20 +425,46 @@ void check_readable(const std::string& stored) {
 }
 
 bool verify(py::handle password, py::handle stored, py::handle user) {
-  if (!user.is_none()) {
-    raise(parameter_error_type, "no scheme of this build takes a user");
+  std::string name;
+  const bool user_given = !user.is_none();
+  if (user_given) {
+    name = user_text(user);
   }
   const std::string text = stored_text(stored);
   check_readable(text);
+  scheme_info info{};
+  static_cast<void>(scheme_identify(text.c_str(), &info));
+  if ((info.params & scheme_takes_user) != 0U && !user_given) {
+    raise(parameter_error_type, std::string("a ") + scheme_name(info.id) +
+                                    " value is checked for its role's name: give it with "
+                                    "user=NAME");
+  }
   secret pw;
   copy_password(password, &pw);
   std::int32_t result = 0;
+  scheme_error e{};
+  scheme_verify_params params{};
+  params.user = user_given ? name.c_str() : nullptr;
+  params.error = &e;
   {
     py::gil_scoped_release unlocked;
-    result = scheme_verify(pw.data(), static_cast<std::uint32_t>(pw.size()), text.c_str());
+    result =
+        scheme_verify_with(pw.data(), static_cast<std::uint32_t>(pw.size()), text.c_str(), &params);
     pw.wipe();
   }
   if (result < 0) {
+    const std::string scheme = scheme_name(info.id);
+    if (e.status == scheme_status::saslprep_unavailable) {
+      raise(password_error_type, "the password is not ASCII: a " + scheme +
+                                     " value of this form is checked with SASLprep as "
+                                     "PostgreSQL applies it, and this build has none (built "
+                                     "without GNU libidn)");
+    }
+    if (e.status == scheme_status::password_too_long) {
+      raise(password_error_type,
+            "the password is not ASCII and longer than " + std::to_string(e.range.high) +
+                " bytes, the most that SASLprep prepares for a " + scheme + " value");
+    }
     // identify read it, so only Argon2's memory can have failed.
     raise(PyExc_MemoryError, "cannot check the value: its memory could not be had");
   }
@@ -409,6 +478,7 @@ struct info_record {
   py::dict params;
   std::uint64_t work_ms = 0;
   std::uint64_t memory_bytes = 0;
+  bool needs_user = false;
 };
 
 info_record identify(py::handle stored) {
@@ -432,6 +502,7 @@ info_record identify(py::handle stored) {
   }
   if ((info.params & scheme_takes_salt_bytes) != 0U) r.params["salt_bytes"] = info.salt_length;
   if ((info.params & scheme_takes_salt_text) != 0U) r.params["salt_chars"] = info.salt_length;
+  r.needs_user = (info.params & scheme_takes_user) != 0U;
   return r;
 }
 
@@ -689,6 +760,8 @@ PYBIND11_MODULE(_native, m) {
                     "rates.")
       .def_readonly("memory_bytes", &sp::info_record::memory_bytes,
                     "The memory its check allocates, in bytes.")
+      .def_readonly("needs_user", &sp::info_record::needs_user,
+                    "Whether verify() needs the user= it was made for (PG-MD5).")
       .def("__repr__", [](const sp::info_record& r) {
         return "Info(scheme=" + py::repr(py::str(r.scheme)).cast<std::string>() +
                ", form=" + py::repr(py::str(r.form)).cast<std::string>() +

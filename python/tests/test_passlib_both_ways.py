@@ -42,18 +42,28 @@ BOTH = [
     ("PBKDF2-SHA1", "ldap", "ldap_pbkdf2_sha1", {"rounds": 1000}, {"rounds": 1000}),
     ("PBKDF2-SHA256", "ldap", "ldap_pbkdf2_sha256", {"rounds": 1000}, {"rounds": 1000}),
     ("PBKDF2-SHA512", "ldap", "ldap_pbkdf2_sha512", {"rounds": 1000}, {"rounds": 1000}),
+    # passlib's own layouts.
+    ("PASSLIB-PBKDF2-SHA1", "plain", "pbkdf2_sha1", {"rounds": 1000}, {"rounds": 1000}),
+    ("PASSLIB-PBKDF2-SHA256", "plain", "pbkdf2_sha256", {"rounds": 1000}, {"rounds": 1000}),
+    ("PASSLIB-PBKDF2-SHA512", "plain", "pbkdf2_sha512", {"rounds": 1000}, {"rounds": 1000}),
+    ("PASSLIB-SCRYPT", "plain", "scrypt", {"cost": 4}, {"rounds": 4}),
+    ("MYSQL-NATIVE", "plain", "mysql41", {}, {}),
 ]
 
 # crypt(3) ends a password at its first NUL and bcrypt reads 72 bytes, so
 # the crypt schemes take none of the bytes above that is not UTF-8 here
 # either: passlib refuses what it cannot carry as schemehash does.
 NO_RAW_BYTES = {"BCRYPT", "BCRYPT-2Y"}
+# MariaDB takes no empty password, and schemehash makes no such value.
+NO_EMPTY = {"MYSQL-NATIVE"}
 
 
 def cases():
     for row in BOTH:
         for password in PASSWORDS:
             if row[0] in NO_RAW_BYTES and isinstance(password, bytes):
+                continue
+            if row[0] in NO_EMPTY and not password:
                 continue
             yield pytest.param(*row, password, id=f"{row[2]}-{row[0]}-{PASSWORDS.index(password)}")
 

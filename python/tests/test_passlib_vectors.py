@@ -68,10 +68,13 @@ def test_every_known_hash_of_our_handlers_verifies():
             with pytest.raises(schemehash.UnreadableValue):
                 schemehash.verify(secret, stored)
             continue
+        keywords = {}
         if isinstance(secret, tuple):
-            continue  # a secret with context keywords (a user name)
+            # postgres_md5's (secret, user); no other handler of ours has one.
+            assert handler.name == "postgres_md5", handler.name
+            secret, keywords = secret[0], {"user": secret[1]}
         try:
-            matched = schemehash.verify(secret, stored)
+            matched = schemehash.verify(secret, stored, **keywords)
             scheme = schemehash.identify(stored).scheme
         except ValueError as e:
             failures.append((handler.name, secret, stored, str(e)))
@@ -81,13 +84,16 @@ def test_every_known_hash_of_our_handlers_verifies():
         checked.add(handler.name)
     assert failures == []
     # Every handler of ours that passlib has vectors for had some checked.
-    assert checked == {h.name for h, secret, _ in rows if not isinstance(secret, tuple)}
+    assert checked == {h.name for h, _, _ in rows}
 
 
 def test_no_known_hash_verifies_another_password():
     for handler, secret, stored in ours(known_hashes()):
-        if isinstance(secret, tuple) or (handler.name in NOT_READ and NOT_READ[handler.name](stored)):
+        if handler.name in NOT_READ and NOT_READ[handler.name](stored):
             continue
+        keywords = {}
+        if isinstance(secret, tuple):
+            secret, keywords = secret[0], {"user": secret[1]}
         # Changed at the front: DES-crypt reads 8 bytes, bcrypt 72.
         other = b"?" + (secret if isinstance(secret, bytes) else secret.encode("utf-8"))
-        assert schemehash.verify(other, stored) is False, (handler.name, stored)
+        assert schemehash.verify(other, stored, **keywords) is False, (handler.name, stored)

@@ -24,6 +24,7 @@ from ._native import (
     PasswordError,
     UnknownScheme,
     UnreadableValue,
+    __version__,
     identify,
     make,
     make_batch,

@@ -2,6 +2,8 @@
 
 from typing import Iterable, Literal, Optional, Union
 
+__version__: str
+
 Password = Union[str, bytes, bytearray]
 Form = Literal["plain", "ldap", "dovecot"]
 

@@ -409,67 +409,157 @@ py::str make(py::handle password, const std::string& scheme, const std::string& 
   return py::str(out.data(), static_cast<std::size_t>(n));
 }
 
-// Raises UnreadableValue, with the reason, for a value that scheme_verify
-// would not check: one scheme_identify cannot read or one over the work
-// budget.
-void check_readable(const std::string& stored) {
-  scheme_info info{};
-  if (scheme_identify(stored.c_str(), &info) != 0) {
-    raise(unreadable_value_type, "unreadable value: it is of no scheme the library reads");
+// A stored value's text, without a copy: str (its UTF-8) or bytes, both
+// immutable, so the text stays as it is while the GIL is released. A NUL
+// inside it makes it unreadable.
+const char* stored_view(PyObject* stored) {
+  const char* p = nullptr;
+  Py_ssize_t n = 0;
+  if (PyUnicode_Check(stored)) {
+    p = PyUnicode_AsUTF8AndSize(stored, &n);
+    if (p == nullptr) {
+      throw py::error_already_set();
+    }
+  } else if (PyBytes_Check(stored)) {
+    p = PyBytes_AS_STRING(stored);
+    n = PyBytes_GET_SIZE(stored);
+  } else {
+    throw py::type_error(std::string("a stored value is str or bytes, not ") +
+                         Py_TYPE(stored)->tp_name);
   }
-  if (info.work_ms > scheme_default_work_budget_ms) {
-    char words[160];
-    cli::over_budget_words(info.work_ms, scheme_default_work_budget_ms, words, sizeof words);
-    raise(unreadable_value_type, std::string("unreadable value: its check would take ") + words);
+  if (std::strlen(p) != static_cast<std::size_t>(n)) {
+    raise(unreadable_value_type, "unreadable value: it holds a NUL character");
   }
+  return p;
 }
 
-bool verify(py::handle password, py::handle stored, py::handle user) {
+// The words of a refusal of scheme_verify_with.
+[[noreturn]] void raise_verify_refusal(const char* stored, const scheme_error& e) {
+  scheme_info info{};
+  const bool readable = scheme_identify(stored, &info) == 0;
+  const std::string name = readable ? scheme_name(info.id) : "";
+  switch (e.status) {
+    case scheme_status::over_work_budget: {
+      char words[160];
+      cli::over_budget_words(e.work_ms, e.work_budget_ms, words, sizeof words);
+      raise(unreadable_value_type, std::string("unreadable value: its check would take ") + words);
+    }
+    case scheme_status::needs_user:
+      raise(parameter_error_type,
+            "a " + name + " value is checked for its role's name: give it with user=NAME");
+    case scheme_status::saslprep_unavailable:
+      raise(password_error_type, "the password is not ASCII: a " + name +
+                                     " value of this form is checked with SASLprep as "
+                                     "PostgreSQL applies it, and this build has none (built "
+                                     "without GNU libidn)");
+    case scheme_status::password_too_long:
+      raise(password_error_type,
+            "the password is not ASCII and longer than " + std::to_string(e.range.high) +
+                " bytes, the most that SASLprep prepares for a " + name + " value");
+    default:
+      break;
+  }
+  if (readable) {
+    // Read, within the budget, and not checked: Argon2's memory.
+    raise(PyExc_MemoryError, "cannot check the value: its memory could not be had");
+  }
+  raise(unreadable_value_type, "unreadable value: it is of no scheme the library reads");
+}
+
+// Passwords up to this long are copied onto the stack, longer ones into a
+// secret on the heap.
+constexpr std::size_t stack_password = 1024;
+
+bool verify_checked(PyObject* password, PyObject* stored, PyObject* user) {
   std::string name;
-  const bool user_given = !user.is_none();
+  const bool user_given = user != nullptr && user != Py_None;
   if (user_given) {
     name = user_text(user);
   }
-  const std::string text = stored_text(stored);
-  check_readable(text);
-  scheme_info info{};
-  static_cast<void>(scheme_identify(text.c_str(), &info));
-  if ((info.params & scheme_takes_user) != 0U && !user_given) {
-    raise(parameter_error_type, std::string("a ") + scheme_name(info.id) +
-                                    " value is checked for its role's name: give it with "
-                                    "user=NAME");
+  const char* text = stored_view(stored);
+  const char* bytes = nullptr;
+  std::size_t n = 0;
+  password_view(password, &bytes, &n);
+  std::uint8_t local[stack_password];
+  secret heap;
+  std::uint8_t* pw = local;
+  if (n > sizeof local) {
+    heap.append(bytes, n);
+    pw = heap.data();
+  } else {
+    mem_copy(local, static_cast<std::uint32_t>(n), bytes);
   }
-  secret pw;
-  copy_password(password, &pw);
-  std::int32_t result = 0;
   scheme_error e{};
   scheme_verify_params params{};
   params.user = user_given ? name.c_str() : nullptr;
   params.error = &e;
-  {
-    py::gil_scoped_release unlocked;
-    result =
-        scheme_verify_with(pw.data(), static_cast<std::uint32_t>(pw.size()), text.c_str(), &params);
-    pw.wipe();
-  }
+  std::int32_t result = 0;
+  Py_BEGIN_ALLOW_THREADS;
+  result = scheme_verify_with(pw, static_cast<std::uint32_t>(n), text, &params);
+  mem_zero(pw, static_cast<std::uint32_t>(n));
+  Py_END_ALLOW_THREADS;
   if (result < 0) {
-    const std::string scheme = scheme_name(info.id);
-    if (e.status == scheme_status::saslprep_unavailable) {
-      raise(password_error_type, "the password is not ASCII: a " + scheme +
-                                     " value of this form is checked with SASLprep as "
-                                     "PostgreSQL applies it, and this build has none (built "
-                                     "without GNU libidn)");
-    }
-    if (e.status == scheme_status::password_too_long) {
-      raise(password_error_type,
-            "the password is not ASCII and longer than " + std::to_string(e.range.high) +
-                " bytes, the most that SASLprep prepares for a " + scheme + " value");
-    }
-    // identify read it, so only Argon2's memory can have failed.
-    raise(PyExc_MemoryError, "cannot check the value: its memory could not be had");
+    raise_verify_refusal(text, e);
   }
   return result == 0;
 }
+
+// verify(password, stored, *, user=None), called without pybind11's
+// dispatch: a check of a digest value takes less time than a general call.
+PyObject* verify(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  try {
+    PyObject* given[3] = {nullptr, nullptr, nullptr};
+    constexpr const char* names[3] = {"password", "stored", "user"};
+    if (nargs > 2) {
+      throw py::type_error("verify() takes 2 positional arguments");
+    }
+    for (Py_ssize_t i = 0; i < nargs; ++i) {
+      given[i] = args[i];
+    }
+    const Py_ssize_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+    for (Py_ssize_t k = 0; k < keywords; ++k) {
+      PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+      int slot = -1;
+      for (int j = 0; j < 3; ++j) {
+        if (PyUnicode_CompareWithASCIIString(key, names[j]) == 0) {
+          slot = j;
+        }
+      }
+      if (slot < 0) {
+        throw py::type_error("verify() got an unexpected keyword argument '" +
+                             py::reinterpret_borrow<py::str>(key).cast<std::string>() + "'");
+      }
+      if (given[slot] != nullptr) {
+        throw py::type_error(std::string("verify() got multiple values for argument '") +
+                             names[slot] + "'");
+      }
+      given[slot] = args[nargs + k];
+    }
+    if (given[0] == nullptr || given[1] == nullptr) {
+      throw py::type_error("verify() needs the password and the stored value");
+    }
+    const bool matched = verify_checked(given[0], given[1], given[2]);
+    PyObject* answer = matched ? Py_True : Py_False;
+    Py_INCREF(answer);
+    return answer;
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (py::builtin_exception& e) {
+    e.set_error();
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  }
+  return nullptr;
+}
+
+PyMethodDef verify_method = {
+    "verify", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(verify)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "verify(password, stored, *, user=None)\n--\n\n"
+    "Whether the password (str as UTF-8, or bytes) matches the stored value (str or bytes).\n\n"
+    "A wrong password is False. A value the library cannot read, or one whose check would\n"
+    "take longer than the work budget, raises UnreadableValue (a ValueError); a PG-MD5 value\n"
+    "needs the user= it was made for. The GIL is released while it hashes."};
 
 // What identify() returns.
 struct info_record {
@@ -773,8 +863,11 @@ PYBIND11_MODULE(_native, m) {
         py::arg("memory") = py::none(), py::arg("passes") = py::none(),
         py::arg("lanes") = py::none(), py::arg("salt") = py::none(), py::arg("user") = py::none(),
         "The stored value of a password (str as UTF-8, or bytes) in a scheme.");
-  m.def("verify", &sp::verify, py::arg("password"), py::arg("stored"), py::kw_only(),
-        py::arg("user") = py::none(), "Whether the password matches the stored value.");
+  PyObject* verify = PyCFunction_NewEx(&sp::verify_method, nullptr, m.attr("__name__").ptr());
+  if (verify == nullptr) {
+    throw py::error_already_set();
+  }
+  m.add_object("verify", py::reinterpret_steal<py::object>(verify));
   m.def("identify", &sp::identify, py::arg("stored"), "What a stored value is, without hashing.");
   m.def("make_batch", &sp::make_batch, py::arg("passwords"), py::arg("scheme"), py::kw_only(),
         py::arg("form") = "plain", py::arg("rounds") = py::none(), py::arg("cost") = py::none(),
@@ -784,4 +877,5 @@ PYBIND11_MODULE(_native, m) {
   m.def("scheme_table", &sp::scheme_table,
         "Every scheme of the table in its order, with the keywords it takes in each form.");
   m.attr("default_work_budget_ms") = schemehash::scheme_default_work_budget_ms;
+  m.attr("__version__") = SCHEMEHASH_VERSION;
 }

@@ -100,6 +100,15 @@ REFUSALS = [
     (lambda: schemehash.make("x", "MD5-CRYPT", salt=b"NaCl"), TypeError, "MD5-CRYPT takes its salt as str"),
     (lambda: schemehash.verify("x", 17), TypeError, "a stored value is str or bytes, not int"),
     (lambda: schemehash.make_batch(["a", 3], "SSHA"), TypeError, "a password is str or bytes, not int"),
+    (lambda: schemehash.verify("x"), TypeError, "verify() needs the password and the stored value"),
+    (lambda: schemehash.verify("x", "{SHA}", "y"), TypeError, "verify() takes 2 positional arguments"),
+    (lambda: schemehash.verify("x", "{SHA}", salt=b"x"), TypeError, "unexpected keyword argument 'salt'"),
+    (lambda: schemehash.verify("x", "{SHA}", password="y"), TypeError, "multiple values for argument 'password'"),
+    (lambda: schemehash.verify("x", "{SHA}", user=7), TypeError, "user is a str, not int"),
+    (lambda: schemehash.make("x", "PG-MD5"), P, "PG-MD5 needs the name of the role it is for: give it with user=NAME"),
+    (lambda: schemehash.make("x", "SSHA", user="alice"), P, "SSHA takes no user"),
+    (lambda: schemehash.verify("x", "md5" + "0" * 32), P, "a PG-MD5 value is checked for its role's name"),
+    (lambda: schemehash.make("", "MYSQL-NATIVE"), schemehash.PasswordError, "the password is empty"),
     (lambda: schemehash.make_batch(["ok", "a\0b"], "MD5-CRYPT"), schemehash.PasswordError, "password 1: the password holds a NUL byte"),
 ]
 
@@ -111,6 +120,18 @@ def test_refusals_say_why(call, error, words):
     assert words in str(caught.value)
     if error is not TypeError:
         assert isinstance(caught.value, ValueError)
+
+
+def test_passwords_of_any_length_and_keywords_for_every_argument():
+    long = "ü" * 3000  # 6000 bytes: past the part copied onto the stack
+    stored = schemehash.make(long, "SSHA")
+    assert schemehash.verify(long, stored)
+    assert not schemehash.verify(long[:-1], stored)
+    assert schemehash.verify(stored=stored, password=long.encode())
+    pg = schemehash.make("pw", "PG-MD5", user="alice")
+    assert schemehash.verify("pw", pg, user="alice")
+    assert not schemehash.verify("pw", pg, user="bob")
+    assert schemehash.identify(pg).needs_user and not schemehash.identify(stored).needs_user
 
 
 def test_a_wrong_password_is_false_not_an_error():

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package, end to end: build the release preset and its .deb,
-# check the package's fields and contents, run lintian on it, install it into
-# this machine with dpkg, run the installed programs from PATH and find their
-# manual pages, then remove the package again.
+# The Debian packages, end to end: build the release preset and its .debs
+# (schemehash, and python3-schemehash with the Python module), check the
+# packages' fields and contents, run lintian on them, install them into this
+# machine with dpkg, run the installed programs from PATH, find their manual
+# pages and import the module in Debian's python3, then remove the packages
+# again.
 #
 # The package is removed again, also when a check fails, for two reasons:
 # the steps after this one test the build tree and a private install prefix,
@@ -19,19 +21,23 @@ cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || fail "dpkg -i needs root"
 # Files and folders in the package get the modes that policy asks for.
 umask 022
-if package_installed schemehash; then
-  fail "a schemehash package is installed already; this check installs and removes its own"
-fi
+for p in schemehash python3-schemehash; do
+  if package_installed "$p"; then
+    fail "a $p package is installed already; this check installs and removes its own"
+  fi
+done
 
 # The version project() declares: the package must carry exactly that.
 version=$(project_version)
 arch=$(dpkg --print-architecture)
 [ -n "$version" ] || fail "no project version found in CMakeLists.txt"
 
-rm -f build/release/schemehash_*.deb
+rm -f build/release/schemehash_*.deb build/release/python3-schemehash_*.deb
 cmake --workflow --preset package
 deb="build/release/schemehash_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "cpack wrote no $deb"
+pydeb="build/release/python3-schemehash_${version}_${arch}.deb"
+[ -f "$pydeb" ] || fail "cpack wrote no $pydeb"
 
 # The control fields and the files, before anything is installed.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -70,6 +76,32 @@ if grep -E '^\./usr/share/man/.*\.[1-9]$' <<<"$contents"; then
   fail "$deb holds uncompressed manual pages (above)"
 fi
 
+# python3-schemehash: its fields, the module where Debian's python3 finds
+# it, the interpreter it was built for in Depends, its own doc folder.
+pyfield() { dpkg-deb -f "$pydeb" "$1"; }
+[ "$(pyfield Package)" = python3-schemehash ] || fail "Package is '$(pyfield Package)'"
+[ "$(pyfield Version)" = "$version" ] || fail "Version is '$(pyfield Version)', not $version"
+[ "$(pyfield Section)" = python ] || fail "Section is '$(pyfield Section)'"
+pyver=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+pyfield Depends | grep -qF "python3 (>= ${pyver}~)" || fail "Depends '$(pyfield Depends)' lacks python3 (>= ${pyver}~)"
+pycontents=$(dpkg-deb -c "$pydeb" | awk '{ print $NF }')
+ext=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+for f in ./usr/lib/python3/dist-packages/schemehash/__init__.py \
+  ./usr/lib/python3/dist-packages/schemehash/__init__.pyi \
+  ./usr/lib/python3/dist-packages/schemehash/py.typed \
+  "./usr/lib/python3/dist-packages/schemehash/_native$ext" \
+  ./usr/share/doc/python3-schemehash/copyright ./usr/share/doc/python3-schemehash/changelog.gz; do
+  grep -qxF "$f" <<<"$pycontents" || fail "$pydeb lacks $f"
+done
+if grep -E '/(bin|include|share/man)/' <<<"$pycontents"; then
+  fail "$pydeb holds files of the schemehash package (above)"
+fi
+if grep -E 'dist-packages' <<<"$contents"; then
+  fail "$deb holds the Python module (above)"
+fi
+printf 'package %s: %s %s, Depends: %s\n' "$pydeb" "$(pyfield Package)" "$(pyfield Version)" \
+  "$(pyfield Depends)"
+
 # What the files hold: each page is its source, compressed without a name
 # or time stamp (gzip -n); the copyright file is LICENSE in Debian's
 # machine-readable format; the changelog's newest entry is this version.
@@ -102,7 +134,7 @@ allowed_warnings=(
   # package is built from the release tree, whose libdir is plain "lib".
   pkg-config-unavailable-for-cross-compilation
 )
-report=$(lintian --fail-on none --display-info "$deb" 2>&1) || fail "lintian did not run:
+report=$(lintian --fail-on none --display-info "$deb" "$pydeb" 2>&1) || fail "lintian did not run:
 $report"
 report=$(grep -v '^running with root privileges' <<<"$report" || true)
 [ -z "$report" ] || printf '%s\n' "$report"
@@ -114,8 +146,8 @@ unexplained=$(grep -E '^W: ' <<<"$report" | grep -vwF -f <(printf '%s\n' "${allo
 $unexplained"
 pass "lintian: no errors, no warnings but the explained ones (${allowed_warnings[*]})"
 
-trap 'rm -rf "$unpacked"; dpkg -r schemehash >/dev/null || true' EXIT
-dpkg -i "$deb"
+trap 'rm -rf "$unpacked"; dpkg -r python3-schemehash schemehash >/dev/null || true' EXIT
+dpkg -i "$deb" "$pydeb"
 
 # The program as a user meets it: found on PATH, not by its build path.
 hash -r
@@ -165,8 +197,22 @@ for name in schemehash schemehash-verify schemehash-make schemehash-audit; do
   fi
 done
 
+# The module as a Python programmer meets it: imported by Debian's python3
+# from anywhere, with no PYTHONPATH, from the package's folder.
+got=$(cd / && env -u PYTHONPATH /usr/bin/python3 -c '
+import schemehash
+print(schemehash.__file__)
+print(schemehash.make("correct horse", "SSHA", salt=b"NaCl"))
+print(schemehash.verify("correct horse", "{SHA}L55TUjtiq8FBorTWAZ0jy6g129A="))')
+expected="/usr/lib/python3/dist-packages/schemehash/__init__.py
+{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs
+True"
+[ "$got" = "$expected" ] || fail "the installed module printed:
+$got"
+pass "installed python3-schemehash imports from dist-packages, makes {SSHA} with salt NaCl and verifies {SHA}"
+
 trap 'rm -rf "$unpacked"' EXIT
-dpkg -r schemehash
+dpkg -r python3-schemehash schemehash
 hash -r
 for name in schemehash schemehash-verify schemehash-make schemehash-audit; do
   if command -v "$name" >/dev/null; then

@@ -23,6 +23,10 @@ if(NOT SCHEMEHASH_INSTALL)
   return()
 endif()
 
+# Everything below is the schemehash package's; the Python module's rules
+# (python/CMakeLists.txt) name their own component, python3-schemehash's.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME schemehash)
+
 set(SCHEMEHASH_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/schemehash"
   CACHE STRING "Where the CMake package files go, relative to the prefix")
 

@@ -1,9 +1,12 @@
-# A Debian package of everything the install rules install:
+# Debian packages of everything the install rules install:
 #
 #   cmake --workflow --preset package      (or: cd build/release && cpack -G DEB)
 #
-# gives build/release/schemehash_<version>_<arch>.deb, which lintian passes
-# (the README's section on the package says which warning remains, and why).
+# gives build/release/schemehash_<version>_<arch>.deb (the programs, the
+# library, its headers and manual pages) and, where the Python module is
+# built, build/release/python3-schemehash_<version>_<arch>.deb, which
+# lintian passes (the README's section on the package says which warning
+# remains, and why).
 
 set(SCHEMEHASH_PACKAGE_MAINTAINER "schemehash maintainers <maintainers@schemehash.invalid>"
   CACHE STRING "The Maintainer field of the Debian package")
@@ -15,7 +18,12 @@ set(CPACK_PACKAGE_NAME schemehash)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "schemehash")
 set(CPACK_PACKAGE_CONTACT "${SCHEMEHASH_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print unsalted password-scheme hashes for password stores")
+# Each package's Description is its summary line and the text below it
+# (CPACK_DEBIAN_<component>_DESCRIPTION). CPack puts its own summary before
+# every package's text unless that summary is CPack's default one, which is
+# therefore what it is given here.
+set(SCHEMEHASH_PACKAGE_SUMMARY "print unsalted password-scheme hashes for password stores")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 schemehash PASSWORD prints the four lines "{MD4}", "{MD5}", "{RMD160}" and
 "{SHA}", each followed by the Base64 of the raw digest of the password, in the
@@ -104,6 +112,37 @@ endif()
 # static library needs its development files as well.
 if(SCHEMEHASH_HAVE_LIBIDN)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libidn-dev")
+endif()
+
+# One package a component: schemehash (the default component of the install
+# rules) and python3-schemehash (python/CMakeLists.txt's), which installs
+# the module where Debian's python3 finds it and needs that python3.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL schemehash)
+set(CPACK_DEBIAN_SCHEMEHASH_PACKAGE_NAME schemehash)
+set(CPACK_DEBIAN_SCHEMEHASH_DESCRIPTION
+  "${SCHEMEHASH_PACKAGE_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_SCHEMEHASH_PACKAGES "schemehash=schemehash")
+if(TARGET schemehash_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  list(APPEND CPACK_SCHEMEHASH_PACKAGES "python=python3-schemehash")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-schemehash)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION [=[make and check password-store values from Python
+The schemehash module makes and checks the stored password values of
+directory, mail and web servers, shadow files, databases and Python's
+passlib: {SSHA}, $6$, bcrypt, Argon2, yescrypt, scrypt, PBKDF2 in every
+layout, SCRAM and more, exact against the reference implementations. It
+releases the GIL while it hashes, makes many values at once on every core,
+and has a CryptContext that takes passlib's handler names and settings.]=])
+  # The interpreter the module was built for, that minor version alone.
+  set(_py "${SCHEMEHASH_PYTHON_VERSION_MAJOR}")
+  math(EXPR _py_next "${SCHEMEHASH_PYTHON_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${_py}.${SCHEMEHASH_PYTHON_VERSION_MINOR}~), python3 (<< ${_py}.${_py_next})")
+  if(NOT CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
+    string(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS ", ${CPACK_DEBIAN_PACKAGE_DEPENDS}, libstdc++6")
+  endif()
 endif()
 
 include(CPack)

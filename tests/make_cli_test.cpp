@@ -1366,3 +1366,46 @@ TEST(MakeCli, MakesTheDatabaseStoresValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// passlib's own layouts, as the program makes them (the values passlib
+// 1.7.4 makes for the same salt and parameters) and refuses them.
+TEST(MakeCli, MakesPasslibsOwnLayouts) {
+  const std::string salt = "--salt-hex=736368656d65686173682d73616c7421";
+  const struct {
+    std::vector<std::string> args;
+    const char* value;
+  } cases[] = {
+      {{"-s", "PASSLIB-PBKDF2-SHA256", "--rounds", "1000", salt},
+       "$pbkdf2-sha256$1000$c2NoZW1laGFzaC1zYWx0IQ$wHfpa7LpsmbyiBR1fixmWuaosYXfhnfP0AqT.rVtmLc"},
+      {{"-s", "passlib-scrypt", "--cost", "4", salt},
+       "$scrypt$ln=4,r=8,p=1$c2NoZW1laGFzaC1zYWx0IQ$A1xJfbMoWrhIyCWkmQP8S+5WZwkT5Ul9OkruJzFQ+YU"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Outcome r = make(c.args, "correct horse\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.value) + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(verify(c.value, "correct horse").status, 0);
+    EXPECT_EQ(verify(c.value, "another").status, 1);
+  }
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } refused[] = {
+      {{"-s", "PASSLIB-PBKDF2-SHA1", "--form", "ldap"},
+       "PASSLIB-PBKDF2-SHA1 has no name in the ldap form"},
+      {{"-s", "PASSLIB-SCRYPT", "--cost", "22"},
+       "--cost takes a number from 1 to 21 for PASSLIB-SCRYPT"},
+      {{"-s", "PASSLIB-SCRYPT", "--salt", "abcdefgh"},
+       "--salt applies to none of the schemes asked for"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    expect_refused(make(c.args, "x\n"), c.message);
+  }
+}
+
+}  // namespace

@@ -384,9 +384,9 @@ std::uint32_t value_capacity(const make_args& a) {
   return scheme_value_capacity + 2U * static_cast<std::uint32_t>(a.salt.size());
 }
 
-py::str make(py::handle password, const std::string& scheme, const std::string& form,
-             py::handle rounds, py::handle cost, py::handle memory, py::handle passes,
-             py::handle lanes, py::handle salt, py::handle user) {
+py::str make(py::object password, const std::string& scheme, const std::string& form,
+             py::object rounds, py::object cost, py::object memory, py::object passes,
+             py::object lanes, py::object salt, py::object user) {
   const make_args a = make_args_of(scheme, form, rounds, cost, memory, passes, lanes, salt, user);
   const scheme_params p = params_of(a);
   scheme_error e{};
@@ -637,8 +637,8 @@ void run_parallel(std::uint32_t count, std::uint32_t piece, F&& work) {
 }
 
 py::list make_batch(py::iterable passwords, const std::string& scheme, const std::string& form,
-                    py::handle rounds, py::handle cost, py::handle memory, py::handle passes,
-                    py::handle lanes, py::handle salt, py::handle user) {
+                    py::object rounds, py::object cost, py::object memory, py::object passes,
+                    py::object lanes, py::object salt, py::object user) {
   const make_args a = make_args_of(scheme, form, rounds, cost, memory, passes, lanes, salt, user);
   const scheme_params p = params_of(a);
   scheme_error e{};
@@ -862,18 +862,30 @@ PYBIND11_MODULE(_native, m) {
         py::arg("form") = "plain", py::arg("rounds") = py::none(), py::arg("cost") = py::none(),
         py::arg("memory") = py::none(), py::arg("passes") = py::none(),
         py::arg("lanes") = py::none(), py::arg("salt") = py::none(), py::arg("user") = py::none(),
-        "The stored value of a password (str as UTF-8, or bytes) in a scheme.");
+        "The stored value of a password (str as UTF-8, or bytes) in a scheme.\n\n"
+        "scheme: a name as schemehash-make's -s takes it (SSHA, SHA512-CRYPT, ARGON2ID, ...), in\n"
+        "any case, with or without braces. form: plain, ldap or dovecot. rounds, cost, memory\n"
+        "(KiB), passes, lanes: the scheme's parameters (None: its default). salt: bytes, or str\n"
+        "for a crypt salt (None: a fresh one). user: the role's name for PG-MD5.\n"
+        "Raises UnknownScheme, ParameterError, PasswordError (ValueError), TypeError,\n"
+        "MemoryError or OSError, with the reason. The GIL is released while it hashes.");
   PyObject* verify = PyCFunction_NewEx(&sp::verify_method, nullptr, m.attr("__name__").ptr());
   if (verify == nullptr) {
     throw py::error_already_set();
   }
   m.add_object("verify", py::reinterpret_steal<py::object>(verify));
-  m.def("identify", &sp::identify, py::arg("stored"), "What a stored value is, without hashing.");
+  m.def("identify", &sp::identify, py::arg("stored"),
+        "What a stored value (str or bytes) is, read without hashing: an Info with its\n"
+        "scheme, form and params. Raises UnreadableValue (a ValueError) for a value the\n"
+        "library cannot read.");
   m.def("make_batch", &sp::make_batch, py::arg("passwords"), py::arg("scheme"), py::kw_only(),
         py::arg("form") = "plain", py::arg("rounds") = py::none(), py::arg("cost") = py::none(),
         py::arg("memory") = py::none(), py::arg("passes") = py::none(),
         py::arg("lanes") = py::none(), py::arg("salt") = py::none(), py::arg("user") = py::none(),
-        "The stored values of many passwords, made on every core.");
+        "The stored values of many passwords, in their order, made on every core: the\n"
+        "digest schemes many side by side, each value with a fresh salt (or the salt given),\n"
+        "the others one a core. Keywords and refusals as make(); a refusal of one password\n"
+        "names its index. The GIL is released while it hashes.");
   m.def("scheme_table", &sp::scheme_table,
         "Every scheme of the table in its order, with the keywords it takes in each form.");
   m.attr("default_work_budget_ms") = schemehash::scheme_default_work_budget_ms;

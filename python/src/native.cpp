@@ -645,17 +645,32 @@ py::list make_batch(py::iterable passwords, const std::string& scheme, const std
   if (scheme_check(a.id, &p, &e) != 0) {
     raise_refusal(a.id, p, e);
   }
-  // Every password into one buffer, wiped when the call ends.
-  secret all;
-  std::vector<std::size_t> offsets;
-  std::vector<std::uint32_t> lengths;
-  for (py::handle password : passwords) {
-    const char* bytes = nullptr;
+  // Every password into one buffer, wiped when the call ends: the lengths
+  // first, so that the buffer is had once and no grown copy is left behind.
+  const py::sequence items = py::reinterpret_steal<py::sequence>(
+      PySequence_Fast(passwords.ptr(), "the passwords are an iterable of str or bytes"));
+  if (!items) {
+    throw py::error_already_set();
+  }
+  const Py_ssize_t given = PySequence_Fast_GET_SIZE(items.ptr());
+  PyObject** item = PySequence_Fast_ITEMS(items.ptr());
+  std::vector<const char*> views(static_cast<std::size_t>(given));
+  std::vector<std::size_t> offsets(static_cast<std::size_t>(given));
+  std::vector<std::uint32_t> lengths(static_cast<std::size_t>(given));
+  std::size_t total = 0;
+  for (Py_ssize_t i = 0; i < given; ++i) {
     std::size_t n = 0;
-    password_view(password, &bytes, &n);
-    offsets.push_back(all.size());
-    lengths.push_back(static_cast<std::uint32_t>(n));
-    all.append(bytes, n);
+    password_view(item[i], &views[static_cast<std::size_t>(i)], &n);
+    offsets[static_cast<std::size_t>(i)] = total;
+    lengths[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(n);
+    total += n;
+  }
+  secret all(total);
+  for (Py_ssize_t i = 0; i < given; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (lengths[k] != 0U) {
+      std::memcpy(all.data() + offsets[k], views[k], lengths[k]);
+    }
   }
   if (offsets.size() > 0x7fffffffU) {
     raise(parameter_error_type, "too many passwords for one batch");
@@ -696,31 +711,29 @@ py::list make_batch(py::iterable passwords, const std::string& scheme, const std
     std::vector<std::uint8_t> salts(static_cast<std::size_t>(count) * salt_length);
     {
       py::gil_scoped_release unlocked;
-      if (salt_length != 0U) {
-        if (p.salt != nullptr) {
-          for (std::uint32_t i = 0; i < count; ++i) {
-            mem_copy(salts.data() + static_cast<std::size_t>(i) * salt_length, salt_length, p.salt);
+      // Each piece's salts are drawn (or the given one copied) by the
+      // worker that digests it, so that the random source runs on every
+      // core too.
+      std::atomic<int> why{0};
+      run_parallel(count, 256, [&](std::uint32_t begin, std::uint32_t end) {
+        std::uint8_t* piece = salts.data() + static_cast<std::size_t>(begin) * salt_length;
+        const std::uint32_t n = end - begin;
+        if (salt_length != 0U && p.salt != nullptr) {
+          for (std::uint32_t i = 0; i < n; ++i) {
+            mem_copy(piece + static_cast<std::size_t>(i) * salt_length, salt_length, p.salt);
           }
-        } else {
-          // In pieces: random_fill takes a 32-bit count.
-          for (std::size_t at = 0; at < salts.size() && !failed; at += 1U << 20) {
-            const auto n =
-                static_cast<std::uint32_t>(std::min<std::size_t>(salts.size() - at, 1U << 20));
-            if (random_fill(salts.data() + at, n) != 0) {
-              failure.status = scheme_status::random_failed;
-              failure.error_number = errno;
-              failed = true;
-            }
-          }
+        } else if (salt_length != 0U && random_fill(piece, n * salt_length) != 0) {
+          why.store(errno != 0 ? errno : EIO);
+          failed = true;
+          return;
         }
-      }
-      if (!failed) {
-        run_parallel(count, 256, [&](std::uint32_t begin, std::uint32_t end) {
-          static_cast<void>(scheme_make_batch(
-              a.id, p.form, pointers.data() + begin, lengths.data() + begin, end - begin,
-              salts.data() + static_cast<std::size_t>(begin) * salt_length, salt_length,
-              text.data() + static_cast<std::size_t>(begin) * stride, stride));
-        });
+        static_cast<void>(scheme_make_batch(
+            a.id, p.form, pointers.data() + begin, lengths.data() + begin, n, piece, salt_length,
+            text.data() + static_cast<std::size_t>(begin) * stride, stride));
+      });
+      if (failed) {
+        failure.status = scheme_status::random_failed;
+        failure.error_number = why.load();
       }
       all.wipe();
     }
@@ -761,9 +774,23 @@ py::list make_batch(py::iterable passwords, const std::string& scheme, const std
       raise_refusal(a.id, p, errors[failed_at], "password " + std::to_string(failed_at) + ": ");
     }
   }
+  // Every value is ASCII text, made as such without decoding (and decoded
+  // should one not be).
   for (std::uint32_t i = 0; i < count; ++i) {
-    PyObject* s = PyUnicode_FromStringAndSize(text.data() + static_cast<std::size_t>(i) * stride,
-                                              static_cast<Py_ssize_t>(made[i]));
+    const char* value = text.data() + static_cast<std::size_t>(i) * stride;
+    bool ascii = true;
+    for (std::uint32_t k = 0; k < made[i]; ++k) {
+      ascii = ascii && static_cast<unsigned char>(value[k]) < 0x80U;
+    }
+    PyObject* s = nullptr;
+    if (ascii) {
+      s = PyUnicode_New(static_cast<Py_ssize_t>(made[i]), 127);
+      if (s != nullptr) {
+        std::memcpy(PyUnicode_DATA(s), value, made[i]);
+      }
+    } else {
+      s = PyUnicode_FromStringAndSize(value, static_cast<Py_ssize_t>(made[i]));
+    }
     if (s == nullptr) {
       throw py::error_already_set();
     }

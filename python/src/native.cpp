@@ -778,12 +778,12 @@ py::list make_batch(py::iterable passwords, const std::string& scheme, const std
   // should one not be).
   for (std::uint32_t i = 0; i < count; ++i) {
     const char* value = text.data() + static_cast<std::size_t>(i) * stride;
-    bool ascii = true;
+    unsigned bits = 0;
     for (std::uint32_t k = 0; k < made[i]; ++k) {
-      ascii = ascii && static_cast<unsigned char>(value[k]) < 0x80U;
+      bits |= static_cast<unsigned char>(value[k]);
     }
     PyObject* s = nullptr;
-    if (ascii) {
+    if (bits < 0x80U) {
       s = PyUnicode_New(static_cast<Py_ssize_t>(made[i]), 127);
       if (s != nullptr) {
         std::memcpy(PyUnicode_DATA(s), value, made[i]);

@@ -104,6 +104,24 @@ _HANDLERS = [
     # password that is not ASCII, so it is not mapped.)
     Handler("mysql41", ["MYSQL-NATIVE"]),
     Handler("postgres_md5", ["PG-MD5"]),
+    # The web applications' layouts, with passlib's defaults.
+    Handler("phpass", ["PHPASS"], defaults={"cost": 19}, settings=_COST),
+    Handler("django_pbkdf2_sha256", ["DJANGO-PBKDF2-SHA256"], defaults={"rounds": 29000}, settings=_ROUNDS),
+    Handler("django_pbkdf2_sha1", ["DJANGO-PBKDF2-SHA1"], defaults={"rounds": 131000}, settings=_ROUNDS),
+    Handler(
+        "django_argon2",
+        ["DJANGO-ARGON2"],
+        defaults={"memory": 102400, "passes": 2, "lanes": 8},
+        settings=_ARGON2,
+    ),
+    Handler("django_bcrypt_sha256", ["DJANGO-BCRYPT-SHA256"], defaults={"cost": 12}, settings=_COST),
+    # ... and their old ones, read, never made.
+    Handler("django_salted_md5", ["DJANGO-MD5"], makes=False),
+    Handler("django_salted_sha1", ["DJANGO-SHA1"], makes=False),
+    Handler("django_bcrypt", ["DJANGO-BCRYPT"], makes=False),
+    Handler("bcrypt_sha256", ["PASSLIB-BCRYPT-SHA256"], makes=False),
+    Handler("hex_md5", ["HEX-MD5"], makes=False),
+    Handler("hex_sha1", ["HEX-SHA1"], makes=False),
     # The old crypt(3) schemes: read, never made.
     Handler("des_crypt", ["DES-CRYPT"], makes=False),
     Handler("ldap_des_crypt", ["DES-CRYPT"], "ldap", makes=False),

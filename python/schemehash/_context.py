@@ -10,17 +10,20 @@ Code written for passlib changes one import::
 
 The same arguments give the same answers as passlib's for hash (the same
 layout, passlib's defaults for rounds and costs), verify, identify and
-verify_and_update; needs_update follows the "at least" rule: a value needs
-an update when its scheme is deprecated, is not the one the context makes
-for its handler, or carries a rounds, cost, memory or passes parameter below
-what the context makes (or below <scheme>__min_rounds, or above
-<scheme>__max_rounds, where given). passlib's own Argon2 handler asks for
-exactly its configured parameters, so that a stronger value also "needs an
-update" there; here it does not.
+verify_and_update; needs_update follows the library's policy (policy.hpp),
+whose rule is "at least": the context is a policy whose default is the
+default handler's scheme and parameters and which accepts each handler that
+is not deprecated with every rounds, cost, memory and passes parameter at
+least what the context makes (or <scheme>__min_rounds). A value needs an
+update when its handler is deprecated, its scheme is not accepted (Argon2i
+where the context makes Argon2id), a parameter is below, or (where
+<scheme>__max_rounds is given) above that. passlib asks for exactly its
+configured rounds and Argon2 parameters, so that a stronger value also
+"needs an update" there; here it does not.
 """
 
 from ._handlers import handlers
-from ._native import ParameterError, UnreadableValue, identify, make, verify
+from ._native import ParameterError, Policy, UnreadableValue, identify, make, verify
 
 # Settings of a CryptContext that concern no one handler.
 _CONTEXT_KEYWORDS = {"schemes", "deprecated", "default"}
@@ -28,8 +31,10 @@ _CONTEXT_KEYWORDS = {"schemes", "deprecated", "default"}
 # value this context makes (truncate_error: bcrypt takes the first 72 bytes
 # either way).
 _IGNORED = {"truncate_error"}
-# The parameters the "at least" rule compares, by identify()'s keys.
+# The parameters a policy holds at least as the context makes them, and
+# those of a policy's default line.
 _AT_LEAST = ("rounds", "cost", "memory", "passes")
+_DEFAULT_PARAMS = ("rounds", "cost", "memory", "passes", "lanes")
 
 
 class UnknownHashError(UnreadableValue):
@@ -71,12 +76,35 @@ class _Configured:
     def make_keywords(self):
         return self.handler.make_keywords(self.keywords)
 
-    def wanted(self, key):
-        """What the context makes of a parameter, for the "at least" rule."""
+    def made(self):
+        """The parameters of the values the context makes (no salt)."""
         made = dict(self.handler.defaults)
         made.update(self.keywords)
-        param = {"rounds": "rounds", "cost": "cost", "memory": "memory", "passes": "passes"}[key]
-        return made.get(param)
+        return made
+
+    def default_line(self):
+        """The policy's default line of this handler."""
+        made = self.handler.make_keywords(self.keywords)
+        words = [f"{k}={made[k]}" for k in _DEFAULT_PARAMS if k in made]
+        return " ".join(["default", self.scheme] + words)
+
+    def accept_line(self):
+        """The policy's line that accepts this handler's values: every
+        parameter at least what the context makes, its rounds at least
+        <scheme>__min_rounds where that is given."""
+        made = self.made()
+        rounds = self.handler.settings.get("rounds")
+        words = []
+        for key in _AT_LEAST:
+            if key in made:
+                floor = self.min_rounds if key == rounds and self.min_rounds else made[key]
+                words.append(f"{key}>={floor}")
+        return " ".join(["accept", self.scheme] + words)
+
+    def above_max(self, params):
+        """Whether a value's rounds are above <scheme>__max_rounds."""
+        rounds = self.handler.settings.get("rounds")
+        return self.max_rounds is not None and params.get(rounds, 0) > self.max_rounds
 
 
 def _bcrypt_ident(value):
@@ -151,6 +179,21 @@ class CryptContext:
                 raise KeyError(f"deprecated scheme(s) not among the context's schemes: {sorted(unknown)}")
             if default in self._deprecated:
                 raise ValueError(f"the default scheme {default!r} cannot be deprecated")
+        # The context as a policy, for needs_update: each handler that is not
+        # deprecated accepted, the default's scheme and parameters its default
+        # line. Where those make no default line (PG-MD5, whose values need a
+        # user; parameters that hash() will refuse) another stands in: the
+        # values judged are only ever those of the context's handlers, each
+        # accepted by its own line or deprecated.
+        accepts = []
+        for name in names:
+            c = self._configured[name]
+            if name not in self._deprecated and c.handler.makes:
+                accepts.append(c.accept_line())
+        try:
+            self.policy = Policy("\n".join([self._configured[default].default_line()] + accepts) + "\n")
+        except ValueError:
+            self.policy = Policy("\n".join(["default SSHA512"] + accepts) + "\n")
 
     def schemes(self):
         """The handler names, in their order."""
@@ -204,26 +247,14 @@ class CryptContext:
 
     def needs_update(self, hash, scheme=None, category=None, secret=None):
         """Whether `hash` should be made anew: its handler deprecated, or
-        made by another scheme or with less than the context makes."""
+        the context's policy (self.policy) says it is below."""
         found = self._handler_of(hash)
         if found is None:
             raise UnknownHashError("hash could not be identified")
         name, info = found
-        if name in self._deprecated:
+        if name in self._deprecated or self._configured[name].above_max(info.params):
             return True
-        c = self._configured[name]
-        if not c.handler.makes or info.scheme != c.scheme:
-            return True
-        for key in _AT_LEAST:
-            if key not in info.params:
-                continue
-            have = info.params[key]
-            floor = c.min_rounds if key in ("rounds", "cost", "passes") and c.min_rounds else c.wanted(key)
-            if floor is not None and have < floor:
-                return True
-            if c.max_rounds is not None and key in ("rounds", "cost", "passes") and have > c.max_rounds:
-                return True
-        return False
+        return self.policy.needs_update(hash)
 
     def verify_and_update(self, secret, hash, scheme=None, category=None, **kwds):
         """(whether `secret` matches, and a new value by the default handler

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli/budget_words.hpp"
+#include "schemehash/scheme/policy.hpp"
 #include "schemehash/scheme/scheme.hpp"
 #include "schemehash/support/bytes.hpp"
 #include "schemehash/support/random.hpp"
@@ -38,6 +39,7 @@ PyObject* unknown_scheme_type = nullptr;
 PyObject* parameter_error_type = nullptr;
 PyObject* password_error_type = nullptr;
 PyObject* unreadable_value_type = nullptr;
+PyObject* policy_error_type = nullptr;
 
 [[noreturn]] void raise(PyObject* type, const std::string& text) {
   PyErr_SetString(type, text.c_str());
@@ -561,6 +563,25 @@ PyMethodDef verify_method = {
     "take longer than the work budget, raises UnreadableValue (a ValueError); a PG-MD5 value\n"
     "needs the user= it was made for. The GIL is released while it hashes."};
 
+// The parameters a value carries, keyed by the programs' option names as a
+// policy names them, "_" for "-" (rounds, cost, memory, passes, lanes,
+// salt_bytes).
+py::dict params_of(const scheme_info& info) {
+  py::dict params;
+  for (std::uint32_t k = 0; k < scheme_policy_param_count; ++k) {
+    const auto param = static_cast<scheme_policy_param>(k);
+    std::uint32_t value = 0;
+    if (scheme_info_param(&info, param, &value) == 0) {
+      std::string key = scheme_policy_param_name(param);
+      for (char& c : key) {
+        c = c == '-' ? '_' : c;
+      }
+      params[py::str(key)] = value;
+    }
+  }
+  return params;
+}
+
 // What identify() returns.
 struct info_record {
   std::string scheme;
@@ -582,16 +603,7 @@ info_record identify(py::handle stored) {
   r.form = form_name(info.form);
   r.work_ms = info.work_ms;
   r.memory_bytes = info.memory_bytes;
-  // Keyed as the programs' options are, "_" for "-".
-  if ((info.params & scheme_takes_rounds) != 0U) r.params["rounds"] = info.rounds;
-  if ((info.params & scheme_takes_cost) != 0U) r.params["cost"] = info.cost;
-  if ((info.params & scheme_takes_argon2) != 0U) {
-    r.params["memory"] = info.memory_kib;
-    r.params["passes"] = info.passes;
-    r.params["lanes"] = info.lanes;
-  }
-  if ((info.params & scheme_takes_salt_bytes) != 0U) r.params["salt_bytes"] = info.salt_length;
-  if ((info.params & scheme_takes_salt_text) != 0U) r.params["salt_chars"] = info.salt_length;
+  r.params = params_of(info);
   r.needs_user = (info.params & scheme_takes_user) != 0U;
   return r;
 }
@@ -799,6 +811,127 @@ py::list make_batch(py::iterable passwords, const std::string& scheme, const std
   return values;
 }
 
+// A policy (policy.hpp) and the text it was read from.
+struct policy_record {
+  std::shared_ptr<scheme_policy> policy;
+  std::string text;
+};
+
+policy_record policy_of_text(py::handle text) {
+  if (!PyUnicode_Check(text.ptr()) && !PyBytes_Check(text.ptr())) {
+    throw py::type_error(std::string("a policy is str or bytes, not ") +
+                         Py_TYPE(text.ptr())->tp_name);
+  }
+  std::string bytes = text.cast<std::string>();
+  if (bytes.size() > 0xffffffffU) {
+    raise(policy_error_type, "the policy is longer than 4 GiB");
+  }
+  policy_record r{std::make_shared<scheme_policy>(), bytes};
+  scheme_policy_error e{};
+  if (scheme_policy_parse(bytes.data(), static_cast<std::uint32_t>(bytes.size()), r.policy.get(),
+                          &e) != 0) {
+    raise(policy_error_type, e.line != 0U ? "line " + std::to_string(e.line) + ": " + e.reason
+                                          : std::string(e.reason));
+  }
+  return r;
+}
+
+policy_record policy_builtin() {
+  policy_record r{std::make_shared<scheme_policy>(), scheme_policy_builtin_text()};
+  static_cast<void>(scheme_policy_builtin(r.policy.get()));
+  return r;
+}
+
+policy_record policy_from_file(py::object path) {
+  py::object file = py::module_::import("io").attr("open")(path, "rb");
+  py::object text = file.attr("read")();
+  file.attr("close")();
+  return policy_of_text(text);
+}
+
+constexpr const char* verdict_names[] = {"ok", "needs_update", "unreadable", "no_password"};
+
+scheme_judgement judge(const policy_record& r, py::handle stored) {
+  const std::string text = stored_text(stored);
+  scheme_judgement j{};
+  static_cast<void>(scheme_policy_judge_stored(text.c_str(), r.policy.get(), nullptr, &j));
+  return j;
+}
+
+// The verdict of a stored value: (verdict, reason).
+py::tuple policy_verdict(const policy_record& r, py::handle stored) {
+  const scheme_judgement j = judge(r, stored);
+  const auto v = static_cast<std::uint32_t>(j.verdict);
+  return py::make_tuple(py::str(v < 4U ? verdict_names[v] : "unreadable"), py::str(j.reason));
+}
+
+bool policy_needs_update(const policy_record& r, py::handle stored) {
+  const scheme_judgement j = judge(r, stored);
+  if (j.verdict == scheme_verdict::unreadable || j.verdict == scheme_verdict::no_password) {
+    const char* why = j.reason[0] != '\0'                        ? j.reason
+                      : j.verdict == scheme_verdict::no_password ? "a locked or empty field"
+                                                                 : "of no scheme the library reads";
+    raise(unreadable_value_type, std::string("unreadable value: ") + why);
+  }
+  return j.verdict == scheme_verdict::needs_update;
+}
+
+py::str policy_hash(const policy_record& r, py::handle password, const std::string& form) {
+  const scheme_form f = form_of(form);
+  secret pw;
+  copy_password(password, &pw);
+  char out[scheme_value_capacity];
+  scheme_error e{};
+  std::int32_t n = 0;
+  {
+    py::gil_scoped_release unlocked;
+    n = scheme_policy_make(r.policy.get(), f, pw.data(), static_cast<std::uint32_t>(pw.size()), out,
+                           sizeof out, &e);
+    pw.wipe();
+  }
+  if (n < 0) {
+    scheme_params p = r.policy->default_params;
+    p.form = f;
+    raise_refusal(r.policy->default_id, p, e);
+  }
+  return py::str(out, static_cast<std::size_t>(n));
+}
+
+py::tuple policy_verify_and_update(const policy_record& r, py::handle password, py::handle stored) {
+  const char* text = stored_view(stored.ptr());
+  secret pw;
+  copy_password(password, &pw);
+  char out[scheme_value_capacity];
+  scheme_update update{};
+  std::int32_t result = 0;
+  {
+    py::gil_scoped_release unlocked;
+    result = scheme_verify_update_make(pw.data(), static_cast<std::uint32_t>(pw.size()), text,
+                                       r.policy.get(), &update, out, sizeof out);
+    pw.wipe();
+  }
+  if (result < 0) {
+    // Why the check was refused, as verify() words it.
+    scheme_error e{};
+    scheme_verify_params params{};
+    params.error = &e;
+    static_cast<void>(scheme_verify_with(nullptr, 0, text, &params));
+    raise_verify_refusal(text, e);
+  }
+  if (result != 0) {
+    return py::make_tuple(false, py::none());
+  }
+  if (update.length == 0U) {
+    if (update.error.status != scheme_status::ok) {
+      scheme_params p = r.policy->default_params;
+      p.form = update.form;
+      raise_refusal(r.policy->default_id, p, update.error);
+    }
+    return py::make_tuple(true, py::none());
+  }
+  return py::make_tuple(true, py::str(out, update.length));
+}
+
 // The names of the table, in its order, each with what it takes in each
 // form (None where the form has no name for it).
 py::list scheme_table() {
@@ -861,6 +994,9 @@ PYBIND11_MODULE(_native, m) {
   sp::password_error_type = sp::new_error(
       m, "PasswordError", PyExc_ValueError,
       "The password is one the scheme cannot carry (a NUL byte or too long for crypt(3)).");
+  sp::policy_error_type =
+      sp::new_error(m, "PolicyError", PyExc_ValueError,
+                    "The text is no policy: the line and the reason are in the message.");
   sp::unreadable_value_type =
       sp::new_error(m, "UnreadableValue", PyExc_ValueError,
                     "The stored value is of no scheme the library reads, or over the work budget.");
@@ -871,7 +1007,8 @@ PYBIND11_MODULE(_native, m) {
                     "The form whose tag the value stands under: plain, ldap or dovecot.")
       .def_readonly("params", &sp::info_record::params,
                     "The parameters the value carries, keyed by make()'s keywords (rounds, cost, "
-                    "memory, passes, lanes), with salt_bytes or salt_chars for the salt's length.")
+                    "memory, passes, lanes, and salt_bytes: the salt's length, in bytes or, for a "
+                    "salt text, its characters), as the programs and a policy name them.")
       .def_readonly("work_ms", &sp::info_record::work_ms,
                     "What its check takes on one core, in milliseconds, by the library's fixed "
                     "rates.")
@@ -913,6 +1050,48 @@ PYBIND11_MODULE(_native, m) {
         "digest schemes many side by side, each value with a fresh salt (or the salt given),\n"
         "the others one a core. Keywords and refusals as make(); a refusal of one password\n"
         "names its index. The GIL is released while it hashes.");
+  py::class_<sp::policy_record>(
+      m, "Policy",
+      "Which stored values are weak, and the scheme of new ones: a policy's text, one rule a\n"
+      "line ('default ARGON2ID memory=65536 passes=3 lanes=4', 'accept BCRYPT cost>=12',\n"
+      "'accept SSHA512'), as schemehash-audit and schemehash-verify --policy read it.")
+      .def(py::init(&sp::policy_of_text), py::arg("text"),
+           "Reads a policy from its text (str or bytes); PolicyError (a ValueError) names the\n"
+           "line and the reason of a text that is none.")
+      .def_static("from_file", &sp::policy_from_file, py::arg("path"),
+                  "Reads a policy from a file (a path, str or os.PathLike).")
+      .def_static("builtin", &sp::policy_builtin,
+                  "The built-in policy: OWASP's figures for Argon2id, scrypt, bcrypt and PBKDF2;\n"
+                  "new values Argon2id.")
+      .def_property_readonly(
+          "text", [](const sp::policy_record& r) { return r.text; }, "The policy's text.")
+      .def_property_readonly(
+          "default_scheme",
+          [](const sp::policy_record& r) {
+            return std::string(schemehash::scheme_name(r.policy->default_id));
+          },
+          "The scheme of new values.")
+      .def("hash", &sp::policy_hash, py::arg("password"), py::kw_only(), py::arg("form") = "plain",
+           "A new value of the policy's default scheme and parameters for the password. The\n"
+           "GIL is released while it hashes.")
+      .def("needs_update", &sp::policy_needs_update, py::arg("stored"),
+           "Whether the stored value is below the policy: its scheme not accepted, or a\n"
+           "parameter below every rule of its scheme. UnreadableValue for a value the library\n"
+           "cannot read, a locked or an empty one.")
+      .def("verdict", &sp::policy_verdict, py::arg("stored"),
+           "(verdict, reason) of the stored value: 'ok', 'needs_update', 'unreadable' or\n"
+           "'no_password', and why in words ('rounds 5000 below 100000').")
+      .def("verify_and_update", &sp::policy_verify_and_update, py::arg("password"),
+           py::arg("stored"),
+           "(whether the password matches, and on a match with a value below the policy its new\n"
+           "value in the stored value's form, else None), as passlib's verify_and_update. The\n"
+           "GIL is released while it hashes.")
+      .def("__repr__", [](const sp::policy_record& r) {
+        return "<schemehash.Policy default " +
+               std::string(schemehash::scheme_name(r.policy->default_id)) + ", " +
+               std::to_string(r.policy->rule_count - 1U) + " accept rule(s)>";
+      });
+
   m.def("scheme_table", &sp::scheme_table,
         "Every scheme of the table in its order, with the keywords it takes in each form.");
   m.attr("default_work_budget_ms") = schemehash::scheme_default_work_budget_ms;

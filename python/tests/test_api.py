@@ -38,8 +38,8 @@ def test_known_values():
     [
         ("SSHA512", {}, "ldap", {"salt_bytes": 8}),
         ("SSHA", {"salt": b"0123456789abcdef"}, "ldap", {"salt_bytes": 16}),
-        ("SHA512-CRYPT", {"rounds": 1000}, "plain", {"rounds": 1000, "salt_chars": 16}),
-        ("SHA256-CRYPT", {}, "plain", {"rounds": 5000, "salt_chars": 16}),
+        ("SHA512-CRYPT", {"rounds": 1000}, "plain", {"rounds": 1000, "salt_bytes": 16}),
+        ("SHA256-CRYPT", {}, "plain", {"rounds": 5000, "salt_bytes": 16}),
         ("BCRYPT", {"cost": 4, "form": "ldap"}, "ldap", {"cost": 4, "salt_bytes": 16}),
         (
             "ARGON2I",

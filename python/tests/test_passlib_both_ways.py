@@ -48,6 +48,18 @@ BOTH = [
     ("PASSLIB-PBKDF2-SHA512", "plain", "pbkdf2_sha512", {"rounds": 1000}, {"rounds": 1000}),
     ("PASSLIB-SCRYPT", "plain", "scrypt", {"cost": 4}, {"rounds": 4}),
     ("MYSQL-NATIVE", "plain", "mysql41", {}, {}),
+    # The web applications' layouts.
+    ("PHPASS", "plain", "phpass", {"cost": 8}, {"rounds": 8}),
+    ("DJANGO-PBKDF2-SHA256", "plain", "django_pbkdf2_sha256", {"rounds": 1000}, {"rounds": 1000}),
+    ("DJANGO-PBKDF2-SHA1", "plain", "django_pbkdf2_sha1", {"rounds": 1000}, {"rounds": 1000}),
+    ("DJANGO-BCRYPT-SHA256", "plain", "django_bcrypt_sha256", {"cost": 4}, {"rounds": 4}),
+    (
+        "DJANGO-ARGON2",
+        "plain",
+        "django_argon2",
+        {"memory": 256, "passes": 1, "lanes": 2},
+        {"memory_cost": 256, "rounds": 1, "parallelism": 2},
+    ),
 ]
 
 # crypt(3) ends a password at its first NUL and bcrypt reads 72 bytes, so

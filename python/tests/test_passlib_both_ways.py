@@ -132,3 +132,16 @@ def test_same_salt_same_value_as_passlib(passlib_hash):
     ]
     for scheme, salt_text, kw, handler in crypt_rows:
         assert schemehash.make("pässwörd", scheme, salt=salt_text, **kw) == handler.hash("pässwörd")
+
+
+def test_what_passlib_reads_but_makes_otherwise(passlib_hash):
+    """Values passlib reads though its handler makes another layout: $7$
+    (passlib's scrypt makes $scrypt$) and $2y$ under {CRYPT}."""
+    rows = [
+        (schemehash.make("correct horse", "SCRYPT", cost=6), passlib_hash.scrypt),
+        (schemehash.make("correct horse", "BCRYPT-2Y", cost=4, form="ldap"), passlib_hash.ldap_bcrypt),
+    ]
+    for made, handler in rows:
+        assert handler.identify(made), made
+        assert handler.verify("correct horse", made) is True
+        assert handler.verify("correct horsf", made) is False

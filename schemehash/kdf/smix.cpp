@@ -62,6 +62,7 @@ void pwxform(std::uint32_t* x, pwxform_context* ctx) {
 
 struct portable_ops {
   static constexpr std::uint32_t lanes = 1;
+  static constexpr bool has_pwxform = true;
 
   static void blockmix_salsa8(const detail::mix_lanes<1>& m, std::uint32_t r) {
     detail::scalar_blockmix_salsa8(m.a[0], m.b[0], m.save[0], m.out[0], r);

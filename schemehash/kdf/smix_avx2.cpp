@@ -9,8 +9,8 @@
 namespace schemehash::detail {
 
 void smix_avx2(const smix_job* jobs, std::uint32_t count) {
-  using eight = vec_ops<v256, 8>;
-  using four = vec_ops<v256, 4>;
+  using eight = vec_ops<v256, 8, false>;
+  using four = vec_ops<v256, 4, false>;
   using two = vec_ops<v256, 2>;
   static_assert(eight::lanes == smix_avx2_widths.salsa && two::lanes == smix_avx2_widths.rw);
   if ((jobs[0].flags & yescrypt_flag_rw) != 0U) {

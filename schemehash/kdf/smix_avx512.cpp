@@ -10,7 +10,7 @@
 namespace schemehash::detail {
 
 void smix_avx512(const smix_job* jobs, std::uint32_t count) {
-  using eight = vec_ops<v512, 8>;
+  using eight = vec_ops<v512, 8, false>;
   using four = vec_ops<v512, 4>;
   using two = vec_ops<v256, 2>;
   static_assert(eight::lanes == smix_avx512_widths.salsa && four::lanes == smix_avx512_widths.rw);

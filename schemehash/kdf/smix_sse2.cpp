@@ -8,7 +8,7 @@
 namespace schemehash::detail {
 
 void smix_sse2(const smix_job* jobs, std::uint32_t count) {
-  using four = vec_ops<v128, 4>;
+  using four = vec_ops<v128, 4, false>;
   using two = vec_ops<v128, 2>;
   static_assert(four::lanes == smix_sse2_widths.salsa && two::lanes == smix_sse2_widths.rw);
   if ((jobs[0].flags & yescrypt_flag_rw) != 0U) {

@@ -10,6 +10,8 @@
 //
 //   struct ops {
 //     static constexpr std::uint32_t lanes = L;
+//     // whether it has blockmix_pwxform; one without runs no read-write job
+//     static constexpr bool has_pwxform = true;
 //     // for each lane l: out[l] = BlockMix_salsa20/8(a[l] ^ b[l]), RFC 7914 section 4
 //     static void blockmix_salsa8(const mix_lanes<L>& m, std::uint32_t r);
 //     // for each lane l: out[l] = BlockMix_pwxform(a[l] ^ b[l]) with ctx[l],
@@ -197,11 +199,13 @@ struct smix_loops {
   using mix = mix_lanes<lanes>;
 
   static void blockmix(const mix& m, std::uint32_t r, pwxform_context* ctx) {
-    if (ctx != nullptr) {
-      Ops::blockmix_pwxform(m, r, ctx);
-    } else {
-      Ops::blockmix_salsa8(m, r);
+    if constexpr (Ops::has_pwxform) {
+      if (ctx != nullptr) {
+        Ops::blockmix_pwxform(m, r, ctx);
+        return;
+      }
     }
+    Ops::blockmix_salsa8(m, r);
   }
 
   // SMix1: V_i = X, then X = H(X), in the read-write mode X ^ V_j before H

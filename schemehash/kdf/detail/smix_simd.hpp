@@ -381,6 +381,7 @@ void vec_blockmix_pwxform(const mix_lanes<L>& m, std::uint32_t r, pwxform_contex
 // chain than the same steps in one vector's lanes, and pwxform in vectors.
 struct vec_one_ops {
   static constexpr std::uint32_t lanes = 1;
+  static constexpr bool has_pwxform = true;
 
   static void blockmix_salsa8(const mix_lanes<1>& m, std::uint32_t r) {
     scalar_blockmix_salsa8(m.a[0], m.b[0], m.save[0], m.out[0], r);
@@ -398,10 +399,12 @@ struct vec_one_ops {
 };
 
 // The operations on L values side by side: Salsa20/8 on rows of V, pwxform
-// on 128-bit lanes.
-template <class V, std::uint32_t L>
+// on 128-bit lanes (where `Pwxform`: the kernels take groups this wide of
+// read-write jobs).
+template <class V, std::uint32_t L, bool Pwxform = true>
 struct vec_ops {
   static constexpr std::uint32_t lanes = L;
+  static constexpr bool has_pwxform = Pwxform;
 
   static void blockmix_salsa8(const mix_lanes<L>& m, std::uint32_t r) {
     if (m.b[0] == nullptr) {

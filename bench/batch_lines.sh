@@ -13,7 +13,11 @@
 # reference is bench/crypt_lines.c (build/bench/bench/schemehash_crypt_lines,
 # a loop over libxcrypt's crypt_rn, or over OpenSSL's EVP_PBE_scrypt) and
 # schemehash-make runs as `--batch -s YESCRYPT --salt SALT [ARGS...]` (or
-# SCRYPT); LINES defaults to 200 and 48.
+# SCRYPT); LINES defaults to 200 and 48. With -m sha512crypt, sha256crypt,
+# md5crypt or bcrypt the lines are SHA512-CRYPT and SHA256-CRYPT at 5000
+# rounds, MD5-CRYPT and BCRYPT at cost 10 in the same way, the reference
+# the same loop over crypt_rn; LINES defaults to 20000, 20000, 50000 and
+# 400.
 #
 # Makes LINES (default 1000000) passwords of 1 to 32 printable ASCII
 # characters (0x20-0x7e; no line feed), one per line, from a fixed seed; runs
@@ -43,7 +47,7 @@ while getopts 'n:r:o:zm:h' opt; do
     o) reference=$OPTARG ;;
     z) to_null=1 ;;
     m) mode=$OPTARG ;;
-    *) sed -n '2,32p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,35p' "$0" >&2; exit 2 ;;
   esac
 done
 # The reference's arguments and schemehash-make's schemes for the mode.
@@ -60,7 +64,23 @@ case "$mode" in
     : "${lines:=48}" "${reference:=build/bench/bench/schemehash_crypt_lines}"
     reference_args=('$7$CU..../....SodiumChloride')
     make_schemes=(-s SCRYPT --cost 7 --salt SodiumChloride) ;;
-  *) echo "batch_lines.sh: -m takes digests, yescrypt or scrypt" >&2; exit 2 ;;
+  sha512crypt)
+    : "${lines:=20000}" "${reference:=build/bench/bench/schemehash_crypt_lines}"
+    reference_args=('$6$LdJMENpBABJJ3hIH')
+    make_schemes=(-s SHA512-CRYPT --salt LdJMENpBABJJ3hIH) ;;
+  sha256crypt)
+    : "${lines:=20000}" "${reference:=build/bench/bench/schemehash_crypt_lines}"
+    reference_args=('$5$LdJMENpBABJJ3hIH')
+    make_schemes=(-s SHA256-CRYPT --salt LdJMENpBABJJ3hIH) ;;
+  md5crypt)
+    : "${lines:=50000}" "${reference:=build/bench/bench/schemehash_crypt_lines}"
+    reference_args=('$1$LdJMENpB')
+    make_schemes=(-s MD5-CRYPT --salt LdJMENpB) ;;
+  bcrypt)
+    : "${lines:=400}" "${reference:=build/bench/bench/schemehash_crypt_lines}"
+    reference_args=('$2b$10$LdJMENpBABJJ3hIHjB1Bi.')
+    make_schemes=(-s BCRYPT --cost 10 --salt LdJMENpBABJJ3hIHjB1Bi.) ;;
+  *) echo "batch_lines.sh: -m takes digests, yescrypt, scrypt, sha512crypt, sha256crypt, md5crypt or bcrypt" >&2; exit 2 ;;
 esac
 shift $((OPTIND - 1))
 make_program=${1:-}

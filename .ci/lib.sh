@@ -5,7 +5,8 @@
 #   fail MESSAGE          print "FAIL: MESSAGE" on standard error and exit 1
 #   pass MESSAGE          print "PASS: MESSAGE"
 #   skip MESSAGE          print "SKIP: MESSAGE"
-#   step TITLE            print the heading of one step of .ci/run
+#   step TITLE            print the heading of one step of .ci/run, with the
+#                         seconds since the script started
 #   package_installed P   true when the Debian package P is installed
 #   install_packages P... apt-get install whichever of the packages are missing,
 #                         starting none of their services
@@ -21,7 +22,7 @@ pass() { printf 'PASS: %s\n' "$*"; }
 
 skip() { printf 'SKIP: %s\n' "$*"; }
 
-step() { printf '\n==== %s\n' "$*"; }
+step() { printf '\n==== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 package_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'

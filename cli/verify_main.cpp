@@ -321,8 +321,9 @@ int main(int argc, char** argv) {
   schemehash::scheme_update u{};
   std::int32_t match = 0;
   if (rehash) {
-    match = schemehash::scheme_verify_update_make(got.bytes, got.length, stored, &policy, &u,
+    match = schemehash::scheme_verify_update_make(got.bytes, got.length, stored, user, &policy, &u,
                                                   new_value, sizeof new_value);
+    if (match < 0) error = u.error;
   } else {
     match = schemehash::scheme_verify_with(got.bytes, got.length, stored, &params);
     if (match == 0) {

@@ -24,6 +24,7 @@ using schemehash::scheme_id;
 using schemehash::scheme_policy;
 using schemehash::scheme_policy_error;
 using schemehash::scheme_policy_status;
+using schemehash::scheme_status;
 using schemehash::scheme_verdict;
 
 const std::string horse = "correct horse";
@@ -696,7 +697,7 @@ TEST(Policy, MakesTheNewValueOnAMatchBelowThePolicy) {
     schemehash::scheme_update u{};
     std::memset(&u, 0x5c, sizeof u);
     EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(c.password), size32(c.password),
-                                                    c.stored.c_str(), &p, &u, out,
+                                                    c.stored.c_str(), nullptr, &p, &u, out,
                                                     schemehash::scheme_value_capacity),
               c.result);
     const std::string prefix = c.prefix;
@@ -734,7 +735,7 @@ TEST(Policy, SaysWhyNoNewValueWasWritten) {
   std::memset(out, 0x5c, sizeof out);
   schemehash::scheme_update u{};
   EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(horse), size32(horse), weak_ldap.c_str(),
-                                                  &apr1, &u, out, sizeof out),
+                                                  nullptr, &apr1, &u, out, sizeof out),
             0);
   EXPECT_EQ(u.judgement.verdict, scheme_verdict::needs_update);
   EXPECT_STREQ(u.judgement.reason, "{SSHA} is not accepted");
@@ -748,7 +749,7 @@ TEST(Policy, SaysWhyNoNewValueWasWritten) {
   const scheme_policy ssha512 = policy_of("default SSHA512");
   std::memset(out, 0x5c, sizeof out);
   EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(horse), size32(horse), weak_ldap.c_str(),
-                                                  &ssha512, &u, out, 40),
+                                                  nullptr, &ssha512, &u, out, 40),
             0);
   EXPECT_EQ(u.error.status, schemehash::scheme_status::output_too_small);
   EXPECT_EQ(u.length, 0U);
@@ -756,28 +757,65 @@ TEST(Policy, SaysWhyNoNewValueWasWritten) {
   for (std::size_t k = 40; k < sizeof out; ++k) ASSERT_EQ(out[k], 0x5c);
   // No room at all, and no buffer.
   EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(horse), size32(horse), weak_ldap.c_str(),
-                                                  &ssha512, &u, nullptr, 0),
+                                                  nullptr, &ssha512, &u, nullptr, 0),
             0);
   EXPECT_NE(u.error.status, schemehash::scheme_status::ok);
 
   // The arguments.
   EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(horse), size32(horse), weak_ldap.c_str(),
-                                                  nullptr, &u, out, sizeof out),
+                                                  nullptr, nullptr, &u, out, sizeof out),
             -1);
   EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(horse), size32(horse), weak_ldap.c_str(),
-                                                  &ssha512, nullptr, out, sizeof out),
+                                                  nullptr, &ssha512, nullptr, out, sizeof out),
             -1);
-  EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(horse), size32(horse), nullptr, &ssha512,
+  EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(horse), size32(horse), nullptr, nullptr,
+                                                  &ssha512, &u, out, sizeof out),
+            -1);
+  EXPECT_EQ(schemehash::scheme_verify_update_make(nullptr, 3, weak_ldap.c_str(), nullptr, &ssha512,
                                                   &u, out, sizeof out),
-            -1);
-  EXPECT_EQ(schemehash::scheme_verify_update_make(nullptr, 3, weak_ldap.c_str(), &ssha512, &u, out,
-                                                  sizeof out),
             -1);
   schemehash::scheme_error e{};
   EXPECT_EQ(schemehash::scheme_policy_make(nullptr, scheme_form::plain, bytes(horse), size32(horse),
                                            out, sizeof out, &e),
             -1);
   EXPECT_EQ(e.status, schemehash::scheme_status::bad_argument);
+}
+
+// A PostgreSQL md5 value is checked for the user's name it is given, and
+// without one is not checked at all; a refused check says why.
+TEST(Policy, ChecksAValueForItsUserAndSaysWhyItWasNotChecked) {
+  const scheme_policy ssha512 = policy_of("default SSHA512");
+  const std::string pg_md5 = "md527d601e4766ef321bab4559b3758b31c";  // "correct horse", alice
+  char out[schemehash::scheme_value_capacity];
+  schemehash::scheme_update u{};
+  EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(horse), size32(horse), pg_md5.c_str(),
+                                                  "alice", &ssha512, &u, out, sizeof out),
+            0);
+  EXPECT_EQ(u.judgement.verdict, scheme_verdict::needs_update);
+  ASSERT_GT(u.length, 0U);
+  EXPECT_EQ(std::string(out).rfind("{SSHA512}", 0), 0U) << out;
+  EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(horse), size32(horse), pg_md5.c_str(),
+                                                  "bob", &ssha512, &u, out, sizeof out),
+            1);
+  const struct {
+    const char* stored;
+    const char* user;
+    scheme_status status;
+  } refused[] = {
+      {pg_md5.c_str(), nullptr, scheme_status::needs_user},
+      {"{SSHA}Ki+Q9Ri8", nullptr, scheme_status::unreadable},
+      {"$2b$31$5wJ9ZsUYbTJgdL3mm0k4oei.WEq2rIcHGHaZECQZfqn/3EnJjstE6", "alice",
+       scheme_status::over_work_budget},
+      {nullptr, nullptr, scheme_status::bad_argument},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.stored == nullptr ? "null" : c.stored);
+    EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(horse), size32(horse), c.stored, c.user,
+                                                    &ssha512, &u, out, sizeof out),
+              -1);
+    EXPECT_EQ(u.error.status, c.status);
+    EXPECT_EQ(u.length, 0U);
+  }
 }
 
 // Reading a policy, judging and checking allocate nothing (the default's
@@ -802,7 +840,7 @@ TEST(Policy, NothingAllocates) {
     const heap_switch::scope watch(0);
     EXPECT_EQ(schemehash::scheme_verify_update_make(bytes(horse), size32(horse),
                                                     "{SSHA}Ki+Q9Ri8Nn2QN1jUbcaqfsgK/pJOYUNs",
-                                                    &ssha512, &u, out, sizeof out),
+                                                    nullptr, &ssha512, &u, out, sizeof out),
               0);
   }
   EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);

@@ -767,6 +767,17 @@ TEST(VerifyCli, RehashPrintsTheNewValueInTheFormOfTheStoredOne) {
       run_verify({"--policy", "default", "--rehash", cases[0].stored}, Stdin{horse + "\n", {}});
   EXPECT_EQ(builtin.status, 3);
   EXPECT_EQ(builtin.out.rfind("{ARGON2}$argon2id$v=19$m=65536,t=3,p=4$", 0), 0U) << builtin.out;
+  // A PostgreSQL md5 value (md5 of the password and the role's name) is
+  // checked for the --user given, with --rehash as without.
+  const std::string pg_md5 = "md527d601e4766ef321bab4559b3758b31c";
+  const Outcome role = run_verify({"--policy", policy, "--user", "alice", "--rehash", pg_md5},
+                                  Stdin{horse + "\n", {}});
+  EXPECT_EQ(role.status, 3) << role.err;
+  EXPECT_EQ(role.out.rfind(argon2, 0), 0U) << role.out;
+  const Outcome other = run_verify({"--policy", policy, "--user", "bob", "--rehash", pg_md5},
+                                   Stdin{horse + "\n", {}});
+  EXPECT_EQ(other.status, 1) << other.err;
+  EXPECT_EQ(other.out, "");
 }
 
 // A default scheme with no name in the stored value's form: said on standard

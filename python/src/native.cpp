@@ -897,7 +897,13 @@ py::str policy_hash(const policy_record& r, py::handle password, const std::stri
   return py::str(out, static_cast<std::size_t>(n));
 }
 
-py::tuple policy_verify_and_update(const policy_record& r, py::handle password, py::handle stored) {
+py::tuple policy_verify_and_update(const policy_record& r, py::handle password, py::handle stored,
+                                   py::handle user) {
+  std::string name;
+  const bool user_given = !user.is_none();
+  if (user_given) {
+    name = user_text(user);
+  }
   const char* text = stored_view(stored.ptr());
   secret pw;
   copy_password(password, &pw);
@@ -907,16 +913,12 @@ py::tuple policy_verify_and_update(const policy_record& r, py::handle password, 
   {
     py::gil_scoped_release unlocked;
     result = scheme_verify_update_make(pw.data(), static_cast<std::uint32_t>(pw.size()), text,
-                                       r.policy.get(), &update, out, sizeof out);
+                                       user_given ? name.c_str() : nullptr, r.policy.get(), &update,
+                                       out, sizeof out);
     pw.wipe();
   }
   if (result < 0) {
-    // Why the check was refused, as verify() words it.
-    scheme_error e{};
-    scheme_verify_params params{};
-    params.error = &e;
-    static_cast<void>(scheme_verify_with(nullptr, 0, text, &params));
-    raise_verify_refusal(text, e);
+    raise_verify_refusal(text, update.error);
   }
   if (result != 0) {
     return py::make_tuple(false, py::none());
@@ -1082,10 +1084,10 @@ PYBIND11_MODULE(_native, m) {
            "(verdict, reason) of the stored value: 'ok', 'needs_update', 'unreadable' or\n"
            "'no_password', and why in words ('rounds 5000 below 100000').")
       .def("verify_and_update", &sp::policy_verify_and_update, py::arg("password"),
-           py::arg("stored"),
+           py::arg("stored"), py::kw_only(), py::arg("user") = py::none(),
            "(whether the password matches, and on a match with a value below the policy its new\n"
-           "value in the stored value's form, else None), as passlib's verify_and_update. The\n"
-           "GIL is released while it hashes.")
+           "value in the stored value's form, else None), as passlib's verify_and_update; user is\n"
+           "the role name a PG-MD5 value is checked for. The GIL is released while it hashes.")
       .def("__repr__", [](const sp::policy_record& r) {
         return "<schemehash.Policy default " +
                std::string(schemehash::scheme_name(r.policy->default_id)) + ", " +

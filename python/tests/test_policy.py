@@ -58,6 +58,13 @@ def test_new_values_and_the_upgrade_on_login(tmp_path):
     assert policy.verify_and_update("correct horse", fresh) == (True, None)
     with pytest.raises(schemehash.UnreadableValue):
         policy.verify_and_update("x", "not a value")
+    # A PostgreSQL md5 value is checked for its role's name.
+    pg = schemehash.make("correct horse", "PG-MD5", user="alice")
+    ok, new = policy.verify_and_update("correct horse", pg, user="alice")
+    assert ok is True and new.startswith("$6$rounds=10000$")
+    assert policy.verify_and_update("correct horse", pg, user="bob") == (False, None)
+    with pytest.raises(ValueError, match="user=NAME"):
+        policy.verify_and_update("correct horse", pg)
 
 
 def test_the_built_in_policy():

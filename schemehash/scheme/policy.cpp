@@ -775,20 +775,28 @@ std::int32_t scheme_policy_make(const scheme_policy* policy, scheme_form form,
 }
 
 std::int32_t scheme_verify_update_make(const std::uint8_t* password, std::uint32_t len,
-                                       const char* stored, const scheme_policy* policy,
-                                       scheme_update* update, char* out, std::uint32_t outcap) {
-  if (update != nullptr) {
-    *update = scheme_update{};
-  }
-  scheme_info info{};
-  if (update == nullptr || policy == nullptr || stored == nullptr ||
-      (password == nullptr && len != 0U) || scheme_identify(stored, &info) != 0) {
+                                       const char* stored, const char* user,
+                                       const scheme_policy* policy, scheme_update* update,
+                                       char* out, std::uint32_t outcap) {
+  if (update == nullptr) {
     return -1;
   }
-  const scheme_verify_params budget{policy->work_budget_ms};
-  const std::int32_t match = scheme_verify_with(password, len, stored, &budget);
+  *update = scheme_update{};
+  if (policy == nullptr || stored == nullptr || (password == nullptr && len != 0U)) {
+    update->error =
+        scheme_error{scheme_status::bad_argument, scheme_param::none, {0, 0}, nullptr, 0, 0, 0};
+    return -1;
+  }
+  const scheme_verify_params params{policy->work_budget_ms, user, &update->error};
+  const std::int32_t match = scheme_verify_with(password, len, stored, &params);
   if (match != 0) {
     return match;
+  }
+  // A value that matched is one scheme_identify reads.
+  scheme_info info{};
+  if (scheme_identify(stored, &info) != 0) {
+    update->error.status = scheme_status::unreadable;
+    return -1;
   }
   update->form = info.form;
   static_cast<void>(scheme_policy_judge(&info, policy, &update->judgement));

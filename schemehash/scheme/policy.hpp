@@ -235,25 +235,30 @@ struct scheme_update {
   // Why no new value was written though one was due: its status ok when
   // none was due or one was written, else as scheme_policy_make refused
   // (no_name_in_form when the default scheme has no name in the form,
-  // output_too_small, random_failed, memory_failed).
+  // output_too_small, random_failed, memory_failed); on -1, why the value
+  // was not checked.
   scheme_error error;
 };
 
 // Checks the `len` bytes at `password` against the NUL-terminated `stored`
-// value as scheme_verify_with does with the policy's work budget, and, on a
-// match with a value that needs an update, writes its new value
-// (scheme_policy_make in the stored value's form) into `out`, never at or
-// beyond `outcap`: what passlib's CryptContext.verify_and_update returns.
-// Returns 0 on a match (`*update` says whether a new value was written), 1
-// when the password does not match, -1 when `stored` is unreadable or over
-// the budget, Argon2's memory could not be had for the check, or `policy`,
-// `update` or `stored` is null, or `password` is null with a length that is
-// not 0. `out` is written only on a match below the policy (the empty string
-// there when the new value cannot be made), and then may be null only when
-// `outcap` is 0. Nothing is kept: scheme_verify_with and scheme_make wipe
-// what they hold.
+// value as scheme_verify_with does with the policy's work budget and `user`
+// (the NUL-terminated name a PG-MD5 value needs, or null; a value that
+// needs none ignores it), and, on a match with a value that needs an
+// update, writes its new value (scheme_policy_make in the stored value's
+// form) into `out`, never at or beyond `outcap`: what passlib's
+// CryptContext.verify_and_update returns. Returns 0 on a match (`*update`
+// says whether a new value was written), 1 when the password does not
+// match, -1 when `stored` is unreadable, over the budget or a PG-MD5 value
+// without `user`, Argon2's memory could not be had for the check (then
+// `update->error` says which, as scheme_verify_params::error would), or
+// `policy`, `update` or `stored` is null, or `password` is null with a
+// length that is not 0. `out` is written only on a match below the policy
+// (the empty string there when the new value cannot be made), and then may
+// be null only when `outcap` is 0. Nothing is kept: scheme_verify_with and
+// scheme_make wipe what they hold.
 std::int32_t scheme_verify_update_make(const std::uint8_t* password, std::uint32_t len,
-                                       const char* stored, const scheme_policy* policy,
-                                       scheme_update* update, char* out, std::uint32_t outcap);
+                                       const char* stored, const char* user,
+                                       const scheme_policy* policy, scheme_update* update,
+                                       char* out, std::uint32_t outcap);
 
 }  // namespace schemehash

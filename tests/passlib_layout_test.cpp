@@ -151,7 +151,8 @@ TEST(PasslibLayout, FreshValuesCarryTheDefaultsAndWhatIdentifyReads) {
     EXPECT_EQ(read.work_ms, planned.work_ms);
     EXPECT_EQ(schemehash::scheme_verify(bytes("pw"), 2, a), 0);
   }
-  // With no parameters: PBKDF2-SHA256's default rounds, scrypt's ln 16.
+  // With no parameters: PBKDF2-SHA256's default rounds, scrypt's ln 17
+  // (N = 2^17, the built-in policy's least).
   char v[schemehash::scheme_value_capacity];
   ASSERT_GT(schemehash::scheme_make(scheme_id::passlib_pbkdf2_sha256, nullptr, bytes("pw"), 2, v,
                                     sizeof v, nullptr),
@@ -163,8 +164,8 @@ TEST(PasslibLayout, FreshValuesCarryTheDefaultsAndWhatIdentifyReads) {
       0U);
   scheme_info info{};
   ASSERT_EQ(schemehash::scheme_plan(scheme_id::passlib_scrypt, nullptr, &info, nullptr), 0);
-  EXPECT_EQ(info.cost, 16U);
-  EXPECT_EQ(info.memory_bytes, 128U * 8U * 65536U);
+  EXPECT_EQ(info.cost, 17U);
+  EXPECT_EQ(info.memory_bytes, 128U * 8U * 131072U);
 }
 
 TEST(PasslibLayout, RefusesWhatPasslibsLayoutsCannotCarry) {

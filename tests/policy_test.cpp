@@ -592,20 +592,29 @@ TEST(Policy, TheBuiltInPolicyIsOwaspsFigures) {
             "ARGON2ID@14 memory>=7168 passes>=5\n"
             "SCRYPT@17 cost>=8\n"
             "PASSLIB-SCRYPT@18 cost>=17\n"
-            "BCRYPT@20 cost>=10\n"
-            "PBKDF2-SHA1@23 rounds>=1300000\n"
-            "PBKDF2-SHA256@24 rounds>=600000\n"
-            "PBKDF2_SHA256@25 rounds>=600000\n"
-            "PBKDF2-SHA512@26 rounds>=210000\n"
-            "YESCRYPT@28 cost>=5\n"
-            "GOST-YESCRYPT@29 cost>=5\n");
+            "BCRYPT@21 cost>=10\n"
+            "DJANGO-BCRYPT-SHA256@22 cost>=10\n"
+            "PBKDF2-SHA1@25 rounds>=1300000\n"
+            "DJANGO-PBKDF2-SHA1@26 rounds>=1300000\n"
+            "PASSLIB-PBKDF2-SHA1@27 rounds>=1300000\n"
+            "PBKDF2-SHA256@28 rounds>=600000\n"
+            "PBKDF2_SHA256@29 rounds>=600000\n"
+            "DJANGO-PBKDF2-SHA256@30 rounds>=600000\n"
+            "PASSLIB-PBKDF2-SHA256@31 rounds>=600000\n"
+            "PBKDF2-SHA512@32 rounds>=210000\n"
+            "PASSLIB-PBKDF2-SHA512@33 rounds>=210000\n"
+            "YESCRYPT@35 cost>=5\n"
+            "GOST-YESCRYPT@36 cost>=5\n");
   EXPECT_EQ(p.default_id, scheme_id::argon2id);
 
   // What scheme_make makes by default meets it, for every scheme it accepts.
   for (const scheme_id id :
        {scheme_id::argon2id, scheme_id::scrypt, scheme_id::bcrypt, scheme_id::bcrypt_2y,
         scheme_id::pbkdf2_sha1, scheme_id::pbkdf2_sha256, scheme_id::pbkdf2_sha256_389,
-        scheme_id::pbkdf2_sha512, scheme_id::yescrypt, scheme_id::gost_yescrypt}) {
+        scheme_id::pbkdf2_sha512, scheme_id::yescrypt, scheme_id::gost_yescrypt,
+        scheme_id::passlib_scrypt, scheme_id::django_bcrypt_sha256, scheme_id::django_pbkdf2_sha1,
+        scheme_id::django_pbkdf2_sha256, scheme_id::passlib_pbkdf2_sha1,
+        scheme_id::passlib_pbkdf2_sha256, scheme_id::passlib_pbkdf2_sha512}) {
     SCOPED_TRACE(schemehash::scheme_name(id));
     schemehash::scheme_info planned{};
     ASSERT_EQ(schemehash::scheme_plan(id, nullptr, &planned, nullptr), 0);
@@ -628,6 +637,11 @@ TEST(Policy, TheBuiltInPolicyIsOwaspsFigures) {
                        "{PBKDF2-SHA256}10000$r2/rNQpzLFKlJlFJ30wbKw$"
                        "LIIenGXsw.s6168GzHgaZYxIaaA.k6gL6Luq9b.0vRU"),
             "needs-update: rounds 10000 below 600000");
+  // The applications' PBKDF2 by the same figures: Django 4.0's 260000
+  // rounds are below them.
+  EXPECT_EQ(
+      verdict_of(p, "pbkdf2_sha256$260000$seasalt$htpQDYdyy5MZ7bxS8mQJ0sjrWSVIvZJLEHJYe2DWsYQ="),
+      "needs-update: rounds 260000 below 600000");
   EXPECT_EQ(verdict_of(p,
                        "$6$mD1zDU87F7sekys2$s8hWNF.YBwFJalKVkcBEuapy5ApGyk7h7qOTscTTkvqlrK58CkIB"
                        "HDzpDoFqUt0k7FX4.K4ucuHaAq5DKNx6E0"),

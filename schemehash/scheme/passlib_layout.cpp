@@ -168,7 +168,7 @@ bool scrypt_range(const scheme_row&, scheme_form, scheme_param param, scheme_ran
 }
 
 std::uint32_t scrypt_cost(const make_request& r) {
-  return r.params.cost != 0U ? r.params.cost : scrypt_crypt_passlib_default_ln;
+  return r.params.cost != 0U ? r.params.cost : scheme_passlib_scrypt_default_cost;
 }
 
 bool scrypt_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,

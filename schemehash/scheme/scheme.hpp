@@ -202,6 +202,9 @@ inline constexpr std::uint32_t scheme_pbkdf2_sha512_default_rounds = 210000;
 // OWASP Password Storage Cheat Sheet's N = 2^17 with r = 8 (128 MiB), one
 // above crypt_gensalt's default.
 inline constexpr std::uint32_t scheme_scrypt_default_cost = 8;
+// passlib's scrypt ($scrypt$) cost when none is given: log2 N with r = 8,
+// so 17 is the same N = 2^17 (passlib's own default is 16).
+inline constexpr std::uint32_t scheme_passlib_scrypt_default_cost = 17;
 // The most rounds of a PBKDF2 value that scheme_make writes and
 // scheme_verify reads.
 inline constexpr std::uint32_t scheme_pbkdf2_max_rounds = 10000000;

@@ -8,7 +8,9 @@
 
 #include "schemehash/codec/base64.hpp"
 #include "schemehash/codec/hex.hpp"
+#include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/detail/decimal.hpp"
+#include "schemehash/kdf/scrypt.hpp"
 #include "schemehash/support/bytes.hpp"
 #include "schemehash/support/random.hpp"
 
@@ -150,6 +152,33 @@ void app_scrypt_info(std::uint64_t n, std::uint32_t r, std::uint32_t p, std::uin
 
 std::uint64_t app_scrypt_work(const scheme_row&, const scheme_info& info) {
   return work_ms_of(info.memory_bytes / 128U * info.passes, scheme_rate_scrypt);
+}
+
+bool app_scrypt_identify(const reading& at, app_scrypt_reader read, scheme_info* info) {
+  app_scrypt_stored s{};
+  const bool readable = read(at, &s);
+  if (readable) {
+    app_scrypt_info(s.n, s.r, s.p, s.salt_length, info);
+  }
+  mem_zero(&s, sizeof s);
+  return readable;
+}
+
+std::int32_t app_scrypt_verify(const reading& at, app_scrypt_reader read,
+                               const std::uint8_t* password, std::uint32_t len) {
+  struct {
+    app_scrypt_stored stored;
+    std::uint8_t fresh[app_scrypt_key_length];
+  } w{};
+  std::int32_t result = -1;
+  if (read(at, &w.stored) &&
+      scrypt_derive(nullptr, password, len, reinterpret_cast<const std::uint8_t*>(w.stored.salt),
+                    w.stored.salt_length, w.stored.n, w.stored.r, w.stored.p, w.fresh,
+                    app_scrypt_key_length) == 0) {
+    result = ct_compare(w.stored.key, w.fresh, app_scrypt_key_length);
+  }
+  mem_zero(&w, sizeof w);
+  return result;
 }
 
 }  // namespace schemehash::detail

@@ -186,7 +186,6 @@ std::uint64_t pbkdf2_work(const scheme_row&, const scheme_info& info) { return i
 // Werkzeug's block size and parallelism, and hashlib.scrypt's key.
 constexpr std::uint32_t werkzeug_scrypt_r = 8;
 constexpr std::uint32_t werkzeug_scrypt_p = 1;
-constexpr std::uint32_t scrypt_key_length = 64;
 
 std::uint32_t scrypt_takes(const scheme_row&, scheme_form) {
   return scheme_takes_cost | scheme_takes_salt_text;
@@ -217,7 +216,7 @@ bool scrypt_value(const make_request& r, make_work* work, char* out, std::uint32
   const std::uint32_t n = 1U << cost_of(r);
   errno = 0;
   if (scrypt_derive(nullptr, r.password, r.len, bytes_of(salt), str_length(salt), n,
-                    werkzeug_scrypt_r, werkzeug_scrypt_p, work->key, scrypt_key_length) != 0) {
+                    werkzeug_scrypt_r, werkzeug_scrypt_p, work->key, app_scrypt_key_length) != 0) {
     const int why = errno != 0 ? errno : ENOMEM;
     refuse(error, scheme_status::memory_failed);
     if (error != nullptr) {
@@ -235,21 +234,12 @@ bool scrypt_value(const make_request& r, make_work* work, char* out, std::uint32
   put_text(&t, "$", 1);
   put_string(&t, salt);
   put_text(&t, "$", 1);
-  put_lower_hex(&t, work->key, scrypt_key_length);
+  put_lower_hex(&t, work->key, app_scrypt_key_length);
   return emit_text(t, out, outcap, length, error);
 }
 
-struct scrypt_stored {
-  std::uint32_t n;
-  std::uint32_t r;
-  std::uint32_t p;
-  const char* salt;
-  std::uint32_t salt_length;
-  std::uint8_t key[scrypt_key_length];
-};
-
 // N:r:p$SALT$HEX after "scrypt:", within scrypt's limits.
-bool read_scrypt(const reading& at, scrypt_stored* s) {
+bool read_scrypt(const reading& at, app_scrypt_stored* s) {
   const char* p = at.body + str_length(at.row->prefix);
   const char* end = nullptr;
   if (!read_number(&p, 0xffffffffU, ':', &s->n) || !read_number(&p, 0xffffffffU, ':', &s->r) ||
@@ -258,32 +248,15 @@ bool read_scrypt(const reading& at, scrypt_stored* s) {
     return false;
   }
   s->salt = p;
-  return read_lower_hex_exactly(end + 1, s->key, scrypt_key_length);
+  return read_lower_hex_exactly(end + 1, s->key, app_scrypt_key_length);
 }
 
 bool scrypt_identify(const reading& at, scheme_info* info) {
-  scrypt_stored s{};
-  const bool readable = read_scrypt(at, &s);
-  if (readable) {
-    app_scrypt_info(s.n, s.r, s.p, s.salt_length, info);
-  }
-  mem_zero(&s, sizeof s);
-  return readable;
+  return app_scrypt_identify(at, read_scrypt, info);
 }
 
 std::int32_t scrypt_verify(const reading& at, const std::uint8_t* password, std::uint32_t len) {
-  struct {
-    scrypt_stored stored;
-    std::uint8_t fresh[scrypt_key_length];
-  } w{};
-  std::int32_t result = -1;
-  if (read_scrypt(at, &w.stored) &&
-      scrypt_derive(nullptr, password, len, bytes_of(w.stored.salt), w.stored.salt_length,
-                    w.stored.n, w.stored.r, w.stored.p, w.fresh, scrypt_key_length) == 0) {
-    result = ct_compare(w.stored.key, w.fresh, scrypt_key_length);
-  }
-  mem_zero(&w, sizeof w);
-  return result;
+  return app_scrypt_verify(at, read_scrypt, password, len);
 }
 
 void scrypt_planned(const make_request& r, scheme_info* info) {

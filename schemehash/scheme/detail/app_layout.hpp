@@ -134,4 +134,31 @@ void app_scrypt_info(std::uint64_t n, std::uint32_t r, std::uint32_t p, std::uin
                      scheme_info* info);
 std::uint64_t app_scrypt_work(const scheme_row& row, const scheme_info& info);
 
+// The length of the key of the applications' scrypt values (Django's and
+// Werkzeug's: 64 bytes).
+inline constexpr std::uint32_t app_scrypt_key_length = 64;
+
+// An application's stored scrypt value as its layout's reader took it: N,
+// r, p, the salt text (within the value) and the key, with one byte to
+// spare for a Base64 decoder's last group.
+struct app_scrypt_stored {
+  std::uint32_t n;
+  std::uint32_t r;
+  std::uint32_t p;
+  const char* salt;
+  std::uint32_t salt_length;
+  std::uint8_t key[app_scrypt_key_length + 1U];
+};
+
+// A layout's reader: true when the value is readable and within scrypt's
+// limits, with `*s` filled.
+using app_scrypt_reader = bool (*)(const reading& at, app_scrypt_stored* s);
+
+// A family's identify and verify over its layout's reader: the parameters
+// by app_scrypt_info, and the check of the salt text's bytes as the salt
+// (0 match, 1 no match, -1 unreadable), wiping what was read and derived.
+bool app_scrypt_identify(const reading& at, app_scrypt_reader read, scheme_info* info);
+std::int32_t app_scrypt_verify(const reading& at, app_scrypt_reader read,
+                               const std::uint8_t* password, std::uint32_t len);
+
 }  // namespace schemehash::detail

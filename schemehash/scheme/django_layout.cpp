@@ -200,20 +200,8 @@ bool argon2_value(const make_request& r, make_work* work, char* out, std::uint32
   if (!t.ok) {
     return refuse(error, scheme_status::output_too_small);
   }
-  errno = 0;
-  const std::int32_t n =
-      argon2_phc_make(&p, r.password, r.len, django_argon2_tag_length, t.out + t.at, t.cap - t.at);
-  if (n < 0) {
-    // Every parameter was checked: only the memory can have failed.
-    const int why = errno != 0 ? errno : ENOMEM;
-    refuse(error, scheme_status::memory_failed);
-    if (error != nullptr) {
-      error->error_number = why;
-    }
-    return false;
-  }
-  took(&t, n);
-  return emit_text(t, out, outcap, length, error);
+  return put_argon2_phc(&t, p, r, django_argon2_tag_length, error) &&
+         emit_text(t, out, outcap, length, error);
 }
 
 bool argon2_identify(const reading& at, scheme_info* info) {

@@ -44,6 +44,13 @@ bool crypt_salt_text_fits(const char* text, std::uint32_t low, std::uint32_t hig
 bool bcrypt_param_range(scheme_param param, scheme_range* range);
 bool bcrypt_salt_text_fits(const char* text, scheme_error* error);
 
+// Argon2's PHC string of `p` (its salt set) for the request's password,
+// with a tag of `tag_length` bytes, after what `t` holds. Every parameter
+// is checked before, so only Argon2's memory can fail: then false, with
+// memory_failed and the errno in `*error`.
+bool put_argon2_phc(text_out* t, const argon2_params& p, const make_request& r,
+                    std::uint32_t tag_length, scheme_error* error);
+
 // A crypt or PHC row: bare in the plain form, under `ldap` and `dovecot` (or
 // in neither) in the others, written with `prefix` by its module; the
 // longest value is `text` characters after the tag.

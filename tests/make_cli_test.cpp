@@ -602,13 +602,15 @@ TEST(MakeCli, RoundTripsThroughVerifyInEveryForm) {
       }
       EXPECT_EQ(values.size(), crypt_passwords.size());
       // The salt: the field after the prefix and parameters, full length.
-      const Outcome r1 = make({"-s", c.scheme, "--form", form}, "same\n");
-      const Outcome r2 = make({"-s", c.scheme, "--form", form}, "same\n");
+      std::vector<std::string> same = {"-s", c.scheme, "--form", form};
+      same.insert(same.end(), c.options.begin(), c.options.end());
+      const Outcome r1 = make(same, "same\n");
+      const Outcome r2 = make(same, "same\n");
       ASSERT_EQ(r1.status, 0) << r1.err;
       EXPECT_NE(r1.out, r2.out) << "a fresh salt each time";
       if (std::string(form) != "plain") continue;
       std::vector<std::string> fields = split(r1.out, '$');
-      // $1$salt$hash, $apr1$..., $6$salt$hash, $2b$10$<salt><hash>,
+      // $1$salt$hash, $apr1$..., $6$rounds=N$salt$hash, $2b$04$<salt><hash>,
       // $argon2id$v=19$m=...$salt$tag, {PBKDF2}N$salt$key.
       std::string salt_field;
       if (fields[0].rfind("{PBKDF2_SHA256}", 0) == 0) {
@@ -622,7 +624,7 @@ TEST(MakeCli, RoundTripsThroughVerifyInEveryForm) {
       } else if (fields[1].rfind("argon2", 0) == 0) {
         salt_field = fields[4];
       } else {
-        salt_field = fields[2];
+        salt_field = fields[2].rfind("rounds=", 0) == 0 ? fields[3] : fields[2];
       }
       EXPECT_EQ(salt_field.size(), c.salt_chars) << r1.out;
     }

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "bcrypt_text.hpp"
+#include "crypt_oracle.hpp"
 #include "hex_text.hpp"
 #include "run_process.hpp"
 #include "schemehash/cipher/detail/blowfish_kernel.hpp"
@@ -35,6 +36,9 @@
 #include "test_bytes.hpp"
 
 namespace {
+
+using schemehash_test::crypt_matches;
+using schemehash_test::crypt_of;
 
 // The variant of SHA-crypt on the SHA-2 digest of `bits` bits.
 constexpr schemehash::sha_crypt_variant variant_of(std::uint32_t bits) {
@@ -50,36 +54,14 @@ using schemehash_test::size32;
 using schemehash::bcrypt_variant;
 using schemehash::md5_crypt_variant;
 
-std::uint64_t env_number(const char* name, std::uint64_t fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 0) : fallback;
-}
-
-std::uint64_t seed() { return env_number("SCHEMEHASH_DIFF_SEED", 20261224); }
-std::uint64_t cases(std::uint64_t quick) {
-  return env_number("SCHEMEHASH_CRYPT_DIFF_CASES", quick);
-}
+std::uint64_t seed() { return schemehash_test::diff_seed(20261224); }
+std::uint64_t cases(std::uint64_t quick) { return schemehash_test::crypt_diff_cases(quick); }
 
 void announce(const char* what, std::uint64_t n) {
-  std::printf("%s: %llu cases, SCHEMEHASH_DIFF_SEED=%llu\n", what,
-              static_cast<unsigned long long>(n), static_cast<unsigned long long>(seed()));
+  schemehash_test::announce_cases(what, n, seed());
 }
 
 std::string printable(const std::string& s) { return schemehash_test::to_hex(bytes(s), s.size()); }
-
-// crypt_rn's answer for a setting, or "(null)" when it refuses it.
-std::string crypt_of(const std::string& password, const std::string& setting) {
-  crypt_data data;
-  std::memset(&data, 0, sizeof data);
-  const char* r = crypt_rn(password.c_str(), setting.c_str(), &data, sizeof data);
-  return r != nullptr ? std::string(r) : std::string("(null)");
-}
-
-// What a check through crypt(3) says: a match when crypt_rn gives back the
-// stored value itself.
-bool crypt_matches(const std::string& password, const std::string& stored) {
-  return crypt_of(password, stored) == stored;
-}
 
 // Passwords of 0 to 100 bytes, none of them NUL: any byte; or runs of 0xff
 // with bytes of the top bit set after them, which is where "$2a$" parts from

@@ -25,6 +25,7 @@
 #include <random>
 #include <string>
 
+#include "crypt_oracle.hpp"
 #include "hex_text.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/des_crypt.hpp"
@@ -33,6 +34,9 @@
 #include "test_bytes.hpp"
 
 namespace {
+
+using schemehash_test::crypt_matches;
+using schemehash_test::crypt_of;
 
 using schemehash_test::bytes;
 using schemehash_test::size32;
@@ -43,35 +47,14 @@ using schemehash::sun_md5_variant;
 constexpr const char* crypt_alphabet =
     "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-std::uint64_t env_number(const char* name, std::uint64_t fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 0) : fallback;
-}
-
-std::uint64_t seed() { return env_number("SCHEMEHASH_DIFF_SEED", 20261224); }
-std::uint64_t cases(std::uint64_t quick) {
-  return env_number("SCHEMEHASH_CRYPT_DIFF_CASES", quick);
-}
+std::uint64_t seed() { return schemehash_test::diff_seed(20261224); }
+std::uint64_t cases(std::uint64_t quick) { return schemehash_test::crypt_diff_cases(quick); }
 
 void announce(const char* what, std::uint64_t n) {
-  std::printf("%s: %llu cases, SCHEMEHASH_DIFF_SEED=%llu\n", what,
-              static_cast<unsigned long long>(n), static_cast<unsigned long long>(seed()));
+  schemehash_test::announce_cases(what, n, seed());
 }
 
 std::string printable(const std::string& s) { return schemehash_test::to_hex(bytes(s), s.size()); }
-
-// crypt_rn's answer for a setting, or "(null)" when it refuses it.
-std::string crypt_of(const std::string& password, const std::string& setting) {
-  crypt_data data;
-  std::memset(&data, 0, sizeof data);
-  const char* r = crypt_rn(password.c_str(), setting.c_str(), &data, sizeof data);
-  return r != nullptr ? std::string(r) : std::string("(null)");
-}
-
-// A match through crypt(3): crypt_rn gives back the stored value itself.
-bool crypt_matches(const std::string& password, const std::string& stored) {
-  return crypt_of(password, stored) == stored;
-}
 
 // Passwords of 0 to 100 bytes, none of them NUL: any byte; runs of bytes
 // with the top bit set (which DES drops, and "$2x$" sign-extends); or

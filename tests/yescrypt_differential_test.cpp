@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "crypt_oracle.hpp"
 #include "schemehash/crypt/scrypt_crypt.hpp"
 #include "schemehash/crypt/yescrypt.hpp"
 #include "schemehash/kdf/detail/smix_kernel.hpp"
@@ -29,32 +30,19 @@
 
 namespace {
 
-std::uint64_t env_number(const char* name, std::uint64_t fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 0) : fallback;
-}
+using schemehash_test::crypt_of;
 
-std::uint64_t seed() { return env_number("SCHEMEHASH_DIFF_SEED", 20270104); }
-std::uint64_t cases(std::uint64_t quick) {
-  return env_number("SCHEMEHASH_CRYPT_DIFF_CASES", quick);
-}
+std::uint64_t seed() { return schemehash_test::diff_seed(20270104); }
+std::uint64_t cases(std::uint64_t quick) { return schemehash_test::crypt_diff_cases(quick); }
 
 void announce(const char* what, std::uint64_t n) {
-  std::printf("%s: %llu cases, SCHEMEHASH_DIFF_SEED=%llu\n", what,
-              static_cast<unsigned long long>(n), static_cast<unsigned long long>(seed()));
+  schemehash_test::announce_cases(what, n, seed());
 }
 
 using schemehash_test::bytes;
 using schemehash_test::size32;
 
 const char alphabet[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-
-std::string crypt_of(const std::string& password, const std::string& setting) {
-  crypt_data data;
-  std::memset(&data, 0, sizeof data);
-  const char* r = crypt_rn(password.c_str(), setting.c_str(), &data, sizeof data);
-  return r != nullptr ? std::string(r) : std::string("(null)");
-}
 
 // Ours for either module, "(null)" when refused.
 std::string ours_of(const std::string& password, const std::string& setting) {

@@ -18,13 +18,7 @@
 
 namespace {
 
-std::string from_hex(const std::string& hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
+using schemehash_test::text_of_hex;
 
 const std::uint8_t* bytes(const std::string& s) {
   return reinterpret_cast<const std::uint8_t*>(s.data());
@@ -41,7 +35,7 @@ int main() {
     std::string verb;
     std::string pw_hex;
     in >> verb >> pw_hex;
-    const std::string pw = from_hex(pw_hex == "-" ? "" : pw_hex);
+    const std::string pw = text_of_hex(pw_hex == "-" ? "" : pw_hex);
     const auto pl = static_cast<std::uint32_t>(pw.size());
     if (verb == "make" || verb == "check") {
       std::string text;
@@ -62,7 +56,7 @@ int main() {
       std::uint32_t p = 0;
       std::uint32_t length = 0;
       in >> salt_hex >> n >> r >> p >> length;
-      const std::string salt = from_hex(salt_hex == "-" ? "" : salt_hex);
+      const std::string salt = text_of_hex(salt_hex == "-" ? "" : salt_hex);
       std::string key(length, '\0');
       const std::int32_t k = schemehash::scrypt_derive(
           &region, bytes(pw), pl, bytes(salt), static_cast<std::uint32_t>(salt.size()), n, r, p,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "hex_text.hpp"
 #include "schemehash/kdf/scrypt.hpp"
 #include "test_bytes.hpp"
 
@@ -25,13 +26,7 @@ using schemehash::scrypt_region;
 using schemehash_test::bytes;
 using schemehash_test::size32;
 
-std::string from_hex(const std::string& hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
+using schemehash_test::text_of_hex;
 
 std::string make(const std::string& password, const std::string& setting) {
   char out[2048];
@@ -84,7 +79,7 @@ TEST(ScryptCrypt, KnownValuesMadeAndChecked) {
   schemehash::scrypt_region_init(&region);
   for (const auto& k : known) {
     SCOPED_TRACE(k.value);
-    const std::string pw = from_hex(k.password_hex);
+    const std::string pw = text_of_hex(k.password_hex);
     EXPECT_EQ(make(pw, k.setting), k.value);
     EXPECT_EQ(make(pw, k.value), k.value) << "from the whole value";
     EXPECT_EQ(check(pw, k.value), 0);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hex_text.hpp"
 #include "schemehash/kdf/detail/smix_kernel.hpp"
 #include "schemehash/kdf/scrypt.hpp"
 #include "test_bytes.hpp"
@@ -33,13 +34,7 @@ using schemehash::detail::smix_kernel;
 using schemehash_test::bytes;
 using schemehash_test::size32;
 
-std::string from_hex(const std::string& hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
+using schemehash_test::text_of_hex;
 
 std::string make(const std::string& password, const std::string& setting) {
   char out[512];
@@ -150,7 +145,7 @@ TEST_F(YescryptKernels, CryptRnValuesMadeAndCheckedUnderEveryKernel) {
     SCOPED_TRACE(static_cast<int>(k));
     for (const auto& e : crypt_rn_values) {
       SCOPED_TRACE(e.value);
-      const std::string pw = from_hex(e.password_hex);
+      const std::string pw = text_of_hex(e.password_hex);
       EXPECT_EQ(make(pw, e.value), e.value);
       EXPECT_EQ(check(pw, e.value), 0);
       EXPECT_EQ(check(pw + "x", e.value), 1);
@@ -164,7 +159,7 @@ TEST(Yescrypt, RegionKeptAcrossValues) {
   schemehash::scrypt_region_init(&region);
   for (const auto& e : crypt_rn_values) {
     SCOPED_TRACE(e.value);
-    const std::string pw = from_hex(e.password_hex);
+    const std::string pw = text_of_hex(e.password_hex);
     char out[256];
     ASSERT_GT(
         schemehash::yescrypt_region_make(&region, bytes(pw), size32(pw), e.value, out, sizeof out),
@@ -466,7 +461,7 @@ TEST(Yescrypt, RoundTripsAndPasswordsCryptCannotCarry) {
 
 TEST(Yescrypt, HashWithUnusedBitsSetNeverMatches) {
   const std::string v = crypt_rn_values[1].value;
-  const std::string pw = from_hex(crypt_rn_values[1].password_hex);
+  const std::string pw = text_of_hex(crypt_rn_values[1].password_hex);
   ASSERT_EQ(check(pw, v), 0);
   // The last of 43 characters carries 4 bits of the hash and 2 unused.
   const std::string alphabet = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";

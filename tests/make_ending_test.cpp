@@ -249,6 +249,14 @@ TEST(MakeEnding, KeepsTheValuesInFlightWithinTheMemoryBudget) {
   const std::string in = temp_path("budget.in");
   write_file(in, many_lines(n));
   const std::string out = temp_path("budget.out");
+  // A forked child's peak counts the test process's own pages until its
+  // exec, so the peak is taken against a run of the program that holds
+  // next to nothing, started the same way just before.
+  const std::string empty = temp_path("budget.empty");
+  write_file(empty, "");
+  rusage idle{};
+  const child before = start({"--batch", "-s", "MD5"}, empty, temp_path("budget.idle"), false, {});
+  ASSERT_TRUE(WIFEXITED(wait_for(before, &idle)));
   const child c = start({"--batch", "--jobs", "8", "--memory-budget", "40", "-s", "ARGON2ID",
                          "--memory", "8192", "--passes", "1", "--lanes", "1"},
                         in, out, false, {});
@@ -264,9 +272,10 @@ TEST(MakeEnding, KeepsTheValuesInFlightWithinTheMemoryBudget) {
   for (const char ch : got) lines += ch == '\n' ? 1U : 0U;
   EXPECT_EQ(lines, n);
   if (!sanitized && !under_emulator()) {
-    // Five values of 8 MiB and the program's own few MiB; eight at once
-    // would be 64 MiB.
-    EXPECT_LT(usage.ru_maxrss, 52L * 1024L) << "KiB at the peak";
+    // Five values of 8 MiB and a few MiB of chunks and stacks above the
+    // idle run; eight at once would be 64 MiB.
+    EXPECT_LT(usage.ru_maxrss, idle.ru_maxrss + 44L * 1024L)
+        << "KiB at the peak, against " << idle.ru_maxrss << " idle";
   }
 }
 

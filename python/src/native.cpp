@@ -648,6 +648,9 @@ void run_parallel(std::uint32_t count, std::uint32_t piece, F&& work) {
   }
 }
 
+// Values of up to this much memory each are made side by side in a piece.
+constexpr std::uint64_t batch_small_memory = 1U << 20;
+
 py::list make_batch(py::iterable passwords, const std::string& scheme, const std::string& form,
                     py::object rounds, py::object cost, py::object memory, py::object passes,
                     py::object lanes, py::object salt, py::object user) {
@@ -756,26 +759,44 @@ py::list make_batch(py::iterable passwords, const std::string& scheme, const std
       made[i] = stride;
     }
   } else {
-    // Every other scheme: one scheme_make a password, on every core.
+    // Every other scheme on every core, a piece at a time through
+    // scheme_make_many: side by side in SIMD lanes where the scheme can, as
+    // many as scheme_make_lanes says. A scheme whose value takes much
+    // memory is made one value a piece, so that the memory in use stays at
+    // one value a core as with one call a value.
     stride = value_capacity(a);
     text.resize(static_cast<std::size_t>(count) * stride);
+    std::vector<char*> outs(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      outs[i] = text.data() + static_cast<std::size_t>(i) * stride;
+    }
+    scheme_info planned{};
+    const bool large =
+        scheme_plan(a.id, &p, &planned, nullptr) != 0 || planned.memory_bytes > batch_small_memory;
+    const std::uint32_t side = large ? 1U : scheme_make_lanes(a.id);
     std::vector<scheme_error> errors(count);
     {
       py::gil_scoped_release unlocked;
-      run_parallel(count, 1, [&](std::uint32_t begin, std::uint32_t end) {
-        for (std::uint32_t i = begin; i < end; ++i) {
-          if (i > first_failure.load(std::memory_order_relaxed)) {
-            return;
+      run_parallel(count, side, [&](std::uint32_t begin, std::uint32_t end) {
+        if (begin > first_failure.load(std::memory_order_relaxed)) {
+          return;
+        }
+        scheme_workspace workspace;
+        scheme_workspace_init(&workspace, side);
+        scheme_params q = p;
+        q.workspace = &workspace;
+        const std::uint32_t n = end - begin;
+        const std::uint32_t done =
+            scheme_make_many(a.id, &q, pointers.data() + begin, lengths.data() + begin, n,
+                             outs.data() + begin, stride, made.data() + begin, &errors[begin]);
+        scheme_workspace_free(&workspace);
+        if (done < n) {
+          const std::uint32_t at = begin + done;
+          if (done != 0U) {
+            errors[at] = errors[begin];
           }
-          const std::int32_t n =
-              scheme_make(a.id, &p, pointers[i], lengths[i],
-                          text.data() + static_cast<std::size_t>(i) * stride, stride, &errors[i]);
-          if (n < 0) {
-            std::uint32_t seen = first_failure.load();
-            while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
-            }
-          } else {
-            made[i] = static_cast<std::uint32_t>(n);
+          std::uint32_t seen = first_failure.load();
+          while (at < seen && !first_failure.compare_exchange_weak(seen, at)) {
           }
         }
       });

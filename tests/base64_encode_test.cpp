@@ -151,7 +151,8 @@ TEST(Base64Put, EncodesTwoPiecesAsOneAtEveryCut) {
 // end of its own heap block, so that a read past it is seen under the
 // address sanitizer), writing exactly the text and nothing past it.
 TEST(Base64Put, EveryKernelWritesTheTextAtEveryLength) {
-  for (const base64_kernel k : {base64_kernel::portable, base64_kernel::ssse3}) {
+  for (const base64_kernel k :
+       {base64_kernel::portable, base64_kernel::ssse3, base64_kernel::avx2}) {
     SCOPED_TRACE(static_cast<unsigned>(k));
     if (!schemehash::detail::base64_force_kernel(k)) {
       std::printf("kernel %u: not in this build or on this CPU\n", static_cast<unsigned>(k));

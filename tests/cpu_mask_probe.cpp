@@ -26,7 +26,9 @@ const char* name(sha256_kernel k) { return k == sha256_kernel::shani ? "shani" :
 const char* name(sha512_kernel k) {
   return k == sha512_kernel::avx512 ? "avx512" : k == sha512_kernel::avx2 ? "avx2" : "portable";
 }
-const char* name(base64_kernel k) { return k == base64_kernel::ssse3 ? "ssse3" : "portable"; }
+const char* name(base64_kernel k) {
+  return k == base64_kernel::avx2 ? "avx2" : k == base64_kernel::ssse3 ? "ssse3" : "portable";
+}
 const char* name(blowfish_kernel k) { return k == blowfish_kernel::bmi ? "bmi" : "portable"; }
 const char* name(argon2_kernel k) { return k == argon2_kernel::avx2 ? "avx2" : "portable"; }
 const char* name(smix_kernel k) {

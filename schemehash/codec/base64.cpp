@@ -411,6 +411,10 @@ void base64_put_many_portable(const std::uint8_t* src, std::uint32_t n, std::uin
 
 [[maybe_unused]] bool cpu_has_ssse3() { return detail::cpu_has({detail::cpu_feature::ssse3}); }
 
+[[maybe_unused]] bool cpu_has_avx2_ssse3() {
+  return detail::cpu_has({detail::cpu_feature::avx2, detail::cpu_feature::ssse3});
+}
+
 // Every length from 0 to 40, each group's remainder at both ends of the
 // vector kernel's blocks, three strings at a time, against base64_encode.
 bool base64_put_known_answer(base64_put_fn put) {
@@ -440,6 +444,9 @@ bool base64_put_known_answer(base64_put_fn put) {
 using base64_entry = detail::kernel_entry<detail::base64_kernel, base64_put_fn>;
 constexpr base64_entry base64_put_kernels[] = {
     {detail::base64_kernel::portable, base64_put_many_portable, nullptr},
+#if defined(SCHEMEHASH_HAVE_BASE64_AVX2) && defined(SCHEMEHASH_HAVE_BASE64_SSSE3)
+    {detail::base64_kernel::avx2, detail::base64_put_many_avx2, cpu_has_avx2_ssse3},
+#endif
 #if defined(SCHEMEHASH_HAVE_BASE64_SSSE3)
     {detail::base64_kernel::ssse3, detail::base64_put_many_ssse3, cpu_has_ssse3},
 #endif

@@ -90,8 +90,10 @@ inline void base64_put(const std::uint8_t* a, std::uint32_t na, const std::uint8
 // The kernels of base64_put_many: the portable one runs base64_put on each
 // string; the SSSE3 one, built where the build defines
 // SCHEMEHASH_HAVE_BASE64_SSSE3, encodes twelve bytes at a time in 128-bit
-// vectors. Chosen as dispatch.hpp chooses, with a known answer.
-enum class base64_kernel : std::uint32_t { automatic, portable, ssse3 };
+// vectors; the AVX2 one (SCHEMEHASH_HAVE_BASE64_AVX2) encodes a string of 16
+// to 24 bytes in one 256-bit vector and hands other lengths to the SSSE3
+// one. Chosen as dispatch.hpp chooses, with a known answer.
+enum class base64_kernel : std::uint32_t { automatic, portable, ssse3, avx2 };
 
 // Writes the padded Base64 of `count` strings of `n` bytes each, string i at
 // `src + i * src_stride`, its 4 * ceil(n / 3) characters and nothing more at
@@ -107,5 +109,9 @@ base64_kernel base64_active_kernel();
 // The SSSE3 kernel; called only after CPUID has reported SSSE3.
 void base64_put_many_ssse3(const std::uint8_t* src, std::uint32_t n, std::uint32_t count,
                            std::uint32_t src_stride, char* dst, std::uint32_t dst_stride);
+
+// The AVX2 kernel; called only after CPUID has reported AVX2 and SSSE3.
+void base64_put_many_avx2(const std::uint8_t* src, std::uint32_t n, std::uint32_t count,
+                          std::uint32_t src_stride, char* dst, std::uint32_t dst_stride);
 
 }  // namespace schemehash::detail

@@ -23,6 +23,10 @@ using detail::sha512_initial_state;
 using batch_fn = void (*)(const std::uint8_t* const*, const std::uint32_t*, std::uint32_t,
                           std::uint8_t*);
 
+// How a group of one-block messages is staged: byte by byte in the driver,
+// by stage_one_block_avx2, or by stage_short_avx512.
+enum class staging { bytes, avx2, avx512 };
+
 // The portable kernel: the module's one-shot, message after message.
 template <class D>
 void oneshots(const std::uint8_t* const* messages, const std::uint32_t* lengths,
@@ -155,7 +159,11 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
   };
   // Lane l's one block of message first + l.
   const auto stage_group = [&](std::uint32_t first) {
-    if constexpr (S::wide_stage) {
+    if constexpr (S::stage == staging::avx2) {
+      detail::stage_one_block_avx2(stage[0], block_length, S::big_endian, messages + first,
+                                   lengths + first, lanes);
+      return;
+    } else if constexpr (S::stage == staging::avx512) {
       detail::stage_short_avx512(stage[0], block_length, messages + first, lengths + first, lanes);
     } else {
       for (std::uint32_t l = 0; l < lanes; ++l) {
@@ -233,7 +241,7 @@ constexpr std::uint32_t md_initial_state[5] = {0x67452301, 0xefcdab89, 0x98badcf
 template <class Word, std::uint32_t Lanes, std::uint32_t BlockLength, std::uint32_t StateWords,
           bool BigEndian, const Word* InitialState,
           void (*Compress)(const Word*, Word*, const std::uint8_t* const*, void*),
-          bool WideStage = false>
+          staging Stage = staging::bytes>
 struct lane_shape {
   using state_type = Word;
   static constexpr std::uint32_t lanes = Lanes;
@@ -243,8 +251,7 @@ struct lane_shape {
   static constexpr std::uint32_t digest_length = sizeof(Word) * StateWords;
   static constexpr std::uint32_t work_size = Lanes * BlockLength > 1024 ? Lanes* BlockLength : 1024;
   static constexpr bool big_endian = BigEndian;
-  // Whether groups of one-block messages are staged by stage_short_avx512.
-  static constexpr bool wide_stage = WideStage;
+  static constexpr staging stage = Stage;
   struct words {
     Word w[StateWords * Lanes];
   };
@@ -286,7 +293,8 @@ struct lane_shape {
 // a lane starts from a copy of the initial value's bytes and its digest is
 // a copy of its state.
 template <std::uint32_t StateWords, const std::uint32_t* InitialState,
-          void (*Compress)(const std::uint8_t*, std::uint8_t*, const std::uint8_t* const*, void*)>
+          void (*Compress)(const std::uint8_t*, std::uint8_t*, const std::uint8_t* const*, void*),
+          staging Stage>
 struct digest_shape {
   using state_type = std::uint8_t;
   static constexpr std::uint32_t lanes = detail::shani_lanes;
@@ -296,7 +304,7 @@ struct digest_shape {
   static constexpr std::uint32_t state_size = digest_length * lanes;
   static constexpr std::uint32_t work_size = 1024;
   static constexpr bool big_endian = true;
-  static constexpr bool wide_stage = false;
+  static constexpr staging stage = Stage;
   struct bytes {
     std::uint8_t b[state_size];
   };
@@ -323,22 +331,39 @@ struct digest_shape {
 
 template <std::uint32_t Lanes, std::uint32_t StateWords, bool BigEndian,
           void (*Compress)(const std::uint32_t*, std::uint32_t*, const std::uint8_t* const*, void*),
-          bool WideStage = false>
-using lanes32 = lane_shape<std::uint32_t, Lanes, 64, StateWords, BigEndian, md_initial_state,
-                           Compress, WideStage>;
+          staging Stage>
+using lanes32 =
+    lane_shape<std::uint32_t, Lanes, 64, StateWords, BigEndian, md_initial_state, Compress, Stage>;
 
-// Whether the AVX-512 kernels stage their messages with stage_short_avx512;
-// every build that has them has it.
+// How the AVX-512 and the AVX2 kernels stage their messages; every build
+// that has them has the staging of their instruction set.
 #if defined(SCHEMEHASH_HAVE_BATCH_STAGE_AVX512)
-[[maybe_unused]] constexpr bool wide_stage = true;
+[[maybe_unused]] constexpr staging wide_stage = staging::avx512;
 #else
-[[maybe_unused]] constexpr bool wide_stage = false;
+[[maybe_unused]] constexpr staging wide_stage = staging::bytes;
 #endif
+#if defined(SCHEMEHASH_HAVE_BATCH_STAGE_AVX2)
+[[maybe_unused]] constexpr staging avx2_stage = staging::avx2;
+#else
+[[maybe_unused]] constexpr staging avx2_stage = staging::bytes;
+#endif
+
+[[maybe_unused]] bool cpu_has_avx2() { return detail::cpu_has({detail::cpu_feature::avx2}); }
+
+// Whether the SHA-extension kernels stage their one-block messages with
+// AVX2, which a CPU with the SHA extensions need not have: asked once (CPUID
+// costs more than a batch of short messages), under the same mask as every
+// kernel choice.
+[[maybe_unused]] bool shani_stage_avx2() {
+  static const bool yes = avx2_stage == staging::avx2 && cpu_has_avx2();
+  return yes;
+}
 
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX2)
 void md4_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                     std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<16, 4, false, detail::md4_compress_avx2>>(messages, lengths, count, digests);
+  lanes_batch<lanes32<16, 4, false, detail::md4_compress_avx2, avx2_stage>>(messages, lengths,
+                                                                            count, digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX512)
@@ -351,7 +376,8 @@ void md4_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* 
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX2)
 void md5_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                     std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<16, 4, false, detail::md5_compress_avx2>>(messages, lengths, count, digests);
+  lanes_batch<lanes32<16, 4, false, detail::md5_compress_avx2, avx2_stage>>(messages, lengths,
+                                                                            count, digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX512)
@@ -364,8 +390,8 @@ void md5_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* 
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX2)
 void rmd160_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                        std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<8, 5, false, detail::rmd160_compress_avx2>>(messages, lengths, count,
-                                                                  digests);
+  lanes_batch<lanes32<8, 5, false, detail::rmd160_compress_avx2, avx2_stage>>(messages, lengths,
+                                                                              count, digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX512)
@@ -385,35 +411,49 @@ void sha1_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t*
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX2)
 void sha1_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                      std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<8, 5, true, detail::sha1_compress_avx2>>(messages, lengths, count, digests);
+  lanes_batch<lanes32<8, 5, true, detail::sha1_compress_avx2, avx2_stage>>(messages, lengths, count,
+                                                                           digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_SHANI)
 void sha1_batch_shani(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                       std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<digest_shape<5, md_initial_state, detail::sha1_compress_shani>>(messages, lengths,
-                                                                              count, digests);
+  if (shani_stage_avx2()) {
+    lanes_batch<digest_shape<5, md_initial_state, detail::sha1_compress_shani, avx2_stage>>(
+        messages, lengths, count, digests);
+  } else {
+    lanes_batch<digest_shape<5, md_initial_state, detail::sha1_compress_shani, staging::bytes>>(
+        messages, lengths, count, digests);
+  }
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_AVX2)
 void sha256_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                        std::uint32_t count, std::uint8_t* digests) {
   lanes_batch<lane_shape<std::uint32_t, 8, 64, 8, true, sha256_initial_state,
-                         detail::sha256_compress_avx2>>(messages, lengths, count, digests);
+                         detail::sha256_compress_avx2, avx2_stage>>(messages, lengths, count,
+                                                                    digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_SHANI)
 void sha256_batch_shani(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                         std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<digest_shape<8, sha256_initial_state, detail::sha256_compress_shani>>(
-      messages, lengths, count, digests);
+  if (shani_stage_avx2()) {
+    lanes_batch<digest_shape<8, sha256_initial_state, detail::sha256_compress_shani, avx2_stage>>(
+        messages, lengths, count, digests);
+  } else {
+    lanes_batch<
+        digest_shape<8, sha256_initial_state, detail::sha256_compress_shani, staging::bytes>>(
+        messages, lengths, count, digests);
+  }
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX2)
 void sha512_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                        std::uint32_t count, std::uint8_t* digests) {
   lanes_batch<lane_shape<std::uint64_t, 4, 128, 8, true, sha512_initial_state,
-                         detail::sha512_compress_avx2>>(messages, lengths, count, digests);
+                         detail::sha512_compress_avx2, avx2_stage>>(messages, lengths, count,
+                                                                    digests);
 }
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX512)
@@ -424,8 +464,6 @@ void sha512_batch_avx512(const std::uint8_t* const* messages, const std::uint32_
                                                                       digests);
 }
 #endif
-
-[[maybe_unused]] bool cpu_has_avx2() { return detail::cpu_has({detail::cpu_feature::avx2}); }
 
 // The AVX-512 kernels use AVX2 for their loads, AVX-512BW and BMI2 for their
 // staging.

@@ -98,6 +98,18 @@ void stage_short_avx512(std::uint8_t* stage, std::uint32_t block_length,
                         const std::uint8_t* const* messages, const std::uint32_t* lengths,
                         std::uint32_t count);
 
+// Stages `count` messages that each fit in one padded block, as
+// stage_short_avx512 does, and writes the length field too (RFC 1320
+// section 3.2, FIPS 180-4 section 5.1.1): 64-bit little-endian for 64-byte
+// blocks unless `big_endian`, big-endian for 128-byte ones (128 bits). Each
+// 32 bytes of a block are one store. Called only after CPUID has reported
+// AVX2 and XGETBV that the OS saves the 256-bit registers; it clears their
+// upper halves, and is always followed by a lane compression of the staged
+// blocks, which clears the registers it leaves the messages in (xmm0-15).
+void stage_one_block_avx2(std::uint8_t* stage, std::uint32_t block_length, bool big_endian,
+                          const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                          std::uint32_t count);
+
 void md4_compress_avx512(const std::uint32_t* from, std::uint32_t* state,
                          const std::uint8_t* const* blocks, void* work);
 void md5_compress_avx512(const std::uint32_t* from, std::uint32_t* state,

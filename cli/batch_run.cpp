@@ -54,21 +54,28 @@ void make_chunk(const make_options& o, const batch_plan& b, scheme_workspace* wo
     // A few dozen lines at a time through every scheme, so that the lines
     // being written stay in the first-level cache.
     constexpr std::uint32_t run_lines = 64;
+    // Scheme k's salts follow those of the schemes before it, n each (the
+    // one salt given is copied once, for all schemes).
+    const std::uint8_t* salts[max_schemes];
+    const std::uint8_t* next_salts = c->salts.get();
+    for (std::uint32_t k = 0; k < o.scheme_count; ++k) {
+      salts[k] = next_salts;
+      if (o.fixed_salt_length == 0U) {
+        next_salts += std::size_t{n} * b.salt_length[k];
+      }
+    }
     for (std::uint32_t first = 0; first < n; first += run_lines) {
       const std::uint32_t m = n - first < run_lines ? n - first : run_lines;
-      const std::uint8_t* next_salts = c->salts.get();
+      const std::uint8_t* run_salts[max_schemes];
       for (std::uint32_t k = 0; k < o.scheme_count; ++k) {
-        const std::uint32_t sl = b.salt_length[k];
-        // Scheme k's salts follow those of the schemes before it, n each
-        // (the one salt given is copied once, for all schemes).
-        static_cast<void>(schemehash::scheme_make_batch(
-            o.schemes[k], o.params.form, c->pointer.get() + first, c->length.get() + first, m,
-            sl != 0U ? next_salts + std::size_t{first} * sl : nullptr, sl,
-            c->out.get() + std::size_t{first} * b.line_length + b.value_offset[k], b.line_length));
-        if (o.fixed_salt_length == 0U) {
-          next_salts += std::size_t{n} * sl;
-        }
+        run_salts[k] = salts[k] + std::size_t{first} * b.salt_length[k];
       }
+      // Every scheme's values of the run at once, the passwords read once
+      // for the unsalted digests.
+      static_cast<void>(schemehash::scheme_make_batch_many(
+          o.schemes, o.scheme_count, o.params.form, c->pointer.get() + first,
+          c->length.get() + first, m, run_salts, b.salt_length,
+          c->out.get() + std::size_t{first} * b.line_length, b.value_offset, b.line_length));
       for (std::uint32_t i = first; i < first + m; ++i) {
         char* line = c->out.get() + std::size_t{i} * b.line_length;
         for (std::uint32_t k = 0; k + 1U < o.scheme_count; ++k) {

@@ -306,6 +306,122 @@ TYPED_TEST(Batch, AbcBatchedWithOthersGivesThePublishedDigest) {
             want);
 }
 
+// The padded block of a message of one block (RFC 1320 section 3.1-3.2,
+// FIPS 180-4 section 5.1): the message, 0x80, zeros, the bit length in its
+// last 8 bytes, little- or big-endian.
+std::vector<std::uint8_t> padded_block(const std::uint8_t* m, std::uint32_t n,
+                                       std::uint32_t block_length, bool big_endian) {
+  std::vector<std::uint8_t> b(block_length, 0);
+  std::copy(m, m + n, b.begin());
+  b[n] = 0x80;
+  const std::uint64_t bits = std::uint64_t{n} << 3;
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    b[block_length - 8 + i] = static_cast<std::uint8_t>(bits >> (big_endian ? 8 * (7 - i) : 8 * i));
+  }
+  return b;
+}
+
+// The AVX2 staging writes every block as the padding rules lay it out, at
+// every length that fits one block (0..55 of 64 bytes, 0..111 of 128), for
+// messages that end right before an unreadable page (a read past one
+// faults) and a null message of length 0, in runs of every count from 1,
+// and nothing past the last block.
+TEST(BatchStaging, Avx2StagesEveryOneBlockLengthAsPadded) {
+#if defined(SCHEMEHASH_HAVE_BATCH_STAGE_AVX2)
+  if (!schemehash::detail::batch_kernel_available(batch_digest::md4, batch_kernel::avx2)) {
+    GTEST_SKIP() << "no AVX2 on this CPU";
+  }
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* area = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  auto* text = static_cast<std::uint8_t*>(area);
+  const std::vector<std::uint8_t> random = random_text(page);
+  std::copy(random.begin(), random.end(), text);
+  ASSERT_EQ(mprotect(text + page, page, PROT_NONE), 0);
+  const struct {
+    std::uint32_t block_length;
+    bool big_endian;
+  } layouts[] = {{64, false}, {64, true}, {128, true}};
+  for (const auto& layout : layouts) {
+    const std::uint32_t longest = layout.block_length - 9U;
+    SCOPED_TRACE(std::to_string(layout.block_length) + "-byte blocks, " +
+                 (layout.big_endian ? "big-endian" : "little-endian"));
+    std::vector<const std::uint8_t*> messages;
+    std::vector<std::uint32_t> lengths;
+    for (std::uint32_t n = 0; n <= longest; ++n) {
+      messages.push_back(n == 0 ? nullptr : text + page - n);
+      lengths.push_back(n);
+    }
+    for (std::uint32_t count = 1; count <= messages.size(); count += count < 9 ? 1U : 13U) {
+      SCOPED_TRACE("count " + std::to_string(count));
+      const std::size_t room = std::size_t{count} * layout.block_length;
+      std::vector<std::uint8_t> stage(room + guard_bytes, guard);
+      schemehash::detail::stage_one_block_avx2(stage.data(), layout.block_length, layout.big_endian,
+                                               messages.data(), lengths.data(), count);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const std::vector<std::uint8_t> want =
+            padded_block(messages[i], lengths[i], layout.block_length, layout.big_endian);
+        ASSERT_EQ(
+            schemehash_test::to_hex(stage.data() + i * layout.block_length, layout.block_length),
+            schemehash_test::to_hex(want.data(), layout.block_length))
+            << lengths[i] << " bytes";
+      }
+      for (std::uint32_t i = 0; i < guard_bytes; ++i) {
+        ASSERT_EQ(stage[room + i], guard) << "byte " << i << " past the blocks";
+      }
+    }
+  }
+  munmap(area, 2 * page);
+#else
+  GTEST_SKIP() << "no AVX2 staging in this build";
+#endif
+}
+
+// Staged blocks (batch_stage, batch_of_staged) give every digest that takes
+// them what its batch function gives, under every kernel: every length
+// 0..55 at every offset, counts that leave the last group's lanes short,
+// and the digests run in an order that turns the length fields from
+// little- to big-endian and back.
+TEST(BatchStaging, StagedBlocksGiveTheBatchDigestsUnderEveryKernel) {
+  const std::vector<std::uint8_t> text = random_text(64 + 8);
+  const batch_digest order[] = {batch_digest::md4, batch_digest::sha1, batch_digest::md5,
+                                batch_digest::sha256, batch_digest::rmd160};
+  const std::uint32_t digest_lengths[] = {16, 20, 16, 32, 20};
+  const batch_fn batches[] = {schemehash::md4_batch, schemehash::sha1_batch, schemehash::md5_batch,
+                              schemehash::sha256_batch, schemehash::rmd160_batch};
+  for (const batch_kernel kernel :
+       {batch_kernel::portable, batch_kernel::avx2, batch_kernel::shani, batch_kernel::avx512}) {
+    for (const std::uint32_t count : {1U, 5U, 33U, 56U, 97U}) {
+      SCOPED_TRACE("kernel " + std::to_string(static_cast<unsigned>(kernel)) + ", count " +
+                   std::to_string(count));
+      std::vector<const std::uint8_t*> messages;
+      std::vector<std::uint32_t> lengths;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        lengths.push_back(i * 11U % 56U);
+        messages.push_back(text.data() + i % 8U);
+      }
+      std::vector<std::uint8_t> blocks(count * schemehash::detail::staged_block_length);
+      schemehash::detail::staged_blocks staged{blocks.data(), nullptr, 0, false};
+      schemehash::detail::batch_stage(messages.data(), lengths.data(), count, &staged);
+      for (std::size_t d = 0; d < std::size(order); ++d) {
+        if (!schemehash::detail::batch_force_kernel(order[d], kernel)) continue;
+        SCOPED_TRACE("digest " + std::to_string(d));
+        const std::uint32_t dl = digest_lengths[d];
+        std::vector<std::uint8_t> got(count * dl + guard_bytes, guard);
+        std::vector<std::uint8_t> want(count * dl);
+        schemehash::detail::batch_of_staged(order[d], &staged, got.data());
+        batches[d](messages.data(), lengths.data(), count, want.data());
+        EXPECT_EQ(schemehash_test::to_hex(got.data(), count * dl),
+                  schemehash_test::to_hex(want.data(), count * dl));
+        for (std::uint32_t i = 0; i < guard_bytes; ++i) {
+          ASSERT_EQ(got[count * dl + i], guard) << "byte " << i << " past the digests";
+        }
+        schemehash::detail::batch_force_kernel(order[d], batch_kernel::automatic);
+      }
+    }
+  }
+}
+
 // Runs lane compression `Compress` once, on `Lanes` blocks of random bytes,
 // between a fill of the vector registers with `junk` and a read of them
 // into `dump`.

@@ -19,6 +19,7 @@
 #endif
 
 #include "heap_switch.hpp"
+#include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/sha1.hpp"
 #include "schemehash/support/arena.hpp"
 #include "test_bytes.hpp"
@@ -1432,6 +1433,171 @@ TEST(SchemeMakeBatch, AllocatesNothingAndWipesTheSha1Workspace) {
   EXPECT_EQ(heap_switch::seen.malloc_calls, 0U);
   EXPECT_EQ(schemehash::arena_remaining, 4096U);
   for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(schemehash::sha1_workspace[i], 0U) << i;
+}
+
+// --- scheme_make_batch_many ----------------------------------------------
+
+using schemehash::scheme_make_batch_many;
+using schemehash::detail::batch_kernel;
+
+// Every digest row that has a name in `form`, each with a salt length of
+// its own where it is salted.
+struct RowSet {
+  std::vector<scheme_id> ids;
+  std::vector<std::uint32_t> salt_lengths;
+  std::vector<std::uint32_t> offsets;
+  std::vector<std::int32_t> lengths;
+  std::uint32_t stride = 0;
+  explicit RowSet(scheme_form form) {
+    std::uint32_t salt = 1;
+    for (const Expected& e : schemes) {
+      if (schemehash::scheme_takes(e.id, form) < 0) continue;
+      const std::uint32_t sl = e.salted ? salt++ : 0U;
+      const std::int32_t n =
+          scheme_make_batch(e.id, form, nullptr, nullptr, 0, nullptr, sl, nullptr, 0);
+      ids.push_back(e.id);
+      salt_lengths.push_back(sl);
+      offsets.push_back(stride);
+      lengths.push_back(n);
+      // One byte between the values, which must stay as it is.
+      stride += static_cast<std::uint32_t>(n) + 1U;
+    }
+  }
+};
+
+// Every digest row of every form side by side in one call, under every
+// batch kernel forced on every digest: batches of 0, 1, 63, 64, 65 and 150
+// passwords, all of one block (every length 0..55, staged once for the
+// unsalted rows) or of mixed lengths up to 300 (no group staged), each value
+// what scheme_make_batch writes for that scheme alone, the byte after each
+// value and past the last line untouched.
+TEST(SchemeMakeBatchMany, WritesWhatMakeBatchWritesForEveryRowAtOnce) {
+  const Passwords mixed(150);
+  Passwords short_ones(0);
+  for (std::uint32_t i = 0; i < 150; ++i) {
+    short_ones.text.push_back(random_bytes(i % 56U, i + 7U));
+  }
+  for (const std::string& t : short_ones.text) {
+    short_ones.pointers.push_back(t.empty() ? nullptr : bytes(t));
+    short_ones.lengths.push_back(u32(t.size()));
+  }
+  using schemehash::detail::batch_digest;
+  const batch_digest digests[] = {batch_digest::md4,  batch_digest::md5,    batch_digest::rmd160,
+                                  batch_digest::sha1, batch_digest::sha256, batch_digest::sha512};
+  for (const batch_kernel kernel :
+       {batch_kernel::portable, batch_kernel::avx2, batch_kernel::shani, batch_kernel::avx512}) {
+    for (const batch_digest d : digests) {
+      if (!schemehash::detail::batch_force_kernel(d, kernel)) {
+        schemehash::detail::batch_force_kernel(d, batch_kernel::automatic);
+      }
+    }
+    for (const scheme_form form : every_form) {
+      const RowSet rows(form);
+      std::vector<std::string> salts;
+      std::vector<const std::uint8_t*> salt_pointers;
+      for (std::size_t k = 0; k < rows.ids.size(); ++k) {
+        salts.push_back(random_bytes(150 * rows.salt_lengths[k], u32(k) + 40U));
+      }
+      for (std::size_t k = 0; k < rows.ids.size(); ++k) {
+        salt_pointers.push_back(rows.salt_lengths[k] != 0U ? bytes(salts[k]) : nullptr);
+      }
+      for (const Passwords* pw : {static_cast<const Passwords*>(&short_ones), &mixed}) {
+        for (const std::uint32_t count : {0U, 1U, 63U, 64U, 65U, 150U}) {
+          SCOPED_TRACE("kernel " + std::to_string(static_cast<unsigned>(kernel)) + ", form " +
+                       std::to_string(static_cast<unsigned>(form)) +
+                       (pw == &mixed ? ", mixed lengths" : ", one block each") + ", count " +
+                       std::to_string(count));
+          std::vector<char> out(std::size_t{count} * rows.stride + guard, '#');
+          ASSERT_EQ(scheme_make_batch_many(rows.ids.data(), u32(rows.ids.size()), form,
+                                           pw->pointers.data(), pw->lengths.data(), count,
+                                           salt_pointers.data(), rows.salt_lengths.data(),
+                                           out.data(), rows.offsets.data(), rows.stride),
+                    0);
+          for (std::size_t k = 0; k < rows.ids.size(); ++k) {
+            const auto n = static_cast<std::size_t>(rows.lengths[k]);
+            std::vector<char> alone(std::size_t{count} * n + 1, '#');
+            ASSERT_EQ(
+                scheme_make_batch(rows.ids[k], form, pw->pointers.data(), pw->lengths.data(), count,
+                                  salt_pointers[k], rows.salt_lengths[k], alone.data(), u32(n)),
+                rows.lengths[k]);
+            for (std::uint32_t i = 0; i < count; ++i) {
+              const char* at = out.data() + std::size_t{i} * rows.stride + rows.offsets[k];
+              ASSERT_EQ(std::string(at, n), std::string(alone.data() + i * n, n))
+                  << "scheme " << k << ", password " << i << ", " << pw->lengths[i] << " bytes";
+              ASSERT_EQ(at[n], '#') << "after scheme " << k << ", password " << i;
+            }
+          }
+          EXPECT_EQ(std::string(out.data() + std::size_t{count} * rows.stride, guard),
+                    std::string(guard, '#'));
+        }
+      }
+    }
+  }
+  for (const batch_digest d : digests) {
+    schemehash::detail::batch_force_kernel(d, batch_kernel::automatic);
+  }
+}
+
+TEST(SchemeMakeBatchMany, RefusesEachFailureWithoutWriting) {
+  const Passwords pw(3);
+  const std::string salt = random_bytes(3 * 8, 5);
+  const scheme_id ids[2] = {scheme_id::md5, scheme_id::ssha};
+  const std::int32_t md5 = stored_length(scheme_id::md5, 0);
+  const std::int32_t ssha = stored_length(scheme_id::ssha, 8);
+  const std::uint32_t offsets[2] = {0, u32(md5) + 1U};
+  const auto stride = static_cast<std::uint32_t>(md5 + 1 + ssha);
+  const std::uint32_t salt_lengths[2] = {0, 8};
+  const std::uint8_t* salts[2] = {nullptr, bytes(salt)};
+  const std::uint8_t* no_salt[2] = {nullptr, nullptr};
+  const std::uint32_t unsalted[2] = {0, 0};
+  const scheme_id with_crypt[2] = {scheme_id::md5, scheme_id::md5_crypt};
+  const std::uint8_t* with_null[3] = {pw.pointers[1], nullptr, pw.pointers[2]};
+  const std::uint32_t null_lengths[3] = {1, 2, 3};
+  const struct {
+    const char* why;
+    const scheme_id* ids;
+    const std::uint8_t* const* passwords;
+    const std::uint32_t* lengths;
+    const std::uint8_t* const* salts;
+    const std::uint32_t* salt_lengths;
+    const std::uint32_t* offsets;
+    std::uint32_t stride;
+    bool values;
+  } cases[] = {
+      {"null ids", nullptr, pw.pointers.data(), pw.lengths.data(), salts, salt_lengths, offsets,
+       stride, true},
+      {"no digest scheme", with_crypt, pw.pointers.data(), pw.lengths.data(), salts, unsalted,
+       offsets, stride, true},
+      {"no salt length for a salted scheme", ids, pw.pointers.data(), pw.lengths.data(), salts,
+       unsalted, offsets, stride, true},
+      {"null salt lengths", ids, pw.pointers.data(), pw.lengths.data(), salts, nullptr, offsets,
+       stride, true},
+      {"null salts", ids, pw.pointers.data(), pw.lengths.data(), nullptr, salt_lengths, offsets,
+       stride, true},
+      {"a null salt for a salted scheme", ids, pw.pointers.data(), pw.lengths.data(), no_salt,
+       salt_lengths, offsets, stride, true},
+      {"null offsets", ids, pw.pointers.data(), pw.lengths.data(), salts, salt_lengths, nullptr,
+       stride, true},
+      {"the last value past the stride", ids, pw.pointers.data(), pw.lengths.data(), salts,
+       salt_lengths, offsets, stride - 1, true},
+      {"null passwords", ids, nullptr, pw.lengths.data(), salts, salt_lengths, offsets, stride,
+       true},
+      {"null lengths", ids, pw.pointers.data(), nullptr, salts, salt_lengths, offsets, stride,
+       true},
+      {"null values", ids, pw.pointers.data(), pw.lengths.data(), salts, salt_lengths, offsets,
+       stride, false},
+      {"a null password with a length", ids, with_null, null_lengths, salts, salt_lengths, offsets,
+       stride, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<char> out(3 * std::size_t{stride} + guard, '#');
+    EXPECT_EQ(scheme_make_batch_many(c.ids, 2, scheme_form::plain, c.passwords, c.lengths, 3,
+                                     c.salts, c.salt_lengths, c.values ? out.data() : nullptr,
+                                     c.offsets, c.stride),
+              -1);
+    EXPECT_EQ(std::string(out.data(), out.size()), std::string(out.size(), '#'));
+  }
 }
 
 }  // namespace

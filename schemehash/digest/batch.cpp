@@ -1,6 +1,8 @@
 #include "schemehash/digest/batch.hpp"
 
 #include <cstddef>
+#include <iterator>
+#include <type_traits>
 
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/detail/dispatch.hpp"
@@ -23,6 +25,16 @@ using detail::sha512_initial_state;
 using batch_fn = void (*)(const std::uint8_t* const*, const std::uint32_t*, std::uint32_t,
                           std::uint8_t*);
 
+// A kernel's function of staged blocks (detail::staged_blocks): the blocks,
+// the messages' lengths, their count, the digests.
+using staged_fn = void (*)(const std::uint8_t*, const std::uint32_t*, std::uint32_t, std::uint8_t*);
+
+// What the dispatch of a digest chooses: one kernel's two functions.
+struct batch_fns {
+  batch_fn many;
+  staged_fn staged;
+};
+
 // How a group of one-block messages is staged: byte by byte in the driver,
 // by stage_one_block_avx2, or by stage_short_avx512.
 enum class staging { bytes, avx2, avx512 };
@@ -40,6 +52,23 @@ void oneshots(const std::uint8_t* const* messages, const std::uint32_t* lengths,
     mem_zero(&ctx, sizeof ctx);
   }
 }
+
+// The portable kernel of staged blocks: each message is the start of its
+// block.
+template <class D>
+void oneshots_staged(const std::uint8_t* blocks, const std::uint32_t* lengths, std::uint32_t count,
+                     std::uint8_t* digests) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    typename D::ctx ctx;
+    D::init(&ctx);
+    D::update(&ctx, blocks + std::size_t{i} * detail::staged_block_length, lengths[i]);
+    D::final(digests + std::size_t{i} * D::digest_length, &ctx);
+    mem_zero(&ctx, sizeof ctx);
+  }
+}
+
+template <class D>
+constexpr batch_fns oneshot_fns = {oneshots<D>, oneshots_staged<D>};
 
 // The lane driver of the vector kernels. `S` describes the digest and its
 // kernel: its lanes, its block and length field (bytes), the byte order of
@@ -227,6 +256,46 @@ void lanes_batch(const std::uint8_t* const* messages, const std::uint32_t* lengt
   mem_zero(state, sizeof state);
 }
 
+// The vector kernels over staged blocks, whose length fields are in the
+// digest's byte order: `lanes` blocks a compression from the initial state,
+// the last group's idle lanes on its first block again, their digests
+// unwritten.
+template <class S>
+void lanes_staged(const std::uint8_t* blocks, std::uint32_t count, std::uint8_t* digests) {
+  constexpr std::uint32_t lanes = S::lanes;
+  alignas(32) typename S::state_type state[S::state_size];
+  alignas(64) std::uint8_t work[S::work_size];
+  const std::uint8_t* group[lanes];
+  for (std::uint32_t first = 0; first < count; first += lanes) {
+    const std::uint32_t m = count - first < lanes ? count - first : lanes;
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+      group[l] = blocks + std::size_t{first + (l < m ? l : 0U)} * S::block_length;
+    }
+    S::compress(S::fresh_state, state, group, work);
+    for (std::uint32_t l = 0; l < m; ++l) {
+      S::finish_lane(state, l, digests + std::size_t{first + l} * S::digest_length);
+    }
+  }
+  mem_zero(work, sizeof work);
+  mem_zero(state, sizeof state);
+}
+
+// Stages one-block messages byte by byte, as detail::batch_stage does.
+void stage_bytes(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                 std::uint32_t count, std::uint8_t* blocks) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t* st = blocks + std::size_t{i} * detail::staged_block_length;
+    for (std::uint32_t j = 0; j < detail::staged_block_length; ++j) {
+      st[j] = 0;
+    }
+    if (lengths[i] != 0U) {
+      detail::copy_short(st, messages[i], lengths[i]);
+    }
+    st[lengths[i]] = 0x80;
+    detail::store64_le(st + detail::staged_block_length - 8U, std::uint64_t{lengths[i]} << 3);
+  }
+}
+
 // RFC 1320 and RFC 1321, section 3.3; the RIPEMD-160 paper, appendix A; FIPS
 // 180-1, section 7: the initial words, which the four share up to the fifth.
 constexpr std::uint32_t md_initial_state[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476,
@@ -359,110 +428,85 @@ using lanes32 =
   return yes;
 }
 
-#if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX2)
-void md4_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
-                    std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<16, 4, false, detail::md4_compress_avx2, avx2_stage>>(messages, lengths,
-                                                                            count, digests);
+// Each vector kernel of a digest: its batch function and its function of
+// staged blocks, over one shape.
+template <class S>
+void shape_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                 std::uint32_t count, std::uint8_t* digests) {
+  lanes_batch<S>(messages, lengths, count, digests);
 }
+template <class S>
+void shape_staged(const std::uint8_t* blocks, const std::uint32_t*, std::uint32_t count,
+                  std::uint8_t* digests) {
+  lanes_staged<S>(blocks, count, digests);
+}
+template <class S>
+constexpr batch_fns shape_fns = {shape_batch<S>, shape_staged<S>};
+
+#if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX2)
+using md4_avx2 = lanes32<16, 4, false, detail::md4_compress_avx2, avx2_stage>;
 #endif
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX512)
-void md4_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
-                      std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<32, 4, false, detail::md4_compress_avx512, wide_stage>>(messages, lengths,
-                                                                              count, digests);
-}
+using md4_avx512 = lanes32<32, 4, false, detail::md4_compress_avx512, wide_stage>;
 #endif
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX2)
-void md5_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
-                    std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<16, 4, false, detail::md5_compress_avx2, avx2_stage>>(messages, lengths,
-                                                                            count, digests);
-}
+using md5_avx2 = lanes32<16, 4, false, detail::md5_compress_avx2, avx2_stage>;
 #endif
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX512)
-void md5_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
-                      std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<32, 4, false, detail::md5_compress_avx512, wide_stage>>(messages, lengths,
-                                                                              count, digests);
-}
+using md5_avx512 = lanes32<32, 4, false, detail::md5_compress_avx512, wide_stage>;
 #endif
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX2)
-void rmd160_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
-                       std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<8, 5, false, detail::rmd160_compress_avx2, avx2_stage>>(messages, lengths,
-                                                                              count, digests);
-}
+using rmd160_avx2 = lanes32<8, 5, false, detail::rmd160_compress_avx2, avx2_stage>;
 #endif
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX512)
-void rmd160_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
-                         std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<16, 5, false, detail::rmd160_compress_avx512, wide_stage>>(messages, lengths,
-                                                                                 count, digests);
-}
+using rmd160_avx512 = lanes32<16, 5, false, detail::rmd160_compress_avx512, wide_stage>;
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX512)
-void sha1_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
-                       std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<32, 5, true, detail::sha1_compress_avx512, wide_stage>>(messages, lengths,
-                                                                              count, digests);
-}
+using sha1_avx512 = lanes32<32, 5, true, detail::sha1_compress_avx512, wide_stage>;
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX2)
-void sha1_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
-                     std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lanes32<8, 5, true, detail::sha1_compress_avx2, avx2_stage>>(messages, lengths, count,
-                                                                           digests);
-}
+using sha1_avx2 = lanes32<8, 5, true, detail::sha1_compress_avx2, avx2_stage>;
 #endif
+#if defined(SCHEMEHASH_HAVE_SHA256_BATCH_AVX2)
+using sha256_avx2 = lane_shape<std::uint32_t, 8, 64, 8, true, sha256_initial_state,
+                               detail::sha256_compress_avx2, avx2_stage>;
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX2)
+using sha512_avx2 = lane_shape<std::uint64_t, 4, 128, 8, true, sha512_initial_state,
+                               detail::sha512_compress_avx2, avx2_stage>;
+#endif
+#if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX512)
+using sha512_avx512 = lane_shape<std::uint64_t, 8, 128, 8, true, sha512_initial_state,
+                                 detail::sha512_compress_avx512, wide_stage>;
+#endif
+
+// The SHA-extension kernels, whose staging is chosen at run time.
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_SHANI)
+template <staging Stage>
+using sha1_shani = digest_shape<5, md_initial_state, detail::sha1_compress_shani, Stage>;
 void sha1_batch_shani(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                       std::uint32_t count, std::uint8_t* digests) {
   if (shani_stage_avx2()) {
-    lanes_batch<digest_shape<5, md_initial_state, detail::sha1_compress_shani, avx2_stage>>(
-        messages, lengths, count, digests);
+    lanes_batch<sha1_shani<avx2_stage>>(messages, lengths, count, digests);
   } else {
-    lanes_batch<digest_shape<5, md_initial_state, detail::sha1_compress_shani, staging::bytes>>(
-        messages, lengths, count, digests);
+    lanes_batch<sha1_shani<staging::bytes>>(messages, lengths, count, digests);
   }
 }
-#endif
-#if defined(SCHEMEHASH_HAVE_SHA256_BATCH_AVX2)
-void sha256_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
-                       std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lane_shape<std::uint32_t, 8, 64, 8, true, sha256_initial_state,
-                         detail::sha256_compress_avx2, avx2_stage>>(messages, lengths, count,
-                                                                    digests);
-}
+constexpr batch_fns sha1_shani_fns = {sha1_batch_shani, shape_staged<sha1_shani<staging::bytes>>};
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_SHANI)
+template <staging Stage>
+using sha256_shani = digest_shape<8, sha256_initial_state, detail::sha256_compress_shani, Stage>;
 void sha256_batch_shani(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                         std::uint32_t count, std::uint8_t* digests) {
   if (shani_stage_avx2()) {
-    lanes_batch<digest_shape<8, sha256_initial_state, detail::sha256_compress_shani, avx2_stage>>(
-        messages, lengths, count, digests);
+    lanes_batch<sha256_shani<avx2_stage>>(messages, lengths, count, digests);
   } else {
-    lanes_batch<
-        digest_shape<8, sha256_initial_state, detail::sha256_compress_shani, staging::bytes>>(
-        messages, lengths, count, digests);
+    lanes_batch<sha256_shani<staging::bytes>>(messages, lengths, count, digests);
   }
 }
-#endif
-#if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX2)
-void sha512_batch_avx2(const std::uint8_t* const* messages, const std::uint32_t* lengths,
-                       std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lane_shape<std::uint64_t, 4, 128, 8, true, sha512_initial_state,
-                         detail::sha512_compress_avx2, avx2_stage>>(messages, lengths, count,
-                                                                    digests);
-}
-#endif
-#if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX512)
-void sha512_batch_avx512(const std::uint8_t* const* messages, const std::uint32_t* lengths,
-                         std::uint32_t count, std::uint8_t* digests) {
-  lanes_batch<lane_shape<std::uint64_t, 8, 128, 8, true, sha512_initial_state,
-                         detail::sha512_compress_avx512, wide_stage>>(messages, lengths, count,
-                                                                      digests);
-}
+constexpr batch_fns sha256_shani_fns = {sha256_batch_shani,
+                                        shape_staged<sha256_shani<staging::bytes>>};
 #endif
 
 // The AVX-512 kernels use AVX2 for their loads, AVX-512BW and BMI2 for their
@@ -483,7 +527,7 @@ void sha512_batch_avx512(const std::uint8_t* const* messages, const std::uint32_
 // refilled, and lanes that end at different blocks), against the module's
 // one-shots.
 template <class D>
-bool batch_known_answer(batch_fn kernel) {
+bool batch_known_answer(batch_fns kernel) {
   constexpr std::uint32_t n = 19;
   constexpr std::uint32_t lengths[n] = {0,   1, 3,  55, 56, 64,  111, 112, 119, 128,
                                         200, 2, 17, 63, 65, 120, 127, 129, 31};
@@ -498,15 +542,40 @@ bool batch_known_answer(batch_fn kernel) {
   std::uint8_t want[n * D::digest_length];
   std::uint8_t got[n * D::digest_length];
   oneshots<D>(messages, lengths, n, want);
-  kernel(messages, lengths, n, got);
+  kernel.many(messages, lengths, n, got);
   bool same = true;
   for (std::uint32_t i = 0; i < sizeof got; ++i) {
     same = same && got[i] == want[i];
   }
+  // And over staged blocks, where the digest takes them: the messages of
+  // one block (their length fields little-endian for MD4, MD5 and
+  // RIPEMD-160, big-endian for SHA-1 and SHA-256).
+  if constexpr (D::block_length == detail::staged_block_length) {
+    constexpr std::uint32_t shorts[] = {0, 1, 2, 3, 17, 31, 55, 54, 9};
+    constexpr std::uint32_t m = std::size(shorts);
+    const std::uint8_t* short_messages[m];
+    for (std::uint32_t i = 0; i < m; ++i) {
+      short_messages[i] = text + i;
+    }
+    std::uint8_t blocks[m * detail::staged_block_length];
+    stage_bytes(short_messages, shorts, m, blocks);
+    if constexpr (std::is_same_v<D, detail::sha1_traits> ||
+                  std::is_same_v<D, detail::sha256_traits>) {
+      for (std::uint32_t i = 0; i < m; ++i) {
+        detail::store64_be(blocks + std::size_t{i} * detail::staged_block_length + 56U,
+                           std::uint64_t{shorts[i]} << 3);
+      }
+    }
+    oneshots<D>(short_messages, shorts, m, want);
+    kernel.staged(blocks, shorts, m, got);
+    for (std::uint32_t i = 0; i < m * D::digest_length; ++i) {
+      same = same && got[i] == want[i];
+    }
+  }
   return same;
 }
 
-using batch_entry = detail::kernel_entry<batch_kernel, batch_fn>;
+using batch_entry = detail::kernel_entry<batch_kernel, batch_fns>;
 
 // The kernels of each digest in order of preference, the first that this
 // CPU runs taken (bench/README.md has the figures behind the order).
@@ -516,47 +585,47 @@ using batch_entry = detail::kernel_entry<batch_kernel, batch_fn>;
 // AVX2, and two groups of sixteen lanes, step by step together, keep two of
 // those chains in flight.
 constexpr batch_entry md4_batch_kernels[] = {
-    {batch_kernel::portable, oneshots<detail::md4_traits>, nullptr},
+    {batch_kernel::portable, oneshot_fns<detail::md4_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX512)
-    {batch_kernel::avx512, md4_batch_avx512, cpu_has_avx512},
+    {batch_kernel::avx512, shape_fns<md4_avx512>, cpu_has_avx512},
 #endif
 #if defined(SCHEMEHASH_HAVE_MD4_BATCH_AVX2)
-    {batch_kernel::avx2, md4_batch_avx2, cpu_has_avx2},
+    {batch_kernel::avx2, shape_fns<md4_avx2>, cpu_has_avx2},
 #endif
 };
 constexpr batch_entry md5_batch_kernels[] = {
-    {batch_kernel::portable, oneshots<detail::md5_traits>, nullptr},
+    {batch_kernel::portable, oneshot_fns<detail::md5_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX512)
-    {batch_kernel::avx512, md5_batch_avx512, cpu_has_avx512},
+    {batch_kernel::avx512, shape_fns<md5_avx512>, cpu_has_avx512},
 #endif
 #if defined(SCHEMEHASH_HAVE_MD5_BATCH_AVX2)
-    {batch_kernel::avx2, md5_batch_avx2, cpu_has_avx2},
+    {batch_kernel::avx2, shape_fns<md5_avx2>, cpu_has_avx2},
 #endif
 };
 // RIPEMD-160: sixteen AVX-512 lanes, then eight AVX2 lanes; a step is seven
 // operations on sixteen lanes there against thirteen on eight.
 constexpr batch_entry rmd160_batch_kernels[] = {
-    {batch_kernel::portable, oneshots<detail::rmd160_traits>, nullptr},
+    {batch_kernel::portable, oneshot_fns<detail::rmd160_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX512)
-    {batch_kernel::avx512, rmd160_batch_avx512, cpu_has_avx512},
+    {batch_kernel::avx512, shape_fns<rmd160_avx512>, cpu_has_avx512},
 #endif
 #if defined(SCHEMEHASH_HAVE_RMD160_BATCH_AVX2)
-    {batch_kernel::avx2, rmd160_batch_avx2, cpu_has_avx2},
+    {batch_kernel::avx2, shape_fns<rmd160_avx2>, cpu_has_avx2},
 #endif
 };
 // SHA-1: thirty-two AVX-512 lanes, then four lanes on the SHA extensions
 // (SHA1RNDS4 does four steps at once), then eight AVX2 lanes, whose three
 // rotations a step cost three operations each.
 constexpr batch_entry sha1_batch_kernels[] = {
-    {batch_kernel::portable, oneshots<detail::sha1_traits>, nullptr},
+    {batch_kernel::portable, oneshot_fns<detail::sha1_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX512)
-    {batch_kernel::avx512, sha1_batch_avx512, cpu_has_avx512},
+    {batch_kernel::avx512, shape_fns<sha1_avx512>, cpu_has_avx512},
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_SHANI)
-    {batch_kernel::shani, sha1_batch_shani, cpu_has_sha_extensions},
+    {batch_kernel::shani, sha1_shani_fns, cpu_has_sha_extensions},
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA1_BATCH_AVX2)
-    {batch_kernel::avx2, sha1_batch_avx2, cpu_has_avx2},
+    {batch_kernel::avx2, shape_fns<sha1_avx2>, cpu_has_avx2},
 #endif
 };
 
@@ -564,23 +633,23 @@ constexpr batch_entry sha1_batch_kernels[] = {
 // lanes' rotations are three vector operations each, where SHA256RNDS2 does
 // two steps at once.
 constexpr batch_entry sha256_batch_kernels[] = {
-    {batch_kernel::portable, oneshots<detail::sha256_traits>, nullptr},
+    {batch_kernel::portable, oneshot_fns<detail::sha256_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_SHANI)
-    {batch_kernel::shani, sha256_batch_shani, cpu_has_sha_extensions},
+    {batch_kernel::shani, sha256_shani_fns, cpu_has_sha_extensions},
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA256_BATCH_AVX2)
-    {batch_kernel::avx2, sha256_batch_avx2, cpu_has_avx2},
+    {batch_kernel::avx2, shape_fns<sha256_avx2>, cpu_has_avx2},
 #endif
 };
 // SHA-512: eight AVX-512 lanes, then four AVX2 lanes; each rotation is one
 // operation there, three on AVX2.
 constexpr batch_entry sha512_batch_kernels[] = {
-    {batch_kernel::portable, oneshots<detail::sha512_traits>, nullptr},
+    {batch_kernel::portable, oneshot_fns<detail::sha512_traits>, nullptr},
 #if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX512)
-    {batch_kernel::avx512, sha512_batch_avx512, cpu_has_avx512},
+    {batch_kernel::avx512, shape_fns<sha512_avx512>, cpu_has_avx512},
 #endif
 #if defined(SCHEMEHASH_HAVE_SHA512_BATCH_AVX2)
-    {batch_kernel::avx2, sha512_batch_avx2, cpu_has_avx2},
+    {batch_kernel::avx2, shape_fns<sha512_avx2>, cpu_has_avx2},
 #endif
 };
 
@@ -633,36 +702,73 @@ batch_kernel batch_active_kernel(batch_digest digest) {
   return with_dispatch(digest, [](auto& d) { return d.active(); });
 }
 
+void batch_stage(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                 std::uint32_t count, staged_blocks* out) {
+  // Chosen once, under the same mask as every kernel choice.
+  static const bool vector = avx2_stage == staging::avx2 && cpu_has_avx2();
+  if constexpr (avx2_stage == staging::avx2) {
+    if (vector) {
+      stage_one_block_avx2(out->blocks, staged_block_length, false, messages, lengths, count);
+    } else {
+      stage_bytes(messages, lengths, count, out->blocks);
+    }
+  } else {
+    stage_bytes(messages, lengths, count, out->blocks);
+  }
+  out->lengths = lengths;
+  out->count = count;
+  out->big_endian = false;
+}
+
+void batch_of_staged(batch_digest digest, staged_blocks* staged, std::uint8_t* digests) {
+  const bool big_endian = digest == batch_digest::sha1 || digest == batch_digest::sha256;
+  if (big_endian != staged->big_endian) {
+    for (std::uint32_t i = 0; i < staged->count; ++i) {
+      std::uint8_t* field = staged->blocks + std::size_t{i} * staged_block_length + 56U;
+      const std::uint64_t bits = std::uint64_t{staged->lengths[i]} << 3;
+      if (big_endian) {
+        store64_be(field, bits);
+      } else {
+        store64_le(field, bits);
+      }
+    }
+    staged->big_endian = big_endian;
+  }
+  with_dispatch(digest, [&](auto& d) {
+    d.kernel().staged(staged->blocks, staged->lengths, staged->count, digests);
+  });
+}
+
 }  // namespace detail
 
 void md4_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                std::uint32_t count, std::uint8_t* digests) {
-  md4_batch_dispatch.kernel()(messages, lengths, count, digests);
+  md4_batch_dispatch.kernel().many(messages, lengths, count, digests);
 }
 
 void md5_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                std::uint32_t count, std::uint8_t* digests) {
-  md5_batch_dispatch.kernel()(messages, lengths, count, digests);
+  md5_batch_dispatch.kernel().many(messages, lengths, count, digests);
 }
 
 void rmd160_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                   std::uint32_t count, std::uint8_t* digests) {
-  rmd160_batch_dispatch.kernel()(messages, lengths, count, digests);
+  rmd160_batch_dispatch.kernel().many(messages, lengths, count, digests);
 }
 
 void sha1_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                 std::uint32_t count, std::uint8_t* digests) {
-  sha1_batch_dispatch.kernel()(messages, lengths, count, digests);
+  sha1_batch_dispatch.kernel().many(messages, lengths, count, digests);
 }
 
 void sha256_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                   std::uint32_t count, std::uint8_t* digests) {
-  sha256_batch_dispatch.kernel()(messages, lengths, count, digests);
+  sha256_batch_dispatch.kernel().many(messages, lengths, count, digests);
 }
 
 void sha512_batch(const std::uint8_t* const* messages, const std::uint32_t* lengths,
                   std::uint32_t count, std::uint8_t* digests) {
-  sha512_batch_dispatch.kernel()(messages, lengths, count, digests);
+  sha512_batch_dispatch.kernel().many(messages, lengths, count, digests);
 }
 
 }  // namespace schemehash

@@ -1,7 +1,10 @@
 // scheme_make_batch: the values of a digest row for many passwords at once,
 // the digests side by side through the row's batch function.
 
+#include "schemehash/digest/batch.hpp"
+
 #include "schemehash/detail/base64_put.hpp"
+#include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/scheme/detail/digest_layout.hpp"
 #include "schemehash/scheme/scheme.hpp"
 #include "schemehash/support/bytes.hpp"
@@ -29,6 +32,20 @@ struct batch_work {
   const std::uint8_t* messages[batch_group];
   std::uint32_t lengths[batch_group];
 };
+
+// The "{tag}" of every value, then the Base64 of its unsalted digest.
+void put_unsalted(const char* tag, const std::uint8_t* digests, std::uint32_t dl, std::uint32_t n,
+                  char* first, std::uint32_t stride) {
+  const std::uint32_t tag_length = detail::name_length(tag);
+  char prefix[batch_prefix] = {};
+  prefix[0] = '{';
+  mem_copy(prefix + 1, tag_length, tag);
+  prefix[tag_length + 1U] = '}';
+  for (std::uint32_t j = 0; j < n; ++j) {
+    mem_copy(first + std::size_t{j} * stride, sizeof prefix, prefix);
+  }
+  detail::base64_put_many(digests, dl, n, dl, first + tag_length + 2U, stride);
+}
 
 // The values of `count` passwords, checked by scheme_make_batch.
 void make_batch(const detail::scheme_row& row, const char* tag,
@@ -112,7 +129,113 @@ void make_batch(const detail::scheme_row& row, const char* tag,
   }
 }
 
+// The row, tag and value length of scheme_make_batch for `id` in `form`
+// with salts of `salt_length` bytes, or false where it refuses them.
+bool batch_row(scheme_id id, scheme_form form, std::uint32_t salt_length,
+               const detail::scheme_row** row, const char** tag, std::uint32_t* length) {
+  if (!detail::scheme_find(id, row) || (*row)->digest == nullptr ||
+      (*tag = detail::tag_of(**row, form)) == nullptr ||
+      !detail::digest_value_length(**row, *tag, salt_length, length)) {
+    return false;
+  }
+  return detail::name_length(*tag) + 2U <= batch_prefix && *length > batch_prefix;
+}
+
+// The digest whose batch function `batch` is, where it takes staged blocks.
+bool staged_digest(detail::batch_fn batch, detail::batch_digest* digest) {
+  using detail::batch_digest;
+  const struct {
+    detail::batch_fn batch;
+    batch_digest digest;
+  } digests[] = {{md4_batch, batch_digest::md4},
+                 {md5_batch, batch_digest::md5},
+                 {rmd160_batch, batch_digest::rmd160},
+                 {sha1_batch, batch_digest::sha1},
+                 {sha256_batch, batch_digest::sha256}};
+  for (const auto& d : digests) {
+    if (batch == d.batch) {
+      *digest = d.digest;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+std::int32_t scheme_make_batch_many(const scheme_id* ids, std::uint32_t scheme_count,
+                                    scheme_form form, const std::uint8_t* const* passwords,
+                                    const std::uint32_t* lengths, std::uint32_t count,
+                                    const std::uint8_t* const* salts,
+                                    const std::uint32_t* salt_lengths, char* values,
+                                    const std::uint32_t* offsets, std::uint32_t stride) {
+  if (scheme_count != 0U && (ids == nullptr || salt_lengths == nullptr || offsets == nullptr)) {
+    return -1;
+  }
+  for (std::uint32_t k = 0; k < scheme_count; ++k) {
+    const detail::scheme_row* row = nullptr;
+    const char* tag = nullptr;
+    std::uint32_t length = 0;
+    if (!batch_row(ids[k], form, salt_lengths[k], &row, &tag, &length) || offsets[k] > stride ||
+        length > stride - offsets[k] ||
+        (count != 0U && salt_lengths[k] != 0U && (salts == nullptr || salts[k] == nullptr))) {
+      return -1;
+    }
+  }
+  if (count == 0U || scheme_count == 0U) {
+    return 0;
+  }
+  if (passwords == nullptr || lengths == nullptr || values == nullptr) {
+    return -1;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (passwords[i] == nullptr && lengths[i] != 0U) {
+      return -1;
+    }
+  }
+  // A group of passwords at a time: where every one of them fits one
+  // block, they are staged once for all the unsalted schemes whose digests
+  // take staged blocks; every other scheme makes its values as
+  // scheme_make_batch does.
+  alignas(64) std::uint8_t blocks[batch_group * detail::staged_block_length];
+  std::uint8_t digests[batch_group * detail::max_digest_length];
+  for (std::uint32_t base = 0; base < count; base += batch_group) {
+    const std::uint32_t n = count - base < batch_group ? count - base : batch_group;
+    const std::uint8_t* const* pw = passwords + base;
+    const std::uint32_t* len = lengths + base;
+    bool short_ones = true;
+    for (std::uint32_t j = 0; j < n; ++j) {
+      short_ones = short_ones & (len[j] <= detail::staged_max_length);
+    }
+    detail::staged_blocks staged{blocks, nullptr, 0, false};
+    bool staged_yet = false;
+    for (std::uint32_t k = 0; k < scheme_count; ++k) {
+      const detail::scheme_row* row = nullptr;
+      const char* tag = nullptr;
+      std::uint32_t length = 0;
+      const std::uint32_t sl = salt_lengths[k];
+      static_cast<void>(batch_row(ids[k], form, sl, &row, &tag, &length));
+      char* first = values + offsets[k] + std::size_t{base} * stride;
+      detail::batch_digest digest{};
+      if (sl == 0U && short_ones && row->batch != nullptr && staged_digest(row->batch, &digest)) {
+        if (!staged_yet) {
+          detail::batch_stage(pw, len, n, &staged);
+          staged_yet = true;
+        }
+        detail::batch_of_staged(digest, &staged, digests);
+        put_unsalted(tag, digests, row->digest_length, n, first, stride);
+        mem_zero(digests, n * row->digest_length);
+      } else {
+        make_batch(*row, tag, pw, len, n, sl != 0U ? salts[k] + std::size_t{base} * sl : nullptr,
+                   sl, first, stride);
+      }
+    }
+    if (staged_yet) {
+      mem_zero(blocks, n * detail::staged_block_length);
+    }
+  }
+  return 0;
+}
 
 std::int32_t scheme_make_batch(scheme_id id, scheme_form form, const std::uint8_t* const* passwords,
                                const std::uint32_t* lengths, std::uint32_t count,
@@ -122,12 +245,7 @@ std::int32_t scheme_make_batch(scheme_id id, scheme_form form, const std::uint8_
   const char* tag = nullptr;
   std::uint32_t length = 0;
   // Only a row with a digest makes values in a batch.
-  if (!detail::scheme_find(id, &row) || row->digest == nullptr ||
-      (tag = detail::tag_of(*row, form)) == nullptr ||
-      !detail::digest_value_length(*row, tag, salt_length, &length)) {
-    return -1;
-  }
-  if (detail::name_length(tag) + 2U > batch_prefix || length <= batch_prefix) {
+  if (!batch_row(id, form, salt_length, &row, &tag, &length)) {
     return -1;
   }
   if (count == 0U) {

@@ -10,6 +10,7 @@
 //   scheme_check                   every rule that needs no password
 //   scheme_make                    the stored value of a password
 //   scheme_make_batch              the values of many passwords at once
+//   scheme_make_batch_many         ... of several digest schemes at once
 //   scheme_identify                what a stored value is, without hashing
 //   scheme_verify                  whether a password matches a stored value
 //
@@ -580,6 +581,27 @@ std::int32_t scheme_make_batch(scheme_id id, scheme_form form, const std::uint8_
                                const std::uint32_t* lengths, std::uint32_t count,
                                const std::uint8_t* salts, std::uint32_t salt_length, char* values,
                                std::uint32_t stride);
+
+// Writes the values of scheme_make_batch for `scheme_count` digest schemes
+// of the same `count` passwords: scheme k is `ids[k]` in `form` with the
+// salts of `salt_lengths[k]` bytes each at `salts[k]` (as scheme_make_batch
+// takes them; `salts` may be null where every salt length is 0), and its
+// value for password i goes to `values + offsets[k] + i * stride`, exactly
+// what scheme_make_batch writes there. The passwords that fit one block of
+// a digest are read and padded once for all the unsalted schemes of MD4,
+// MD5, RIPEMD-160, SHA-1 and SHA-256. Returns 0 (with `count` or
+// `scheme_count` 0, nothing read or written), or -1 with nothing written
+// where scheme_make_batch would refuse one of the schemes, a value would
+// pass the stride (`offsets[k]` plus its length above `stride`), or `ids`,
+// `salt_lengths` or `offsets` is null with `scheme_count` above 0. Nothing
+// allocates; every digest and copy of a password is wiped before the call
+// returns.
+std::int32_t scheme_make_batch_many(const scheme_id* ids, std::uint32_t scheme_count,
+                                    scheme_form form, const std::uint8_t* const* passwords,
+                                    const std::uint32_t* lengths, std::uint32_t count,
+                                    const std::uint8_t* const* salts,
+                                    const std::uint32_t* salt_lengths, char* values,
+                                    const std::uint32_t* offsets, std::uint32_t stride);
 
 // Reads the NUL-terminated `stored` value without computing anything: 0
 // with `*info` set when scheme_verify reads it (a value over the work

@@ -54,6 +54,39 @@ bool batch_force_kernel(batch_digest digest, batch_kernel kernel);
 // automatic choice if no batch has run yet.
 batch_kernel batch_active_kernel(batch_digest digest);
 
+// One-block messages staged once for several digests of the same messages
+// (scheme_make_batch_many makes the values of several digest schemes of
+// one password at a time). Message i, at most staged_max_length bytes, is
+// its padded block at blocks + i * staged_block_length (RFC 1320 and RFC 1321
+// section 3.1-3.2, FIPS 180-4 section 5.1.1: the message, 0x80, zeros, the
+// 64-bit bit length), the length field in the byte order `big_endian` says.
+inline constexpr std::uint32_t staged_block_length = 64;
+inline constexpr std::uint32_t staged_max_length = 55;
+struct staged_blocks {
+  std::uint8_t* blocks;
+  const std::uint32_t* lengths;  // message i's length
+  std::uint32_t count;
+  bool big_endian;  // the byte order of the length fields now
+};
+
+// Stages `count` messages of at most staged_max_length bytes each into
+// `out->blocks` (room for count blocks), their length fields little-endian,
+// on the fastest staging this CPU runs (AVX-512, AVX2, bytes); records
+// `lengths` and `count` in `*out`. A null message pointer is allowed for
+// length 0. The caller wipes the blocks.
+void batch_stage(const std::uint8_t* const* messages, const std::uint32_t* lengths,
+                 std::uint32_t count, staged_blocks* out);
+
+// Whether `digest` takes staged blocks: the digests of 64-byte blocks (not
+// SHA-512).
+constexpr bool batch_takes_staged(batch_digest digest) { return digest != batch_digest::sha512; }
+
+// Writes the digest of every staged message, exactly as the batch function
+// of `digest` does, on the kernel that batch function runs; first rewrites
+// the length fields in the digest's byte order (big-endian for SHA-1 and
+// SHA-256) where they hold the other. `digest` takes staged blocks.
+void batch_of_staged(batch_digest digest, staged_blocks* staged, std::uint8_t* digests);
+
 // Lane compressions: one block per lane through the digest's compression
 // function, from the chaining words at `from` to those at `state` (the same
 // array, or a constant one that holds every lane's initial value: every

@@ -1544,7 +1544,7 @@ TEST(SchemeMakeBatchMany, RefusesEachFailureWithoutWriting) {
   const scheme_id ids[2] = {scheme_id::md5, scheme_id::ssha};
   const std::int32_t md5 = stored_length(scheme_id::md5, 0);
   const std::int32_t ssha = stored_length(scheme_id::ssha, 8);
-  const std::uint32_t offsets[2] = {0, u32(md5) + 1U};
+  const std::uint32_t offsets[2] = {0, static_cast<std::uint32_t>(md5) + 1U};
   const auto stride = static_cast<std::uint32_t>(md5 + 1 + ssha);
   const std::uint32_t salt_lengths[2] = {0, 8};
   const std::uint8_t* salts[2] = {nullptr, bytes(salt)};

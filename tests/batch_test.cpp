@@ -309,8 +309,9 @@ TYPED_TEST(Batch, AbcBatchedWithOthersGivesThePublishedDigest) {
 // The padded block of a message of one block (RFC 1320 section 3.1-3.2,
 // FIPS 180-4 section 5.1): the message, 0x80, zeros, the bit length in its
 // last 8 bytes, little- or big-endian.
-std::vector<std::uint8_t> padded_block(const std::uint8_t* m, std::uint32_t n,
-                                       std::uint32_t block_length, bool big_endian) {
+[[maybe_unused]] std::vector<std::uint8_t> padded_block(const std::uint8_t* m, std::uint32_t n,
+                                                        std::uint32_t block_length,
+                                                        bool big_endian) {
   std::vector<std::uint8_t> b(block_length, 0);
   std::copy(m, m + n, b.begin());
   b[n] = 0x80;

@@ -76,13 +76,16 @@ void make_chunk(const make_options& o, const batch_plan& b, scheme_workspace* wo
           o.schemes, o.scheme_count, o.params.form, c->pointer.get() + first,
           c->length.get() + first, m, run_salts, b.salt_length,
           c->out.get() + std::size_t{first} * b.line_length, b.value_offset, b.line_length));
-      for (std::uint32_t i = first; i < first + m; ++i) {
+    }
+    if (!c->separated) {
+      for (std::uint32_t i = 0; i < b.lines; ++i) {
         char* line = c->out.get() + std::size_t{i} * b.line_length;
         for (std::uint32_t k = 0; k + 1U < o.scheme_count; ++k) {
           line[b.value_offset[k] + b.value_length[k]] = '\t';
         }
         line[b.line_length - 1U] = '\n';
       }
+      c->separated = true;
     }
     c->out_used = n * b.line_length;
     schemehash::mem_zero(c->salts.get(), salt_room);
@@ -438,8 +441,8 @@ void run_batch(const make_options& o) {
   for (std::uint32_t i = 0; i < run.slots; ++i) {
     chunk& c = run.chunks[i];
     c.in = secret_alloc(chunk_input_room + short_line);
-    c.start = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines);
-    c.length = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines);
+    c.start = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines + split_slack);
+    c.length = std::make_unique_for_overwrite<std::uint32_t[]>(run.plan.lines + split_slack);
     c.pointer = std::make_unique_for_overwrite<const std::uint8_t*[]>(run.plan.lines);
     c.salts = secret_alloc(std::size_t{run.plan.lines} * run.plan.salt_bytes);
     c.out = std::make_unique_for_overwrite<char[]>(run.plan.output);

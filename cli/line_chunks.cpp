@@ -284,8 +284,66 @@ void split_lines(chunk* c) {
   std::uint32_t* const starts = c->start.get();
   std::uint32_t* const lengths = c->length.get();
   std::uint32_t n = 0;
+#if defined(__SSE2__)
+  // First the offset of every line feed, into `lengths`: sixty-four bytes
+  // at a time, four offsets written whether or not that many are there
+  // (the arrays have split_slack entries more than a chunk has lines), so
+  // that the count of lines in a block takes no branch of its own.
+  const __m128i feed = _mm_set1_epi8('\n');
+  for (std::uint32_t i = 0; i < c->in_used && n < c->lines; i += 64U) {
+    std::uint64_t found = 0;
+    for (std::uint32_t k = 0; k < 64U; k += 16U) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + k));
+      found |= static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed))))
+               << k;
+    }
+    if (c->in_used - i < 64U) {
+      found &= (std::uint64_t{1} << (c->in_used - i)) - 1U;
+    }
+    std::uint32_t count = bits_set(found);
+    count = count < c->lines - n ? count : c->lines - n;
+    for (std::uint32_t k = 0; k < count; k += 4U) {
+      for (std::uint32_t j = 0; j < 4U; ++j) {
+        // Past the last one the mask is empty; its top bit keeps the count
+        // of trailing zeros defined, for an entry no line takes.
+        lengths[n + k + j] =
+            i + static_cast<std::uint32_t>(__builtin_ctzll(found | (std::uint64_t{1} << 63)));
+        found &= found - 1U;
+      }
+    }
+    n += count;
+  }
+  // Then each line from the end of the one before: a carriage return before
+  // its line feed is no part of it (the last line's, where the input had no
+  // line feed after it, is).
   std::uint32_t line_start = 0;
-  const auto line_ends = [&](std::uint32_t at) {
+  for (std::uint32_t t = 0; t < n; ++t) {
+    const std::uint32_t at = lengths[t];
+    std::uint32_t len = at - line_start;
+    const std::uint32_t some = len != 0U ? 1U : 0U;
+    len -= some & (base[at - some] == '\r' ? 1U : 0U);
+    starts[t] = line_start;
+    lengths[t] = len;
+    line_start = at + 1U;
+  }
+  if (n != 0U && c->last_bare && n == c->lines) {
+    lengths[n - 1U] = line_start - 1U - starts[n - 1U];
+  }
+  for (std::uint32_t t = 0; t < n; ++t) {
+    if (lengths[t] > password_max) {
+      failure why{};
+      std::snprintf(why.text, sizeof why.text, "line %llu: the password is longer than 65536 bytes",
+                    c->first_line + t);
+      fail_at(c, t, why);
+      break;
+    }
+  }
+#else
+  std::uint32_t line_start = 0;
+  while (n < c->lines) {
+    const void* nl = std::memchr(base + line_start, '\n', c->in_used - line_start);
+    const auto at = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(nl) - base);
     std::uint32_t len = at - line_start;
     const bool bare = c->last_bare && n + 1U == c->lines;
     len -= (len > 0U && base[at - 1U] == '\r' && !bare) ? 1U : 0U;
@@ -299,23 +357,6 @@ void split_lines(chunk* c) {
     }
     ++n;
     line_start = at + 1U;
-  };
-#if defined(__SSE2__)
-  const __m128i feed = _mm_set1_epi8('\n');
-  for (std::uint32_t i = 0; i < c->in_used && n < c->lines; i += 16U) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-    auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed)));
-    if (c->in_used - i < 16U) {
-      found &= (1U << (c->in_used - i)) - 1U;
-    }
-    for (; found != 0U && n < c->lines; found &= found - 1U) {
-      line_ends(i + static_cast<std::uint32_t>(__builtin_ctz(found)));
-    }
-  }
-#else
-  while (n < c->lines) {
-    const void* nl = std::memchr(base + line_start, '\n', c->in_used - line_start);
-    line_ends(static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(nl) - base));
   }
 #endif
 }

@@ -69,6 +69,9 @@ inline constexpr std::uint32_t chunk_input_room = chunk_input + password_max + 2
 // input: the input buffer has this much more behind it. (Every chunk's room
 // has it too, and its wipes cover it.)
 inline constexpr std::uint32_t short_line = 64;
+// split_lines writes up to this many entries of a chunk's `start` and
+// `length` past its last line: the arrays are that much longer.
+inline constexpr std::uint32_t split_slack = 4;
 // The most chunks in flight.
 inline constexpr std::uint32_t max_chunks = 48;
 
@@ -113,6 +116,9 @@ struct chunk {
   failure why{};
   bool done = false;     // made, waiting to be written (under the run's lock)
   bool unwiped = false;  // filled since make_chunk last wiped its passwords
+  // digests_only: every line of `out` holds its tabs and line feed, which
+  // no value covers, so that they are written once for every chunk made in it.
+  bool separated = false;
 };
 
 // Records a failure at line `line` of `c` unless one comes before it.

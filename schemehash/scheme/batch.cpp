@@ -172,14 +172,26 @@ std::int32_t scheme_make_batch_many(const scheme_id* ids, std::uint32_t scheme_c
   if (scheme_count != 0U && (ids == nullptr || salt_lengths == nullptr || offsets == nullptr)) {
     return -1;
   }
+  // The rows and tags of the first schemes, looked up once.
+  constexpr std::uint32_t kept = 16;
+  const detail::scheme_row* rows[kept];
+  const char* tags[kept];
   for (std::uint32_t k = 0; k < scheme_count; ++k) {
     const detail::scheme_row* row = nullptr;
     const char* tag = nullptr;
     std::uint32_t length = 0;
+    if (k < kept) {
+      rows[k] = nullptr;
+      tags[k] = nullptr;
+    }
     if (!batch_row(ids[k], form, salt_lengths[k], &row, &tag, &length) || offsets[k] > stride ||
         length > stride - offsets[k] ||
         (count != 0U && salt_lengths[k] != 0U && (salts == nullptr || salts[k] == nullptr))) {
       return -1;
+    }
+    if (k < kept) {
+      rows[k] = row;
+      tags[k] = tag;
     }
   }
   if (count == 0U || scheme_count == 0U) {
@@ -210,11 +222,13 @@ std::int32_t scheme_make_batch_many(const scheme_id* ids, std::uint32_t scheme_c
     detail::staged_blocks staged{blocks, nullptr, 0, false};
     bool staged_yet = false;
     for (std::uint32_t k = 0; k < scheme_count; ++k) {
-      const detail::scheme_row* row = nullptr;
-      const char* tag = nullptr;
-      std::uint32_t length = 0;
       const std::uint32_t sl = salt_lengths[k];
-      static_cast<void>(batch_row(ids[k], form, sl, &row, &tag, &length));
+      const detail::scheme_row* row = k < kept ? rows[k] : nullptr;
+      const char* tag = k < kept ? tags[k] : nullptr;
+      std::uint32_t length = 0;
+      if (k >= kept) {
+        static_cast<void>(batch_row(ids[k], form, sl, &row, &tag, &length));
+      }
       char* first = values + offsets[k] + std::size_t{base} * stride;
       detail::batch_digest digest{};
       if (sl == 0U && short_ones && row->batch != nullptr && staged_digest(row->batch, &digest)) {

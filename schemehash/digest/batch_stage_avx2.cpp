@@ -17,6 +17,7 @@
 
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/digest/detail/batch_kernel.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
 
@@ -76,9 +77,10 @@ void stage_blocks(std::uint8_t* stage, const std::uint8_t* const* messages,
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(st + 4U * part), v);
     }
   }
-  // The upper halves cleared (and no SSE code after this pays for them);
-  // the lane compression that follows clears the rest.
-  _mm256_zeroupper();
+  // The registers that held message bytes cleared, whole: no SSE code after
+  // this pays for dirty upper halves, and a message stays in none of them
+  // whatever kernel runs next.
+  clear_avx_registers();
 }
 
 }  // namespace

@@ -136,9 +136,8 @@ void stage_short_avx512(std::uint8_t* stage, std::uint32_t block_length,
 // section 3.2, FIPS 180-4 section 5.1.1): 64-bit little-endian for 64-byte
 // blocks unless `big_endian`, big-endian for 128-byte ones (128 bits). Each
 // 32 bytes of a block are one store. Called only after CPUID has reported
-// AVX2 and XGETBV that the OS saves the 256-bit registers; it clears their
-// upper halves, and is always followed by a lane compression of the staged
-// blocks, which clears the registers it leaves the messages in (xmm0-15).
+// AVX2 and XGETBV that the OS saves the 256-bit registers; returns with
+// every vector register it wrote cleared (VZEROALL).
 void stage_one_block_avx2(std::uint8_t* stage, std::uint32_t block_length, bool big_endian,
                           const std::uint8_t* const* messages, const std::uint32_t* lengths,
                           std::uint32_t count);

@@ -1,6 +1,8 @@
 // Blowfish (Schneier 1993) and its expensive key schedule (Provos and
 // Mazieres 1999): published block vectors both ways, the key-length bounds,
-// and, where OpenSSL is there, random keys and blocks against its Blowfish.
+// every kernel and the schedule of several states side by side against the
+// portable one-state schedule, and, where OpenSSL is there, random keys and
+// blocks against its Blowfish.
 
 #include "schemehash/cipher/blowfish.hpp"
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "hex_text.hpp"
+#include "schemehash/cipher/detail/blowfish_eks.hpp"
 #include "schemehash/cipher/detail/blowfish_kernel.hpp"
 
 #if SCHEMEHASH_HAVE_OPENSSL
@@ -177,6 +180,46 @@ TEST(Blowfish, EveryKernelGivesTheSameExpensiveSchedule) {
       junk_fill(&got);
       ASSERT_EQ(schemehash::blowfish_eks_setup(&got, 2, salt, key, len), 0);
       EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << static_cast<int>(k);
+    }
+  }
+  schemehash::detail::blowfish_force_kernel(blowfish_kernel::automatic);
+}
+
+// The schedule side by side: for 1 to blowfish_lanes_max states, each with
+// a random key and salt of its own (the first expansion's key words
+// differing from the others' in one bit, as bcrypt's "$2a$" may ask), every
+// state is what blowfish_eks_setup_words makes alone, under every kernel.
+TEST(Blowfish, SideBySideScheduleIsEachStateAlone) {
+  using schemehash::detail::blowfish_kernel;
+  constexpr std::uint32_t most = schemehash::detail::blowfish_lanes_max;
+  std::mt19937_64 rng(20270104);
+  std::uint32_t first[most][18];
+  std::uint32_t key[most][18];
+  std::uint8_t salts[most][16];
+  const std::uint8_t* salt_of[most];
+  for (std::uint32_t k = 0; k < most; ++k) {
+    for (auto& w : key[k]) w = static_cast<std::uint32_t>(rng());
+    std::memcpy(first[k], key[k], sizeof key[k]);
+    first[k][0] ^= 1U << 16;
+    for (auto& b : salts[k]) b = static_cast<std::uint8_t>(rng());
+    salt_of[k] = salts[k];
+  }
+  for (const auto kernel : {blowfish_kernel::portable, blowfish_kernel::bmi}) {
+    if (!schemehash::detail::blowfish_force_kernel(kernel)) continue;
+    SCOPED_TRACE(static_cast<int>(kernel));
+    for (std::uint32_t lanes = 1; lanes <= most; ++lanes) {
+      SCOPED_TRACE(lanes);
+      schemehash::blowfish_ctx got[most + 1];
+      for (auto& c : got) junk_fill(&c);
+      schemehash::detail::blowfish_eks_setup_lanes(got, lanes, 3, salt_of, first, key);
+      for (std::uint32_t k = 0; k < lanes; ++k) {
+        schemehash::blowfish_ctx want;
+        schemehash::detail::blowfish_eks_setup_words(&want, 3, salts[k], first[k], key[k]);
+        EXPECT_EQ(std::memcmp(&got[k], &want, sizeof want), 0) << "state " << k;
+      }
+      schemehash::blowfish_ctx junk;
+      junk_fill(&junk);
+      EXPECT_EQ(std::memcmp(&got[lanes], &junk, sizeof junk), 0) << "the state after the last";
     }
   }
   schemehash::detail::blowfish_force_kernel(blowfish_kernel::automatic);

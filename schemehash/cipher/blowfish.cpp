@@ -264,30 +264,75 @@ void blowfish_expand_salted(blowfish_ctx* ctx, const std::uint32_t* key,
   }
 }
 
-using blowfish_eks_loop_fn = void (*)(blowfish_ctx*, std::uint32_t, const std::uint32_t*,
-                                      const std::uint32_t*);
+// A kernel's two loops: one state's, and several states' side by side.
+struct blowfish_loops {
+  void (*one)(blowfish_ctx*, std::uint32_t, const std::uint32_t*, const std::uint32_t*);
+  void (*lanes)(blowfish_ctx*, std::uint32_t, std::uint32_t, const std::uint32_t (*)[18],
+                const std::uint32_t (*)[18]);
+};
 
-constexpr detail::kernel_entry<detail::blowfish_kernel, blowfish_eks_loop_fn> blowfish_kernels[] = {
-    {detail::blowfish_kernel::portable, detail::blowfish_eks_loop_portable, nullptr},
+constexpr detail::kernel_entry<detail::blowfish_kernel, blowfish_loops> blowfish_kernels[] = {
+    {detail::blowfish_kernel::portable,
+     {detail::blowfish_eks_loop_portable, detail::blowfish_eks_lanes_portable},
+     nullptr},
 #if defined(SCHEMEHASH_HAVE_BLOWFISH_BMI)
-    {detail::blowfish_kernel::bmi, detail::blowfish_eks_loop_bmi,
+    {detail::blowfish_kernel::bmi,
+     {detail::blowfish_eks_loop_bmi, detail::blowfish_eks_lanes_bmi},
      [] { return detail::cpu_has({detail::cpu_feature::bmi1}); }},
 #endif
 };
 
-// From the state of pi, one turn of the loop with the all-zero key and salt
-// words (two expansions of the zero key), then the zero block encrypted:
-// 0x500629b8 0xef1711e4, as the portable kernel computes it, the kernel that
-// the published block and bcrypt vectors check.
-bool blowfish_known_answer(blowfish_eks_loop_fn loop) {
-  blowfish_ctx ctx;
-  blowfish_initial_state(&ctx);
-  const std::uint32_t zero[18] = {};
-  loop(&ctx, 1, zero, zero);
+// The zero block encrypted under a state.
+bool encrypts_zero_to(const blowfish_ctx& ctx, std::uint32_t left, std::uint32_t right) {
   std::uint32_t l = 0;
   std::uint32_t r = 0;
   blowfish_rounds<portable_bytes>(ctx.p, ctx.s, l, r);
-  return l == 0x500629b8U && r == 0xef1711e4U;
+  return l == left && r == right;
+}
+
+// From the state of pi, one turn of the loop with the all-zero key and salt
+// words (two expansions of the zero key), then the zero block encrypted:
+// 0x500629b8 0xef1711e4, as the portable kernel computes it, the kernel that
+// the published block and bcrypt vectors check. The side-by-side loop runs
+// the same for blowfish_lanes_max states, state k with every key word k and
+// every salt word 2k, and each must end as the portable kernel's one-state
+// loop leaves it.
+bool blowfish_known_answer(blowfish_loops loops) {
+  constexpr std::uint32_t n = detail::blowfish_lanes_max;
+  blowfish_ctx ctx[n];
+  std::uint32_t key[n][18];
+  std::uint32_t salt_key[n][18];
+  for (std::uint32_t k = 0; k < n; ++k) {
+    blowfish_initial_state(&ctx[k]);
+    for (unsigned i = 0; i < 18; ++i) {
+      key[k][i] = k;
+      salt_key[k][i] = 2U * k;
+    }
+  }
+  blowfish_ctx one;
+  blowfish_initial_state(&one);
+  loops.one(&one, 1, key[0], salt_key[0]);
+  bool right = encrypts_zero_to(one, 0x500629b8U, 0xef1711e4U);
+  loops.lanes(ctx, n, 1, key, salt_key);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    blowfish_initial_state(&one);
+    detail::blowfish_eks_loop_portable(&one, 1, key[k], salt_key[k]);
+    std::uint32_t l = 0;
+    std::uint32_t r = 0;
+    blowfish_rounds<portable_bytes>(one.p, one.s, l, r);
+    right = right && encrypts_zero_to(ctx[k], l, r);
+  }
+  return right;
+}
+
+// The salt as four words, and as a key: those four words cycled over 18.
+void salt_words_of(const std::uint8_t* salt, std::uint32_t* words, std::uint32_t* key) {
+  for (unsigned i = 0; i < 4; ++i) {
+    words[i] = load32_be(salt + 4 * i);
+  }
+  for (unsigned i = 0; i < 18; ++i) {
+    key[i] = words[i % 4];
+  }
 }
 
 constinit detail::kernel_dispatch blowfish_dispatch{blowfish_kernels, blowfish_known_answer};
@@ -299,6 +344,12 @@ namespace detail {
 void blowfish_eks_loop_portable(blowfish_ctx* ctx, std::uint32_t count, const std::uint32_t* key,
                                 const std::uint32_t* salt_key) {
   blowfish_eks_loop<portable_bytes>(ctx, count, key, salt_key);
+}
+
+void blowfish_eks_lanes_portable(blowfish_ctx* ctx, std::uint32_t lanes, std::uint32_t count,
+                                 const std::uint32_t (*key)[18],
+                                 const std::uint32_t (*salt_key)[18]) {
+  blowfish_eks_lanes<portable_bytes>(ctx, lanes, count, key, salt_key);
 }
 
 bool blowfish_kernel_available(blowfish_kernel kernel) {
@@ -323,20 +374,30 @@ void blowfish_key_words(std::uint32_t* words, const std::uint8_t* key, std::uint
 
 void blowfish_eks_setup_words(blowfish_ctx* ctx, std::uint32_t cost, const std::uint8_t* salt,
                               const std::uint32_t* first, const std::uint32_t* key) {
-  // The salt as four words, and as a key: those four words cycled over 18.
   std::uint32_t salt_words[4];
-  for (unsigned i = 0; i < 4; ++i) {
-    salt_words[i] = load32_be(salt + 4 * i);
-  }
   std::uint32_t salt_key[18];
-  for (unsigned i = 0; i < 18; ++i) {
-    salt_key[i] = salt_words[i % 4];
-  }
-
+  salt_words_of(salt, salt_words, salt_key);
   blowfish_initial_state(ctx);
   blowfish_expand_salted(ctx, first, salt_words);
-  blowfish_dispatch.kernel()(ctx, 1U << cost, key, salt_key);
+  blowfish_dispatch.kernel().one(ctx, 1U << cost, key, salt_key);
   // The salt is public; the state now is all that depends on the key.
+}
+
+void blowfish_eks_setup_lanes(blowfish_ctx* ctx, std::uint32_t lanes, std::uint32_t cost,
+                              const std::uint8_t* const* salts, const std::uint32_t (*first)[18],
+                              const std::uint32_t (*key)[18]) {
+  if (lanes == 1U) {
+    blowfish_eks_setup_words(ctx, cost, salts[0], first[0], key[0]);
+    return;
+  }
+  std::uint32_t salt_words[blowfish_lanes_max][4];
+  std::uint32_t salt_key[blowfish_lanes_max][18];
+  for (std::uint32_t k = 0; k < lanes; ++k) {
+    salt_words_of(salts[k], salt_words[k], salt_key[k]);
+    blowfish_initial_state(&ctx[k]);
+    blowfish_expand_salted(&ctx[k], first[k], salt_words[k]);
+  }
+  blowfish_dispatch.kernel().lanes(ctx, lanes, 1U << cost, key, salt_key);
 }
 
 }  // namespace detail

@@ -1,4 +1,4 @@
-// The expensive loop of EksBlowfishSetup on x86 BMI1; the only file built
+// The expensive loops of EksBlowfishSetup on x86 BMI1; the only file built
 // with -mbmi, and called only where the CPU reports BMI1.
 
 #include <x86intrin.h>
@@ -22,6 +22,11 @@ namespace detail {
 void blowfish_eks_loop_bmi(blowfish_ctx* ctx, std::uint32_t count, const std::uint32_t* key,
                            const std::uint32_t* salt_key) {
   blowfish_eks_loop<bmi_bytes>(ctx, count, key, salt_key);
+}
+
+void blowfish_eks_lanes_bmi(blowfish_ctx* ctx, std::uint32_t lanes, std::uint32_t count,
+                            const std::uint32_t (*key)[18], const std::uint32_t (*salt_key)[18]) {
+  blowfish_eks_lanes<bmi_bytes>(ctx, lanes, count, key, salt_key);
 }
 
 }  // namespace detail

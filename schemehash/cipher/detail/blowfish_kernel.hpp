@@ -1,8 +1,9 @@
 #pragma once
 
 // Internal to Blowfish: the kernels that run the expensive loop of
-// EksBlowfishSetup (nearly all of bcrypt's time), and the switch that tests
-// and benchmarks use to run each one.
+// EksBlowfishSetup (nearly all of bcrypt's time), for one state and for
+// several side by side, and the switch that tests and benchmarks use to run
+// each one (a kernel is chosen for both loops at once).
 //
 // The portable kernel exists on every target; the one on BMI1 where the
 // build defines SCHEMEHASH_HAVE_BLOWFISH_BMI, and it runs only where the CPU
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 #include "schemehash/cipher/blowfish.hpp"
+#include "schemehash/cipher/detail/blowfish_eks.hpp"
 
 namespace schemehash::detail {
 
@@ -41,5 +43,14 @@ void blowfish_eks_loop_portable(blowfish_ctx* ctx, std::uint32_t count, const st
                                 const std::uint32_t* salt_key);
 void blowfish_eks_loop_bmi(blowfish_ctx* ctx, std::uint32_t count, const std::uint32_t* key,
                            const std::uint32_t* salt_key);
+
+// The same loop for `lanes` (2 to blowfish_lanes_max) consecutive states at
+// `ctx` side by side, state k with key[k] and salt_key[k]; each state ends
+// as the loop above leaves it.
+void blowfish_eks_lanes_portable(blowfish_ctx* ctx, std::uint32_t lanes, std::uint32_t count,
+                                 const std::uint32_t (*key)[18],
+                                 const std::uint32_t (*salt_key)[18]);
+void blowfish_eks_lanes_bmi(blowfish_ctx* ctx, std::uint32_t lanes, std::uint32_t count,
+                            const std::uint32_t (*key)[18], const std::uint32_t (*salt_key)[18]);
 
 }  // namespace schemehash::detail

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "schemehash/cipher/blowfish.hpp"
+#include "schemehash/cipher/detail/blowfish_eks.hpp"
 
 namespace schemehash::detail {
 
@@ -86,6 +87,108 @@ inline void blowfish_eks_loop(blowfish_ctx* ctx, std::uint32_t count, const std:
   for (std::uint32_t n = count; n != 0U; --n) {
     blowfish_expand<Bytes>(ctx, key);
     blowfish_expand<Bytes>(ctx, salt_key);
+  }
+}
+
+// The same for `N` states side by side, each with its own S-boxes: `ctx`
+// points at N consecutive states (so that one base register reaches every
+// one of them), `key` and `salt_key` at their N sets of 18 words. Every round
+// is taken in all N states before the next, so that while one state's
+// S-box loads are on their way the others' run: each state's chain of
+// dependent operations is unchanged, and each comes out exactly as
+// blowfish_eks_loop leaves it.
+template <class Bytes, unsigned N>
+[[gnu::always_inline]] inline void blowfish_half_rounds(const blowfish_ctx* ctx, std::uint32_t* a,
+                                                        std::uint32_t* b, unsigned i) {
+#pragma GCC unroll 8
+  for (unsigned k = 0; k < N; ++k) {
+    b[k] ^= blowfish_f<Bytes>(ctx[k].s, a[k]) ^ ctx[k].p[i];
+  }
+}
+
+template <class Bytes, unsigned N>
+[[gnu::always_inline]] inline void blowfish_rounds_lanes(const blowfish_ctx* ctx, std::uint32_t* l,
+                                                         std::uint32_t* r) {
+#pragma GCC unroll 8
+  for (unsigned k = 0; k < N; ++k) {
+    l[k] ^= ctx[k].p[0];
+  }
+  blowfish_half_rounds<Bytes, N>(ctx, l, r, 1);
+  blowfish_half_rounds<Bytes, N>(ctx, r, l, 2);
+  blowfish_half_rounds<Bytes, N>(ctx, l, r, 3);
+  blowfish_half_rounds<Bytes, N>(ctx, r, l, 4);
+  blowfish_half_rounds<Bytes, N>(ctx, l, r, 5);
+  blowfish_half_rounds<Bytes, N>(ctx, r, l, 6);
+  blowfish_half_rounds<Bytes, N>(ctx, l, r, 7);
+  blowfish_half_rounds<Bytes, N>(ctx, r, l, 8);
+  blowfish_half_rounds<Bytes, N>(ctx, l, r, 9);
+  blowfish_half_rounds<Bytes, N>(ctx, r, l, 10);
+  blowfish_half_rounds<Bytes, N>(ctx, l, r, 11);
+  blowfish_half_rounds<Bytes, N>(ctx, r, l, 12);
+  blowfish_half_rounds<Bytes, N>(ctx, l, r, 13);
+  blowfish_half_rounds<Bytes, N>(ctx, r, l, 14);
+  blowfish_half_rounds<Bytes, N>(ctx, l, r, 15);
+  blowfish_half_rounds<Bytes, N>(ctx, r, l, 16);
+#pragma GCC unroll 8
+  for (unsigned k = 0; k < N; ++k) {
+    const std::uint32_t t = r[k] ^ ctx[k].p[17];
+    r[k] = l[k];
+    l[k] = t;
+  }
+}
+
+template <class Bytes, unsigned N>
+inline void blowfish_expand_lanes(blowfish_ctx* ctx, const std::uint32_t (*key)[18]) {
+#pragma GCC unroll 8
+  for (unsigned k = 0; k < N; ++k) {
+    for (unsigned i = 0; i < 18; ++i) {
+      ctx[k].p[i] ^= key[k][i];
+    }
+  }
+  std::uint32_t l[N] = {};
+  std::uint32_t r[N] = {};
+  for (unsigned i = 0; i < 18; i += 2) {
+    blowfish_rounds_lanes<Bytes, N>(ctx, l, r);
+#pragma GCC unroll 8
+    for (unsigned k = 0; k < N; ++k) {
+      ctx[k].p[i] = l[k];
+      ctx[k].p[i + 1] = r[k];
+    }
+  }
+  for (unsigned b = 0; b < 4; ++b) {
+    for (unsigned i = 0; i < 256; i += 2) {
+      blowfish_rounds_lanes<Bytes, N>(ctx, l, r);
+#pragma GCC unroll 8
+      for (unsigned k = 0; k < N; ++k) {
+        ctx[k].s[b][i] = l[k];
+        ctx[k].s[b][i + 1] = r[k];
+      }
+    }
+  }
+}
+
+template <class Bytes, unsigned N>
+inline void blowfish_eks_loop_lanes(blowfish_ctx* ctx, std::uint32_t count,
+                                    const std::uint32_t (*key)[18],
+                                    const std::uint32_t (*salt_key)[18]) {
+  for (std::uint32_t n = count; n != 0U; --n) {
+    blowfish_expand_lanes<Bytes, N>(ctx, key);
+    blowfish_expand_lanes<Bytes, N>(ctx, salt_key);
+  }
+}
+
+// blowfish_eks_loop_lanes for 2 to blowfish_lanes_max states.
+template <class Bytes>
+inline void blowfish_eks_lanes(blowfish_ctx* ctx, std::uint32_t lanes, std::uint32_t count,
+                               const std::uint32_t (*key)[18],
+                               const std::uint32_t (*salt_key)[18]) {
+  static_assert(blowfish_lanes_max == 4);
+  if (lanes == 2U) {
+    blowfish_eks_loop_lanes<Bytes, 2>(ctx, count, key, salt_key);
+  } else if (lanes == 3U) {
+    blowfish_eks_loop_lanes<Bytes, 3>(ctx, count, key, salt_key);
+  } else {
+    blowfish_eks_loop_lanes<Bytes, 4>(ctx, count, key, salt_key);
   }
 }
 

@@ -1,16 +1,22 @@
 // bcrypt in its crypt(3) form: published vectors checked and remade, the
 // prefixes, the 72-byte key, the salt's unused bits, the bounds of the output
-// buffer, and every unreadable stored form. The comparison with the system's
-// crypt library over random passwords is in crypt_differential_test.cpp.
+// buffer, every unreadable stored form, and many values made at once (each
+// what bcrypt_make writes, a bad one refusing its group). The comparison
+// with the system's crypt library over random passwords is in
+// crypt_differential_test.cpp.
 
 #include "schemehash/crypt/bcrypt.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bcrypt_text.hpp"
 #include "schemehash/cipher/detail/blowfish_kernel.hpp"
@@ -441,3 +447,175 @@ TEST(Bcrypt, MakeThenCheckRoundTrips) {
 }
 
 }  // namespace
+
+// --- bcrypt_make_many -------------------------------------------------------
+
+namespace {
+
+using schemehash::detail::blowfish_kernel;
+
+// The kernels of the expensive key schedule that this build and CPU run,
+// each forced in turn; the automatic choice is restored after the last.
+template <class Body>
+void under_every_kernel(Body body) {
+  for (const auto kernel : {blowfish_kernel::portable, blowfish_kernel::bmi}) {
+    if (!schemehash::detail::blowfish_force_kernel(kernel)) continue;
+    SCOPED_TRACE(kernel == blowfish_kernel::portable ? "portable kernel" : "BMI1 kernel");
+    body();
+  }
+  schemehash::detail::blowfish_force_kernel(blowfish_kernel::automatic);
+}
+
+using Salt = std::array<std::uint8_t, 16>;
+constexpr std::size_t many_guard = 16;
+
+// bcrypt_make_many of `pw` with `salts` into buffers of `outcap` bytes and
+// 16 more, all 0x5c first: what each buffer holds up to its NUL, the result
+// in `*result`; nothing may be written past any NUL.
+std::vector<std::string> make_many(const std::vector<std::string>& pw,
+                                   const std::vector<Salt>& salts, bcrypt_variant variant,
+                                   std::uint32_t cost, std::int32_t* result,
+                                   std::uint32_t outcap = 61) {
+  std::vector<std::vector<char>> out(pw.size(), std::vector<char>(outcap + many_guard, 0x5c));
+  std::vector<char*> outs;
+  std::vector<const std::uint8_t*> passwords;
+  std::vector<std::uint32_t> lengths;
+  std::vector<const std::uint8_t*> salt_of;
+  for (std::size_t i = 0; i < pw.size(); ++i) {
+    outs.push_back(out[i].data());
+    passwords.push_back(bytes(pw[i]));
+    lengths.push_back(size32(pw[i]));
+    salt_of.push_back(salts[i].data());
+  }
+  *result =
+      schemehash::bcrypt_make_many(passwords.data(), lengths.data(), variant, cost, salt_of.data(),
+                                   static_cast<std::uint32_t>(pw.size()), outs.data(), outcap);
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < pw.size(); ++i) {
+    const std::size_t n = outcap == 0U ? 0U : std::strlen(out[i].data());
+    const std::size_t past = outcap == 0U ? 0U : n + 1U;
+    EXPECT_EQ(std::string(out[i].data() + past, outcap + many_guard - past),
+              std::string(outcap + many_guard - past, 0x5c))
+        << "written past value " << i;
+    values.emplace_back(out[i].data(), n);
+  }
+  return values;
+}
+
+Salt salt_of_text(const std::string& text) {
+  Salt salt{};
+  EXPECT_EQ(schemehash::bcrypt_salt_decode(text.c_str(), salt.data()), 0) << text;
+  return salt;
+}
+
+}  // namespace
+
+// The published vectors of one prefix and cost made all at once, each with
+// its own salt: every group (of 1 to 9 values, so one or several rounds of
+// the side-by-side loop, a full one and a short one) gives each stored
+// value, under every kernel.
+TEST(Bcrypt, MakeManyRemakesThePublishedVectorsInGroups) {
+  std::vector<std::string> heads;
+  for (const auto& v : bcrypt_vectors) {
+    const std::string head = std::string(v.stored).substr(0, 7);
+    if (std::find(heads.begin(), heads.end(), head) == heads.end()) heads.push_back(head);
+  }
+  under_every_kernel([&] {
+    for (const std::string& head : heads) {
+      SCOPED_TRACE(head);
+      std::vector<std::string> pw;
+      std::vector<Salt> salts;
+      std::vector<std::string> want;
+      for (const auto& v : bcrypt_vectors) {
+        if (std::string(v.stored).substr(0, 7) != head) continue;
+        pw.push_back(v.password);
+        salts.push_back(salt_of_text(std::string(v.stored).substr(7, 22)));
+        want.emplace_back(v.stored);
+      }
+      std::int32_t result = -2;
+      EXPECT_EQ(make_many(pw, salts, variant_of(head),
+                          static_cast<std::uint32_t>(std::stoul(head.substr(4, 2))), &result),
+                want);
+      EXPECT_EQ(result, 0);
+    }
+  });
+}
+
+// Groups of every size from 1 to 9, of passwords of mixed lengths (0, 1,
+// around a key word, 71 to 73 around the key's end, 511, the longest
+// taken) and bytes (any but NUL, or runs of top bits, where "$2a$" parts
+// from "$2b$"), each value with a salt of its own: each is what bcrypt_make
+// writes, for every variant that is made, under every kernel.
+TEST(Bcrypt, MakeManyIsMakeForMixedPasswordsAndGroupSizes) {
+  const std::uint32_t lengths[] = {0, 1, 3, 4, 5, 8, 71, 72, 73, 100, 511};
+  const bcrypt_variant variants[] = {bcrypt_variant::a, bcrypt_variant::b, bcrypt_variant::y};
+  under_every_kernel([&] {
+    std::mt19937_64 rng(20270104);
+    std::size_t next_length = 0;
+    for (std::uint32_t count = 1; count <= 9; ++count) {
+      SCOPED_TRACE(count);
+      const bcrypt_variant variant = variants[count % 3];
+      std::vector<std::string> pw;
+      std::vector<Salt> salts;
+      std::vector<std::string> want;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        std::string p(lengths[next_length++ % std::size(lengths)], '\0');
+        const bool top_bits = rng() % 2 == 0;
+        for (auto& c : p) {
+          c = static_cast<char>(top_bits ? (rng() % 4 == 0 ? 0x80 + rng() % 128 : 0xff)
+                                         : 1 + rng() % 255);
+        }
+        Salt salt;
+        for (auto& b : salt) b = static_cast<std::uint8_t>(rng());
+        char out[61];
+        ASSERT_EQ(
+            schemehash::bcrypt_make(bytes(p), size32(p), variant, 4, salt.data(), out, sizeof out),
+            60);
+        pw.push_back(p);
+        salts.push_back(salt);
+        want.emplace_back(out);
+      }
+      std::int32_t result = -2;
+      EXPECT_EQ(make_many(pw, salts, variant, 4, &result), want);
+      EXPECT_EQ(result, 0);
+    }
+  });
+}
+
+// A group that bcrypt_make would refuse for any one value is refused whole:
+// -1, the empty text in every buffer and nothing past it (nothing at all
+// with no room).
+TEST(Bcrypt, MakeManyRefusesTheWholeGroupOfAnyBadValue) {
+  const std::vector<std::string> good = {"alpha", "beta", "gamma", "delta", "epsilon"};
+  const std::vector<Salt> salts(good.size(), Salt{});
+  std::vector<std::string> with_nul = good;
+  with_nul[3] = std::string("del\0ta", 6);
+  std::vector<std::string> too_long = good;
+  too_long[4] = std::string(512, 'p');
+  const struct {
+    const char* why;
+    std::vector<std::string> pw;
+    bcrypt_variant variant;
+    std::uint32_t cost;
+    std::uint32_t outcap;
+  } cases[] = {
+      {"a NUL in the fourth password", with_nul, bcrypt_variant::b, 4, 61},
+      {"512 bytes in the last password", too_long, bcrypt_variant::b, 4, 61},
+      {"cost 3", good, bcrypt_variant::b, 3, 61},
+      {"cost 32", good, bcrypt_variant::y, 32, 61},
+      {"the $2x$ variant", good, bcrypt_variant::x, 4, 61},
+      {"no variant", good, static_cast<bcrypt_variant>(7), 4, 61},
+      {"60 bytes of room", good, bcrypt_variant::a, 4, 60},
+      {"no room", good, bcrypt_variant::a, 4, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::int32_t result = 0;
+    EXPECT_EQ(make_many(c.pw, salts, c.variant, c.cost, &result, c.outcap),
+              std::vector<std::string>(good.size(), ""));
+    EXPECT_EQ(result, -1);
+  }
+  std::int32_t result = 0;
+  EXPECT_EQ(make_many({}, {}, bcrypt_variant::b, 4, &result), std::vector<std::string>{});
+  EXPECT_EQ(result, -1);
+}

@@ -5,7 +5,8 @@
 // SHA-512-crypt rounds mostly just above the minimum and salts of up to 20
 // characters (both sides use the first 16); Apache's "$apr1$" against
 // `openssl passwd -apr1`, run as a process; and Apache's htpasswd both ways,
-// for "$apr1$" and "$2y$". Both sides make the value from
+// for "$apr1$" and "$2y$"; and bcrypt's values made many at once, each
+// against crypt_rn's. Both sides make the value from
 // the same setting; the check must then agree with crypt_rn's, also for
 // stored values with one character changed.
 //
@@ -16,12 +17,14 @@
 #include <crypt.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bcrypt_text.hpp"
 #include "crypt_oracle.hpp"
@@ -152,6 +155,77 @@ TEST(CryptDifferential, BcryptBmiKernelMatchesCryptRn) {
     GTEST_SKIP() << "no BMI1 kernel in this build or on this CPU";
   }
   bcrypt_matches_crypt_rn("bcrypt, BMI1 kernel", cases(300) / 3);
+}
+
+// Many values at once: groups of 1 to 6 passwords (random_password's,
+// across the 72-byte edge; the second group 0, 1, 72 and 511 bytes), each value with a random salt
+// of its own, one prefix and cost a group (4 or 5, the first group 10), made by bcrypt_make_many
+// and compared with crypt_rn's value for each setting.
+void bcrypt_many_matches_crypt_rn(const char* name, std::uint64_t groups) {
+  announce(name, groups);
+  std::mt19937_64 rng(seed() + 1U);
+  const char* prefixes[] = {"$2a$", "$2b$", "$2y$"};
+  for (std::uint64_t g = 0; g < groups; ++g) {
+    const auto count = static_cast<std::uint32_t>(g <= 1U ? 4U : 1U + rng() % 6);
+    const auto v = static_cast<std::uint32_t>(rng() % 3);
+    const std::uint32_t cost = g == 0U ? 10U : 4U + static_cast<std::uint32_t>(rng() % 2);
+    char cost_text[4];
+    std::snprintf(cost_text, sizeof cost_text, "%02u$", cost);
+    std::vector<std::string> pw(count);
+    std::vector<std::string> settings(count);
+    std::vector<std::array<std::uint8_t, 16>> salts(count);
+    std::vector<std::array<char, 61>> out(count);
+    std::vector<const std::uint8_t*> passwords(count);
+    std::vector<std::uint32_t> lengths(count);
+    std::vector<const std::uint8_t*> salt_of(count);
+    std::vector<char*> outs(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      pw[i] = random_password(rng);
+      if (g == 1U) {
+        // The edges side by side: empty, one byte, the key's 72, the longest.
+        const std::size_t edge[] = {0, 1, 72, 511};
+        pw[i] = std::string(edge[i], static_cast<char>('a' + i));
+      }
+      const std::string salt = random_text(rng, schemehash::bcrypt_alphabet, 22);
+      settings[i] = prefixes[v] + std::string(cost_text) + salt;
+      ASSERT_EQ(schemehash::bcrypt_salt_decode(salt.c_str(), salts[i].data()), 0);
+      passwords[i] = bytes(pw[i]);
+      lengths[i] = size32(pw[i]);
+      salt_of[i] = salts[i].data();
+      outs[i] = out[i].data();
+    }
+    ASSERT_EQ(schemehash::bcrypt_make_many(passwords.data(), lengths.data(),
+                                           static_cast<bcrypt_variant>(v), cost, salt_of.data(),
+                                           count, outs.data(), 61),
+              0);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::string want = crypt_of(pw[i], settings[i]);
+      if (std::string(out[i].data()) != want) {
+        ADD_FAILURE() << "seed " << seed() << " group " << g << " value " << i << " of " << count
+                      << " setting " << settings[i] << " password " << printable(pw[i])
+                      << "\n  ours   " << out[i].data() << "\n  crypt  " << want;
+        return;
+      }
+    }
+  }
+}
+
+TEST(CryptDifferential, BcryptManyAtOnceMatchesCryptRn) {
+  bcrypt_many_matches_crypt_rn("bcrypt, many at once", cases(100));
+}
+TEST(CryptDifferential, BcryptManyAtOncePortableKernelMatchesCryptRn) {
+  using schemehash::detail::blowfish_kernel;
+  ASSERT_TRUE(schemehash::detail::blowfish_force_kernel(blowfish_kernel::portable));
+  bcrypt_many_matches_crypt_rn("bcrypt, many at once, portable kernel", cases(100) / 3);
+  schemehash::detail::blowfish_force_kernel(blowfish_kernel::automatic);
+}
+TEST(CryptDifferential, BcryptManyAtOnceBmiKernelMatchesCryptRn) {
+  using schemehash::detail::blowfish_kernel;
+  if (!schemehash::detail::blowfish_force_kernel(blowfish_kernel::bmi)) {
+    GTEST_SKIP() << "no BMI1 kernel in this build or on this CPU";
+  }
+  bcrypt_many_matches_crypt_rn("bcrypt, many at once, BMI1 kernel", cases(100) / 3);
+  schemehash::detail::blowfish_force_kernel(blowfish_kernel::automatic);
 }
 
 // Around the crypt library's limit of 511 bytes: both take or refuse the

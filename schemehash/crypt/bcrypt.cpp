@@ -96,14 +96,12 @@ bool bcrypt_decode_salt(std::uint8_t* salt, const char* text) {
   return true;
 }
 
-// The hash proper: the key (password and NUL, at most 72 bytes) into words,
-// sign-extended for "$2x$", the "$2a$" countermeasure, EksBlowfishSetup, the
-// 64 encryptions. Writes
-// the 24 bytes of the encrypted text; wipes everything else it used.
-void bcrypt_hash(std::uint8_t* hash, const std::uint8_t* password, std::uint32_t len,
-                 bcrypt_variant variant, std::uint32_t cost, const std::uint8_t* salt) {
-  // The key: the password and its NUL, of which Blowfish takes 72 bytes at
-  // most, repeated to fill its 18 words.
+// The key (the password and its NUL, of which Blowfish takes 72 bytes at
+// most, repeated to fill its 18 words) as the words of `variant`: `good`
+// for the 2^cost expansions, `first` for the first one, which differs from
+// `good` only by the "$2a$" countermeasure. Wipes the key bytes it copied.
+void bcrypt_key_words(const std::uint8_t* password, std::uint32_t len, bcrypt_variant variant,
+                      std::uint32_t* first, std::uint32_t* good) {
   std::uint8_t key[blowfish_max_key_length];
   std::uint32_t keylen = blowfish_max_key_length;
   if (len < blowfish_max_key_length) {
@@ -120,8 +118,6 @@ void bcrypt_hash(std::uint8_t* hash, const std::uint8_t* password, std::uint32_t
   // the top bits of the bytes after each word's first, `diff` whether the two
   // forms differ anywhere; all without branches on the key.
   const std::uint32_t take_bug = 0U - (variant == bcrypt_variant::x ? 1U : 0U);
-  std::uint32_t good[18];
-  std::uint32_t first[18];
   std::uint32_t sign = 0;
   std::uint32_t diff = 0;
   std::uint32_t at = 0;
@@ -146,35 +142,46 @@ void bcrypt_hash(std::uint8_t* hash, const std::uint8_t* password, std::uint32_t
   const std::uint32_t same = 1U ^ ((diff | (0U - diff)) >> 31);  // 1 when diff is 0
   const std::uint32_t is_2a = variant == bcrypt_variant::a ? 1U : 0U;
   first[0] ^= ((sign >> 7) & same & is_2a) << 16;
+  mem_zero(key, sizeof key);
+}
 
-  blowfish_ctx ctx;
-  detail::blowfish_eks_setup_words(&ctx, cost, salt, first, good);
-
+// The 64-fold encryption of the magic text under the finished state: its
+// 24 bytes into `hash`.
+void bcrypt_encrypt_magic(const blowfish_ctx* ctx, std::uint8_t* hash) {
   std::uint32_t text[6];
   for (unsigned i = 0; i < 6; ++i) {
     text[i] = detail::load32_be(bcrypt_magic_text + 4 * i);
   }
   for (unsigned n = 0; n < 64; ++n) {
-    blowfish_encrypt_words(&ctx, &text[0], &text[1]);
-    blowfish_encrypt_words(&ctx, &text[2], &text[3]);
-    blowfish_encrypt_words(&ctx, &text[4], &text[5]);
+    blowfish_encrypt_words(ctx, &text[0], &text[1]);
+    blowfish_encrypt_words(ctx, &text[2], &text[3]);
+    blowfish_encrypt_words(ctx, &text[4], &text[5]);
   }
   for (unsigned i = 0; i < 6; ++i) {
     store32_be(hash + 4 * i, text[i]);
   }
-
-  mem_zero(&ctx, sizeof ctx);
-  mem_zero(key, sizeof key);
-  mem_zero(good, sizeof good);
-  mem_zero(first, sizeof first);
   mem_zero(text, sizeof text);
 }
 
-// Writes the whole value, 60 characters and a NUL, into `out` (61 bytes).
-void bcrypt_text(char* out, const std::uint8_t* password, std::uint32_t len, bcrypt_variant variant,
-                 std::uint32_t cost, const std::uint8_t* salt) {
-  std::uint8_t hash[24];
-  bcrypt_hash(hash, password, len, variant, cost, salt);
+// The hash proper: the key words, EksBlowfishSetup, the 64 encryptions.
+// Writes the 24 bytes of the encrypted text; wipes everything else it used.
+void bcrypt_hash(std::uint8_t* hash, const std::uint8_t* password, std::uint32_t len,
+                 bcrypt_variant variant, std::uint32_t cost, const std::uint8_t* salt) {
+  std::uint32_t good[18];
+  std::uint32_t first[18];
+  bcrypt_key_words(password, len, variant, first, good);
+  blowfish_ctx ctx;
+  detail::blowfish_eks_setup_words(&ctx, cost, salt, first, good);
+  bcrypt_encrypt_magic(&ctx, hash);
+  mem_zero(&ctx, sizeof ctx);
+  mem_zero(good, sizeof good);
+  mem_zero(first, sizeof first);
+}
+
+// Writes the whole value of a hash, 60 characters and a NUL, into `out`
+// (61 bytes).
+void bcrypt_put_text(char* out, bcrypt_variant variant, std::uint32_t cost,
+                     const std::uint8_t* salt, const std::uint8_t* hash) {
   out[0] = '$';
   out[1] = '2';
   out[2] = bcrypt_variant_letter(variant);
@@ -185,6 +192,14 @@ void bcrypt_text(char* out, const std::uint8_t* password, std::uint32_t len, bcr
   bcrypt_encode(out + bcrypt_header_length, salt, bcrypt_salt_length);
   bcrypt_encode(out + bcrypt_header_length + bcrypt_salt_text_length, hash, bcrypt_hash_length);
   out[bcrypt_text_length] = '\0';
+}
+
+// Writes the whole value, 60 characters and a NUL, into `out` (61 bytes).
+void bcrypt_text(char* out, const std::uint8_t* password, std::uint32_t len, bcrypt_variant variant,
+                 std::uint32_t cost, const std::uint8_t* salt) {
+  std::uint8_t hash[24];
+  bcrypt_hash(hash, password, len, variant, cost, salt);
+  bcrypt_put_text(out, variant, cost, salt, hash);
   mem_zero(hash, sizeof hash);
 }
 
@@ -207,6 +222,47 @@ std::int32_t bcrypt_make(const std::uint8_t* password, std::uint32_t len, bcrypt
   bcrypt_text(out, password, len, variant, cost, salt);
   return static_cast<std::int32_t>(bcrypt_text_length);
 }
+
+std::int32_t bcrypt_make_many(const std::uint8_t* const* passwords, const std::uint32_t* lengths,
+                              bcrypt_variant variant, std::uint32_t cost,
+                              const std::uint8_t* const* salts, std::uint32_t count,
+                              char* const* outs, std::uint32_t outcap) {
+  bool fit = count != 0U;
+  for (std::uint32_t i = 0; i < count && fit; ++i) {
+    fit = make_arguments_fit(outcap, passwords[i], lengths[i], variant, cost);
+  }
+  if (!fit) {
+    for (std::uint32_t i = 0; i < count && outcap != 0U; ++i) {
+      outs[i][0] = '\0';
+    }
+    return -1;
+  }
+  // Groups of as many values as the loop takes side by side, the states of
+  // a group consecutive.
+  constexpr std::uint32_t width = detail::blowfish_lanes_max;
+  blowfish_ctx ctx[width];
+  std::uint32_t first[width][18];
+  std::uint32_t good[width][18];
+  std::uint8_t hash[24];
+  for (std::uint32_t at = 0; at < count; at += width) {
+    const std::uint32_t lanes = count - at < width ? count - at : width;
+    for (std::uint32_t k = 0; k < lanes; ++k) {
+      bcrypt_key_words(passwords[at + k], lengths[at + k], variant, first[k], good[k]);
+    }
+    detail::blowfish_eks_setup_lanes(ctx, lanes, cost, salts + at, first, good);
+    for (std::uint32_t k = 0; k < lanes; ++k) {
+      bcrypt_encrypt_magic(&ctx[k], hash);
+      bcrypt_put_text(outs[at + k], variant, cost, salts[at + k], hash);
+    }
+  }
+  mem_zero(ctx, sizeof ctx);
+  mem_zero(first, sizeof first);
+  mem_zero(good, sizeof good);
+  mem_zero(hash, sizeof hash);
+  return 0;
+}
+
+std::uint32_t bcrypt_many_width() { return detail::blowfish_lanes_max; }
 
 std::int32_t bcrypt_salt_decode(const char* salt_text, std::uint8_t* salt) {
   std::uint8_t bytes[bcrypt_salt_length];

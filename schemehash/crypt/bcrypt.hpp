@@ -37,7 +37,8 @@
 // the prefix) and computes the form only from a setting that names it.
 //
 // Nothing allocates; every key word, cipher state and hash byte is wiped
-// before a call returns.
+// before a call returns. bcrypt_make_many makes several values at once,
+// each the same as bcrypt_make's.
 
 #include <cstdint>
 
@@ -68,6 +69,23 @@ extern const char bcrypt_alphabet[65];
 std::int32_t bcrypt_make(const std::uint8_t* password, std::uint32_t len, bcrypt_variant variant,
                          std::uint32_t cost, const std::uint8_t* salt, char* out,
                          std::uint32_t outcap);
+
+// The values of `count` (1 or more) passwords of one variant and cost:
+// password i, the `lengths[i]` bytes at `passwords[i]`, with the 16 bytes at
+// `salts[i]`, into `outs[i]` (`outcap` bytes each), each exactly what
+// bcrypt_make writes for it. Up to bcrypt_many_width() of them are computed
+// side by side on one core, their Blowfish rounds interleaved so that one
+// value's S-box loads wait while the others' compute. Returns 0, or -1 with
+// the empty text in every `outs[i]` (when `outcap` is at least 1) and no
+// value written when `count` is 0 or bcrypt_make would refuse any of them.
+std::int32_t bcrypt_make_many(const std::uint8_t* const* passwords, const std::uint32_t* lengths,
+                              bcrypt_variant variant, std::uint32_t cost,
+                              const std::uint8_t* const* salts, std::uint32_t count,
+                              char* const* outs, std::uint32_t outcap);
+
+// How many values bcrypt_make_many computes side by side: for a caller that
+// groups its passwords, the size of a group that loses nothing.
+std::uint32_t bcrypt_many_width();
 
 // The 16 salt bytes of a salt text: exactly 22 characters of the alphabet
 // and a NUL, the unused bits of the last character dropped. Returns 0, or

@@ -276,6 +276,12 @@ std::vector<ProgramRun> program_runs() {
                    "SSHA512",
                    salt},
                   lines});
+  // bcrypt's values side by side, groups full and short, of lines of 0 to
+  // 299 bytes.
+  runs.push_back({SCHEMEHASH_MAKE_PATH,
+                  {"schemehash-make", "--batch", "--jobs", "2", "-s", "BCRYPT", "-s", "BCRYPT-2Y",
+                   "--cost", "4", "--salt", "abcdefghijklmnopqrstuu"},
+                  lines.substr(0, lines.find('\n', lines.size() / 5) + 1)});
   // Checks of the values the unmasked runs make: each matches.
   runs.push_back(
       {SCHEMEHASH_VERIFY_PATH,

@@ -810,6 +810,37 @@ TEST(MakeCli, BatchMakesEveryScheme) {
   EXPECT_NE(lines[0], lines[2]) << "the same password, fresh salts";
 }
 
+// bcrypt's values in batch mode, made side by side: each line's are the
+// values schemehash-make writes for that password alone, in order, for
+// groups full and short and passwords of 0, 1, 71 to 73 and 511 bytes.
+TEST(MakeCli, BatchBcryptValuesAreThoseOfOneAtATime) {
+  const std::vector<std::string> args = {"-s",     "BCRYPT", "-s",     "BCRYPT-2Y",
+                                         "--cost", "5",      "--salt", "CCCCCCCCCCCCCCCCCCCCC.",
+                                         "--form", "ldap"};
+  std::vector<std::string> pws;
+  std::string input;
+  const std::size_t lengths[] = {0, 1, 71, 72, 73, 511, 5, 200, 9};
+  for (const std::size_t n : lengths) {
+    pws.push_back(std::string(n, static_cast<char>('a' + pws.size())));
+    input += pws.back() + "\n";
+  }
+  std::vector<std::string> batch_args = {"--batch", "--jobs", "1"};
+  batch_args.insert(batch_args.end(), args.begin(), args.end());
+  const Outcome r = make(batch_args, input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = lines_of(r);
+  ASSERT_EQ(lines.size(), pws.size());
+  for (std::size_t i = 0; i < pws.size(); ++i) {
+    SCOPED_TRACE(pws[i].size());
+    const Outcome one = make(args, pws[i] + "\n");
+    ASSERT_EQ(one.status, 0) << one.err;
+    // Without --batch each scheme's value is a line of its own.
+    const std::vector<std::string> values = split(one.out, '\n');
+    ASSERT_EQ(values.size(), 2U);
+    EXPECT_EQ(lines[i], values[0] + "\t" + values[1]);
+  }
+}
+
 // The memory-hard crypt schemes in batch mode, one --cost for all three
 // (yescrypt's 6 and scrypt's 6 are 32 MiB each), under the one name the
 // mail server has for them.

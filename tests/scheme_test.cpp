@@ -1677,6 +1677,8 @@ TEST(SchemeMakeMany, EachValueIsWhatMakeWrites) {
       {scheme_id::scrypt, options(scheme_form::plain, 0, 6), "", "SodiumChloride"},
       {scheme_id::sha512_crypt, options(scheme_form::dovecot, 1000), "", "0123456789abcdef"},
       {scheme_id::bcrypt, options(scheme_form::plain, 0, 4), salt16, nullptr},
+      {scheme_id::bcrypt_2y, options(scheme_form::ldap, 0, 5), "", "abcdefghijklmnopqrstuu"},
+      {scheme_id::bcrypt, options(scheme_form::dovecot, 0, 4), "", "CCCCCCCCCCCCCCCCCCCCC."},
       {scheme_id::ssha, options(scheme_form::ldap), "NaCl", nullptr},
   };
   for (const auto& c : cases) {
@@ -1710,10 +1712,15 @@ TEST(SchemeMakeMany, EachValueIsWhatMakeWrites) {
 // Without a salt, each value side by side draws a fresh salt of its own:
 // no two of a group share one, and each checks with its own password only.
 TEST(SchemeMakeMany, EachValueDrawsItsOwnSalt) {
-  for (const scheme_id id : {scheme_id::yescrypt, scheme_id::gost_yescrypt, scheme_id::scrypt}) {
+  for (const scheme_id id : {scheme_id::yescrypt, scheme_id::gost_yescrypt, scheme_id::scrypt,
+                             scheme_id::bcrypt, scheme_id::bcrypt_2y}) {
     SCOPED_TRACE(schemehash::scheme_name(id));
+    const bool bcrypt = id == scheme_id::bcrypt || id == scheme_id::bcrypt_2y;
     Workspace w(schemehash::scheme_workspace_max_lanes);
-    scheme_params o = options(scheme_form::plain, 0, id == scheme_id::scrypt ? 6U : 1U);
+    scheme_params o = options(scheme_form::plain, 0,
+                              id == scheme_id::scrypt ? 6U
+                              : bcrypt                ? 4U
+                                                      : 1U);
     o.workspace = &w.w;
     const std::vector<std::string> pw = many_passwords(schemehash::scheme_make_lanes(id));
     std::uint32_t made = 0;
@@ -1727,9 +1734,13 @@ TEST(SchemeMakeMany, EachValueDrawsItsOwnSalt) {
       if (pw.size() > 1) {
         EXPECT_EQ(schemehash::scheme_verify(bytes(other), u32(other.size()), values[i].c_str()), 1);
       }
-      const std::size_t salt_end = values[i].rfind('$');
+      // bcrypt's salt is the 22 characters after its "$2b$04$".
+      const auto salt_end = [&](const std::string& v) {
+        return bcrypt ? std::size_t{29} : v.rfind('$');
+      };
       for (std::size_t k = 0; k < i; ++k) {
-        EXPECT_NE(values[k].substr(0, values[k].rfind('$')), values[i].substr(0, salt_end));
+        EXPECT_NE(values[k].substr(0, salt_end(values[k])),
+                  values[i].substr(0, salt_end(values[i])));
       }
     }
   }

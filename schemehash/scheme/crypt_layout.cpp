@@ -251,27 +251,80 @@ bool bcrypt_check_salt(const scheme_row&, const make_request& r, scheme_error* e
   return r.params.salt_text == nullptr || bcrypt_salt_text_fits(r.params.salt_text, error);
 }
 
-bool bcrypt_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,
-                  std::uint32_t* length, scheme_error* error) {
-  const std::uint8_t* salt = r.params.salt;
+// The request's salt: its salt text decoded into work->salt, its salt
+// bytes, or a fresh salt in work->salt.
+bool bcrypt_salt_of(const make_request& r, make_work* work, const std::uint8_t** salt,
+                    scheme_error* error) {
+  *salt = r.params.salt;
   if (r.params.salt_text != nullptr) {
     static_cast<void>(bcrypt_salt_decode(r.params.salt_text, work->salt));
-    salt = work->salt;
-  } else if (salt == nullptr) {
+    *salt = work->salt;
+  } else if (*salt == nullptr) {
     if (!fresh_salt(work, bcrypt_salt_length, false, error)) {
       return false;
     }
-    salt = work->salt;
+    *salt = work->salt;
   }
-  const std::uint32_t cost = r.params.cost != 0U ? r.params.cost : scheme_bcrypt_default_cost;
+  return true;
+}
+
+std::uint32_t bcrypt_cost_of(const make_request& r) {
+  return r.params.cost != 0U ? r.params.cost : scheme_bcrypt_default_cost;
+}
+
+bool bcrypt_value(const make_request& r, make_work* work, char* out, std::uint32_t outcap,
+                  std::uint32_t* length, scheme_error* error) {
+  const std::uint8_t* salt = nullptr;
+  if (!bcrypt_salt_of(r, work, &salt, error)) {
+    return false;
+  }
   text_out t{work->value, sizeof work->value, 0, true};
   put_tag(&t, r.tag);
   if (t.ok) {
-    took(&t, bcrypt_make(r.password, r.len, static_cast<bcrypt_variant>(r.row->variant), cost, salt,
-                         t.out + t.at, t.cap - t.at));
+    took(&t, bcrypt_make(r.password, r.len, static_cast<bcrypt_variant>(r.row->variant),
+                         bcrypt_cost_of(r), salt, t.out + t.at, t.cap - t.at));
   }
   return emit_text(t, out, outcap, length, error);
 }
+
+// The requests of one row, form and cost side by side (bcrypt_make_many),
+// each with its own salt, each value behind the form's tag in its work.
+bool bcrypt_values(const make_request* requests, std::uint32_t count, make_work* work,
+                   char* const* outs, std::uint32_t outcap, std::uint32_t* lengths,
+                   scheme_error* error) {
+  text_out t[scheme_workspace_max_lanes];
+  const std::uint8_t* passwords[scheme_workspace_max_lanes];
+  std::uint32_t lens[scheme_workspace_max_lanes];
+  const std::uint8_t* salts[scheme_workspace_max_lanes];
+  char* value_of[scheme_workspace_max_lanes];
+  bool ok = true;
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    ok = bcrypt_salt_of(requests[i], &work[i], &salts[i], error);
+    t[i] = text_out{work[i].value, sizeof work[i].value, 0, true};
+    put_tag(&t[i], requests[i].tag);
+    ok = ok && (t[i].ok || refuse(error, scheme_status::output_too_small));
+    passwords[i] = requests[i].password;
+    lens[i] = requests[i].len;
+    value_of[i] = t[i].out + t[i].at;
+  }
+  // Every value's room after its tag is the same: the requests' tags are one.
+  ok = ok && (bcrypt_make_many(
+                  passwords, lens, static_cast<bcrypt_variant>(requests[0].row->variant),
+                  bcrypt_cost_of(requests[0]), salts, count, value_of, t[0].cap - t[0].at) == 0 ||
+              refuse(error, scheme_status::output_too_small));
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    took(&t[i], static_cast<std::int32_t>(bcrypt_text_length));
+    ok = emit_text(t[i], outs[i], outcap, &lengths[i], error);
+  }
+  if (!ok) {
+    for (std::uint32_t i = 0; i < count && outcap != 0U; ++i) {
+      outs[i][0] = '\0';
+    }
+  }
+  return ok;
+}
+
+std::uint32_t bcrypt_lanes(const scheme_row&) { return bcrypt_many_width(); }
 
 bool bcrypt_identify(const reading& at, scheme_info* info) {
   bcrypt_setting s;
@@ -399,9 +452,9 @@ const scheme_family md5_crypt_family = {md5_crypt_takes,  md5_crypt_range,   md5
 const scheme_family sha_crypt_family = {sha_crypt_takes,  sha_crypt_range,   sha_crypt_check_salt,
                                         sha_crypt_value,  crypt_reads,       sha_crypt_identify,
                                         sha_crypt_verify, sha_crypt_planned, sha_crypt_work};
-const scheme_family bcrypt_family = {bcrypt_takes,  bcrypt_range,   bcrypt_check_salt,
-                                     bcrypt_value,  crypt_reads,    bcrypt_identify,
-                                     bcrypt_verify, bcrypt_planned, bcrypt_work};
+const scheme_family bcrypt_family = {
+    bcrypt_takes,  bcrypt_range,   bcrypt_check_salt, bcrypt_value, crypt_reads,  bcrypt_identify,
+    bcrypt_verify, bcrypt_planned, bcrypt_work,       bcrypt_lanes, bcrypt_values};
 const scheme_family argon2_family = {argon2_takes,  argon2_range,   argon2_check_memory,
                                      argon2_value,  crypt_reads,    argon2_identify,
                                      argon2_verify, argon2_planned, argon2_work};

@@ -22,7 +22,7 @@ void blowfish_eks_setup_words(blowfish_ctx* ctx, std::uint32_t cost, const std::
                               const std::uint32_t* first, const std::uint32_t* key);
 
 // The most states that blowfish_eks_setup_lanes computes side by side.
-inline constexpr std::uint32_t blowfish_lanes_max = 4;
+inline constexpr std::uint32_t blowfish_lanes_max = 6;
 
 // blowfish_eks_setup_words for `lanes` (1 to blowfish_lanes_max) states at
 // once, all of one cost: state k, ctx[k], from salts[k], first[k] and

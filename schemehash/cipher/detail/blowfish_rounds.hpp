@@ -182,13 +182,23 @@ template <class Bytes>
 inline void blowfish_eks_lanes(blowfish_ctx* ctx, std::uint32_t lanes, std::uint32_t count,
                                const std::uint32_t (*key)[18],
                                const std::uint32_t (*salt_key)[18]) {
-  static_assert(blowfish_lanes_max == 4);
-  if (lanes == 2U) {
-    blowfish_eks_loop_lanes<Bytes, 2>(ctx, count, key, salt_key);
-  } else if (lanes == 3U) {
-    blowfish_eks_loop_lanes<Bytes, 3>(ctx, count, key, salt_key);
-  } else {
-    blowfish_eks_loop_lanes<Bytes, 4>(ctx, count, key, salt_key);
+  static_assert(blowfish_lanes_max == 6);
+  switch (lanes) {
+    case 2:
+      blowfish_eks_loop_lanes<Bytes, 2>(ctx, count, key, salt_key);
+      break;
+    case 3:
+      blowfish_eks_loop_lanes<Bytes, 3>(ctx, count, key, salt_key);
+      break;
+    case 4:
+      blowfish_eks_loop_lanes<Bytes, 4>(ctx, count, key, salt_key);
+      break;
+    case 5:
+      blowfish_eks_loop_lanes<Bytes, 5>(ctx, count, key, salt_key);
+      break;
+    default:
+      blowfish_eks_loop_lanes<Bytes, 6>(ctx, count, key, salt_key);
+      break;
   }
 }
 

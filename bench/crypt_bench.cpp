@@ -2,7 +2,8 @@
 // crypt library, libxcrypt's crypt_rn (one crypt_data reused), from the same
 // setting and password. bcrypt runs at cost 10 (the peers' common default
 // and ours) under the automatic choice of kernel and under the portable
-// kernel forced, MD5-crypt with an 8-character salt; "$apr1$" has no
+// kernel forced, and many values at once (bcrypt_make_many of 2, 3, 4 and 8,
+// as two groups of 4), MD5-crypt with an 8-character salt; "$apr1$" has no
 // libxcrypt side and is timed alone. SHA-256-crypt and SHA-512-crypt run at
 // the default 5000 rounds with a 16-character salt, once per block kernel
 // that this build and CPU offer.
@@ -60,6 +61,40 @@ void bm_bcrypt_ours(benchmark::State& state, std::uint32_t cost, blowfish_kernel
     benchmark::DoNotOptimize(r);
     benchmark::ClobberMemory();
   }
+  schemehash::detail::blowfish_force_kernel(blowfish_kernel::automatic);
+}
+
+// bcrypt_make_many of `count` passwords (the one password, each value with
+// a salt of its own) per iteration: items are values, so that items per
+// second compare with one value per iteration of the others.
+void bm_bcrypt_many_ours(benchmark::State& state, std::uint32_t cost, blowfish_kernel kernel,
+                         std::uint32_t count) {
+  if (!schemehash::detail::blowfish_force_kernel(kernel)) {
+    state.SkipWithError("kernel not available");
+    return;
+  }
+  constexpr std::uint32_t most = 8;
+  std::uint8_t salts[most][16];
+  const std::uint8_t* salt_of[most];
+  const std::uint8_t* passwords[most];
+  std::uint32_t lengths[most];
+  char out[most][61];
+  char* outs[most];
+  for (std::uint32_t i = 0; i < most; ++i) {
+    std::memset(salts[i], static_cast<int>(i), sizeof salts[i]);
+    salt_of[i] = salts[i];
+    passwords[i] = password_bytes();
+    lengths[i] = password_length();
+    outs[i] = out[i];
+  }
+  for (auto _ : state) {
+    const std::int32_t r =
+        schemehash::bcrypt_make_many(passwords, lengths, schemehash::bcrypt_variant::b, cost,
+                                     salt_of, count, outs, sizeof out[0]);
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
   schemehash::detail::blowfish_force_kernel(blowfish_kernel::automatic);
 }
 
@@ -163,6 +198,24 @@ BENCHMARK_CAPTURE(bm_bcrypt_ours, cost10_portable, 10, blowfish_kernel::portable
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bm_bcrypt_libxcrypt, cost10, 10)
     ->Name("crypt/bcrypt-cost10/libxcrypt")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_bcrypt_many_ours, cost10_two, 10, blowfish_kernel::automatic, 2)
+    ->Name("crypt/bcrypt-cost10/ours-many2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_bcrypt_many_ours, cost10_three, 10, blowfish_kernel::automatic, 3)
+    ->Name("crypt/bcrypt-cost10/ours-many3")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_bcrypt_many_ours, cost10_four, 10, blowfish_kernel::automatic, 4)
+    ->Name("crypt/bcrypt-cost10/ours-many4")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_bcrypt_many_ours, cost10_six, 10, blowfish_kernel::automatic, 6)
+    ->Name("crypt/bcrypt-cost10/ours-many6")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_bcrypt_many_ours, cost10_six_portable, 10, blowfish_kernel::portable, 6)
+    ->Name("crypt/bcrypt-cost10/ours-many6-portable")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_bcrypt_many_ours, cost10_eight, 10, blowfish_kernel::automatic, 8)
+    ->Name("crypt/bcrypt-cost10/ours-many8")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bm_md5_crypt_ours, md5, schemehash::md5_crypt_variant::md5)
     ->Name("crypt/md5-crypt/ours")

@@ -19,6 +19,7 @@
 #endif
 
 #include "heap_switch.hpp"
+#include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/sha1.hpp"
 #include "schemehash/support/arena.hpp"
@@ -1705,6 +1706,8 @@ TEST(SchemeMakeMany, EachValueIsWhatMakeWrites) {
     }
   }
   EXPECT_GE(schemehash::scheme_make_lanes(scheme_id::yescrypt), 1U);
+  EXPECT_EQ(schemehash::scheme_make_lanes(scheme_id::bcrypt), schemehash::bcrypt_many_width());
+  EXPECT_EQ(schemehash::scheme_make_lanes(scheme_id::bcrypt_2y), schemehash::bcrypt_many_width());
   EXPECT_EQ(schemehash::scheme_make_lanes(scheme_id::sha512_crypt), 1U);
   EXPECT_EQ(schemehash::scheme_make_lanes(unknown), 1U);
 }

@@ -96,7 +96,9 @@ inline void blowfish_eks_loop(blowfish_ctx* ctx, std::uint32_t count, const std:
 // is taken in all N states before the next, so that while one state's
 // S-box loads are on their way the others' run: each state's chain of
 // dependent operations is unchanged, and each comes out exactly as
-// blowfish_eks_loop leaves it.
+// blowfish_eks_loop leaves it. The loops over the states are unrolled, so
+// that each state's halves live in registers of their own rather than in
+// an array in memory.
 template <class Bytes, unsigned N>
 [[gnu::always_inline]] inline void blowfish_half_rounds(const blowfish_ctx* ctx, std::uint32_t* a,
                                                         std::uint32_t* b, unsigned i) {

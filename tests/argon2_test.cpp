@@ -16,10 +16,12 @@
 #include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "hex_text.hpp"
 #include "schemehash/kdf/detail/argon2_kernel.hpp"
 #include "test_bytes.hpp"
+#include "vector_registers.hpp"
 
 namespace {
 
@@ -143,6 +145,33 @@ TEST_P(Argon2Kernel, Rfc9106Vectors) {
                                   size32(associated)};
     EXPECT_EQ(derive_hex(params, password, 32), k.tag);
   }
+}
+
+// A derivation returns with no block data in the vector registers that its
+// kernels and the compiler's code use (xmm or ymm 0-15): filled with junk
+// before the call (one lane, so that the calling thread does all the work)
+// and read right after it, every byte is zero or junk. The C library's own
+// copies on an AVX-512 machine use registers 16-31, which are not read.
+TEST_P(Argon2Kernel, LeavesNoBlockDataInTheVectorRegisters) {
+  schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
+  regs.count = regs.count < 16U ? regs.count : 16U;
+  if (regs.count == 0U) {
+    GTEST_SKIP() << "no vector registers to read (AddressSanitizer, or not x86)";
+  }
+  const std::string password = "correct horse";
+  const std::string salt = "sixteen byte salt";
+  const argon2_params params = {argon2_type::id, 64,      2, 1,       bytes(salt),
+                                size32(salt),    nullptr, 0, nullptr, 0};
+  std::uint8_t junk[64];
+  std::memset(junk, 0x5c, sizeof junk);
+  std::vector<std::uint8_t> dump(32 * 64);
+  std::uint8_t tag[32];
+  schemehash_test::fill_vector_registers(regs, junk);
+  const std::int32_t derived =
+      schemehash::argon2_derive(&params, bytes(password), size32(password), tag, sizeof tag);
+  schemehash_test::read_vector_registers(regs, dump.data());
+  ASSERT_EQ(derived, 0);
+  EXPECT_EQ(schemehash_test::bytes_left(dump.data(), regs, 0x5c), 0U);
 }
 
 // Tags that the reference library (Debian's libargon2 0~20171227,

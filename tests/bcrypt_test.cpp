@@ -21,6 +21,7 @@
 #include "bcrypt_text.hpp"
 #include "schemehash/cipher/detail/blowfish_kernel.hpp"
 #include "test_bytes.hpp"
+#include "vector_registers.hpp"
 
 namespace {
 
@@ -538,6 +539,44 @@ TEST(Bcrypt, MakeManyRemakesThePublishedVectorsInGroups) {
                 want);
       EXPECT_EQ(result, 0);
     }
+  });
+}
+
+// One value and a group return with no Blowfish state in the vector
+// registers that the kernels and the compiler's code use (xmm or ymm 0-15):
+// filled with junk before the call and read right after it, every byte is
+// zero or junk.
+TEST(Bcrypt, LeavesNoStateInTheVectorRegisters) {
+  schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
+  regs.count = regs.count < 16U ? regs.count : 16U;
+  if (regs.count == 0U) {
+    GTEST_SKIP() << "no vector registers to read (AddressSanitizer, or not x86)";
+  }
+  std::uint8_t junk[64];
+  std::memset(junk, 0x5c, sizeof junk);
+  std::vector<std::uint8_t> dump(32 * 64);
+  const std::string pw = "correct horse battery staple";
+  const std::uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  under_every_kernel([&] {
+    char out[64];
+    schemehash_test::fill_vector_registers(regs, junk);
+    const std::int32_t one =
+        schemehash::bcrypt_make(bytes(pw), size32(pw), bcrypt_variant::b, 4, salt, out, sizeof out);
+    schemehash_test::read_vector_registers(regs, dump.data());
+    ASSERT_EQ(one, 60);
+    EXPECT_EQ(schemehash_test::bytes_left(dump.data(), regs, 0x5c), 0U) << "one value";
+
+    const std::uint8_t* passwords[3] = {bytes(pw), bytes(pw), bytes(pw)};
+    const std::uint32_t lengths[3] = {size32(pw), 3, 9};
+    const std::uint8_t* salts[3] = {salt, salt, salt};
+    char values[3][64];
+    char* outs[3] = {values[0], values[1], values[2]};
+    schemehash_test::fill_vector_registers(regs, junk);
+    const std::int32_t many =
+        schemehash::bcrypt_make_many(passwords, lengths, bcrypt_variant::b, 4, salts, 3, outs, 64);
+    schemehash_test::read_vector_registers(regs, dump.data());
+    ASSERT_EQ(many, 0);
+    EXPECT_EQ(schemehash_test::bytes_left(dump.data(), regs, 0x5c), 0U) << "a group";
   });
 }
 

@@ -13,6 +13,7 @@
 #include "schemehash/detail/dispatch.hpp"
 #include "schemehash/detail/endian.hpp"
 #include "schemehash/digest/blake2b.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 #include "schemehash/kdf/detail/argon2_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -340,6 +341,23 @@ bool argon2_params_valid(const argon2_params* p, std::uint32_t tag_length) {
          (p->type == argon2_type::d || p->type == argon2_type::i || p->type == argon2_type::id);
 }
 
+// Clears the vector registers on the calling thread at the end of a
+// derivation, so that no block of the work area stays in them: the AVX2
+// kernel's whole ymm registers, or the xmm registers that the compiler's
+// own code (the copies, BLAKE2b) used.
+void clear_vector_registers(argon2_compress_fn compress) {
+#if defined(SCHEMEHASH_HAVE_ARGON2_AVX2)
+  if (compress == detail::argon2_compress_avx2) {
+    detail::argon2_clear_avx2();
+    return;
+  }
+#endif
+  static_cast<void>(compress);
+#if defined(__SSE2__)
+  detail::clear_sse_registers();
+#endif
+}
+
 }  // namespace
 
 std::int32_t argon2_derive(const argon2_params* params, const std::uint8_t* password,
@@ -429,6 +447,7 @@ std::int32_t argon2_derive(const argon2_params* params, const std::uint8_t* pass
   mem_zero(seed, sizeof seed);
   mem_zero(in.memory, bytes);
   ::operator delete (in.memory, std::align_val_t{alignof(argon2_block)});
+  clear_vector_registers(in.compress);
   return 0;
 }
 

@@ -23,6 +23,7 @@
 
 #include <immintrin.h>
 
+#include "schemehash/digest/detail/vector_clear.hpp"
 #include "schemehash/kdf/detail/argon2_kernel.hpp"
 #include "schemehash/support/bytes.hpp"
 
@@ -157,5 +158,7 @@ void argon2_compress_avx2(argon2_block* out, const argon2_block* x, const argon2
   mem_zero(&r, sizeof r);
   mem_zero(&q, sizeof q);
 }
+
+void argon2_clear_avx2() { clear_avx_registers(); }
 
 }  // namespace schemehash::detail

@@ -45,5 +45,8 @@ void argon2_compress_portable(argon2_block* out, const argon2_block* x, const ar
                               bool xor_into);
 void argon2_compress_avx2(argon2_block* out, const argon2_block* x, const argon2_block* y,
                           bool xor_into);
+// Clears every ymm register (VZEROALL), for the end of a derivation that
+// ran the AVX2 kernel.
+void argon2_clear_avx2();
 
 }  // namespace schemehash::detail

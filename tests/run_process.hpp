@@ -5,6 +5,7 @@
 // feeds its standard input.
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -171,14 +173,34 @@ inline Outcome run_program(const char* program, const std::vector<std::string>& 
 
 // A directory of this test process's own, made once under the test
 // framework's temporary directory, so that test runs of several builds at
-// once never share a scratch file.
-inline const std::string& private_dir() {
-  static const std::string dir = [] {
+// once never share a scratch file; it goes, with everything in it, when the
+// process exits (a forked child leaves with _exit, which keeps it).
+struct private_directory {
+  std::string path;
+  bool made = false;
+  private_directory() {
     std::string templ = ::testing::TempDir() + "/schemehash-test-XXXXXX";
-    const char* made = mkdtemp(templ.data());
-    return std::string(made != nullptr ? made : ::testing::TempDir());
-  }();
-  return dir;
+    made = mkdtemp(templ.data()) != nullptr;
+    path = made ? templ : ::testing::TempDir();
+  }
+  ~private_directory() {
+    if (made) {
+      nftw(
+          path.c_str(),
+          [](const char* name, const struct stat*, int, FTW*) {
+            static_cast<void>(std::remove(name));
+            return 0;
+          },
+          16, FTW_DEPTH | FTW_PHYS);
+    }
+  }
+  private_directory(const private_directory&) = delete;
+  private_directory& operator=(const private_directory&) = delete;
+};
+
+inline const std::string& private_dir() {
+  static const private_directory dir;
+  return dir.path;
 }
 
 }  // namespace schemehash_test

@@ -10,10 +10,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "schemehash/crypt/detail/md5_crypt_lanes.hpp"
 #include "test_bytes.hpp"
+#include "vector_registers.hpp"
 
 namespace {
 
@@ -264,6 +268,243 @@ TEST(Md5Crypt, MakeThenCheckRoundTrips) {
       pw[static_cast<std::size_t>(rng() % pw.size())] ^= 0x20;
       EXPECT_EQ(schemehash::md5_crypt_check(bytes(pw), size32(pw), stored.c_str()), 1);
     }
+  }
+}
+
+// --- md5_crypt_make_many --------------------------------------------------
+
+using schemehash::detail::md5_crypt_kernel;
+
+// The kernels to run the lanes on: every one this build and CPU have.
+std::vector<md5_crypt_kernel> lane_kernels() {
+  std::vector<md5_crypt_kernel> kernels;
+  for (const auto k :
+       {md5_crypt_kernel::portable, md5_crypt_kernel::avx2, md5_crypt_kernel::avx512})
+    if (schemehash::detail::md5_crypt_kernel_available(k)) kernels.push_back(k);
+  return kernels;
+}
+
+const char* kernel_name(md5_crypt_kernel k) {
+  return k == md5_crypt_kernel::avx512 ? "avx512"
+         : k == md5_crypt_kernel::avx2 ? "avx2"
+                                       : "portable";
+}
+
+// Puts the automatic choice back when a test ends.
+struct KernelForced {
+  explicit KernelForced(md5_crypt_kernel k) {
+    EXPECT_TRUE(schemehash::detail::md5_crypt_force_kernel(k));
+  }
+  ~KernelForced() { schemehash::detail::md5_crypt_force_kernel(md5_crypt_kernel::automatic); }
+  KernelForced(const KernelForced&) = delete;
+  KernelForced& operator=(const KernelForced&) = delete;
+};
+
+struct Request {
+  std::string password;
+  std::string salt;
+};
+
+constexpr std::size_t guard = 16;
+
+// md5_crypt_make_many of `requests` into buffers of `outcap` bytes and
+// `guard` more, all '#' first: its result, and each buffer's text up to its
+// NUL; the bytes past each NUL must still be '#'.
+std::vector<std::string> make_many(const std::vector<Request>& requests, md5_crypt_variant v,
+                                   std::int32_t* result, std::uint32_t outcap = 40) {
+  std::vector<std::vector<char>> out(requests.size(), std::vector<char>(outcap + guard, '#'));
+  std::vector<char*> outs;
+  std::vector<const std::uint8_t*> passwords;
+  std::vector<std::uint32_t> lengths;
+  std::vector<const char*> salts;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    outs.push_back(out[i].data());
+    passwords.push_back(bytes(requests[i].password));
+    lengths.push_back(size32(requests[i].password));
+    salts.push_back(requests[i].salt.c_str());
+  }
+  *result = schemehash::md5_crypt_make_many(passwords.data(), lengths.data(), v, salts.data(),
+                                            static_cast<std::uint32_t>(requests.size()),
+                                            outs.data(), outcap);
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const std::vector<char>& o = out[i];
+    if (o[0] == '#') {
+      EXPECT_EQ(std::string(o.begin(), o.end()), std::string(o.size(), '#')) << "value " << i;
+      values.emplace_back("(nothing)");
+      continue;
+    }
+    const std::size_t n = std::strlen(o.data());
+    EXPECT_EQ(std::string(o.begin() + static_cast<std::ptrdiff_t>(n) + 1, o.end()),
+              std::string(o.size() - n - 1, '#'))
+        << "written past value " << i;
+    values.emplace_back(o.data(), n);
+  }
+  return values;
+}
+
+// The known values, all of a variant in one call, are what they are under
+// every kernel: the one- and two-block edges (15, 16, 47 bytes), the
+// passwords made one at a time (48, 60 and 100 bytes), the empty password
+// and salt.
+TEST(Md5CryptMany, KnownValuesUnderEveryKernel) {
+  for (const md5_crypt_kernel k : lane_kernels()) {
+    SCOPED_TRACE(kernel_name(k));
+    KernelForced forced(k);
+    for (const auto v : {md5_crypt_variant::md5, md5_crypt_variant::apr1}) {
+      std::vector<Request> requests;
+      std::vector<std::string> want;
+      for (const auto& known : known_values) {
+        const std::string stored = known.stored;
+        const std::size_t at = v == md5_crypt_variant::md5 ? 3 : 6;
+        if (stored.compare(0, at, v == md5_crypt_variant::md5 ? "$1$" : "$apr1$") != 0) continue;
+        requests.push_back({known.password, stored.substr(at, stored.rfind('$') - at)});
+        want.push_back(stored);
+      }
+      ASSERT_GE(requests.size(), 8U);
+      std::int32_t result = -2;
+      EXPECT_EQ(make_many(requests, v, &result), want);
+      EXPECT_EQ(result, 0);
+    }
+  }
+}
+
+// Random groups of 2 to 16 values, each with a password and salt of its own
+// (lengths 0 to 130, and the edges of one and two blocks and the longest
+// "$1$" takes, salts of 0 to 8 characters, any byte for "$apr1$"), under
+// every kernel, are what md5_crypt_make writes one at a time. Seeded.
+TEST(Md5CryptMany, EachValueIsWhatMakeWritesUnderEveryKernel) {
+  const char alphabet[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  const std::uint32_t edges[] = {0, 1, 15, 16, 23, 24, 39, 40, 43, 44, 47, 48, 51, 52, 511};
+  for (const md5_crypt_kernel k : lane_kernels()) {
+    SCOPED_TRACE(kernel_name(k));
+    KernelForced forced(k);
+    std::mt19937_64 rng(20270104);
+    for (int group = 0; group < 12; ++group) {
+      const auto v = static_cast<md5_crypt_variant>(group % 2);
+      const std::size_t count = group < 2 ? 16 : 2 + rng() % 15;
+      std::vector<Request> requests(count);
+      std::vector<std::string> want;
+      for (Request& r : requests) {
+        const std::size_t len = rng() % 3 == 0 ? edges[rng() % std::size(edges)] : rng() % 131;
+        r.password.assign(len, '\0');
+        for (auto& ch : r.password) ch = static_cast<char>(1 + rng() % 255);
+        r.salt.assign(rng() % 9, '\0');
+        for (auto& ch : r.salt) {
+          ch = v == md5_crypt_variant::apr1 && rng() % 4 == 0 ? static_cast<char>(37 + rng() % 200)
+                                                              : alphabet[rng() % 64];
+        }
+        want.push_back(make(r.password, v, r.salt.c_str()));
+      }
+      SCOPED_TRACE("group " + std::to_string(group));
+      std::int32_t result = -2;
+      EXPECT_EQ(make_many(requests, v, &result), want);
+      EXPECT_EQ(result, 0);
+    }
+  }
+}
+
+// A group with one value that md5_crypt_make refuses is refused whole, with
+// nothing written; so are no values, more than 16 and too small a buffer.
+TEST(Md5CryptMany, RefusesTheGroupWhenMakeRefusesAValue) {
+  const std::vector<Request> good(5, Request{"correct horse", "saltsalt"});
+  const struct {
+    const char* why;
+    md5_crypt_variant variant;
+    std::size_t at;
+    Request request;
+    std::uint32_t outcap;
+  } rows[] = {
+      {"a NUL in a password", md5_crypt_variant::md5, 3, {std::string("p\0w", 3), "saltsalt"}, 40},
+      {"a NUL in an apr1 password", md5_crypt_variant::apr1, 0, {std::string("\0", 1), "a"}, 40},
+      {"512 bytes for $1$", md5_crypt_variant::md5, 4, {std::string(512, 'x'), "saltsalt"}, 40},
+      {"a salt character $1$ does not take", md5_crypt_variant::md5, 1, {"pw", "ab:c"}, 40},
+      {"no room for a value and its NUL", md5_crypt_variant::md5, 0, {"pw", "saltsalt"}, 34},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::vector<Request> requests = good;
+    requests[r.at] = r.request;
+    std::int32_t result = 0;
+    EXPECT_EQ(make_many(requests, r.variant, &result, r.outcap),
+              std::vector<std::string>(requests.size(), "(nothing)"));
+    EXPECT_EQ(result, -1);
+  }
+  std::int32_t result = 0;
+  EXPECT_EQ(make_many(std::vector<Request>(17, good[0]), md5_crypt_variant::md5, &result),
+            std::vector<std::string>(17, "(nothing)"));
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(make_many({}, md5_crypt_variant::md5, &result), std::vector<std::string>{});
+  EXPECT_EQ(result, -1);
+  // 512 bytes and any salt byte are Apache's.
+  std::vector<Request> apache = good;
+  apache[2] = {std::string(512, 'x'), "ab:c"};
+  EXPECT_EQ(make_many(apache, md5_crypt_variant::apr1, &result)[2],
+            make(apache[2].password, md5_crypt_variant::apr1, "ab:c"));
+  EXPECT_EQ(result, 0);
+}
+
+// The lanes are worth their setup only on a vector kernel: the width says
+// 16 there and 1 on the portable one.
+TEST(Md5CryptMany, WidthIsSixteenOnlyOnAVectorKernel) {
+  for (const md5_crypt_kernel k : lane_kernels()) {
+    SCOPED_TRACE(kernel_name(k));
+    KernelForced forced(k);
+    EXPECT_EQ(schemehash::md5_crypt_many_width(), k == md5_crypt_kernel::portable ? 1U : 16U);
+  }
+}
+
+// Each vector kernel returns with every vector register it wrote cleared:
+// with the registers filled with junk before a run over a plan of random
+// messages and digests, every byte read right after it is zero or junk.
+TEST(Md5CryptMany, VectorKernelsClearTheVectorRegistersTheyWrote) {
+  const schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
+  if (regs.count == 0U)
+    GTEST_SKIP() << "no vector registers to read (not x86, or AddressSanitizer)";
+  const struct {
+    md5_crypt_kernel kernel;
+    schemehash::detail::md5_crypt_rounds_fn rounds;
+  } kernels[] = {
+#if defined(SCHEMEHASH_HAVE_MD5_CRYPT_AVX2)
+    {md5_crypt_kernel::avx2, schemehash::detail::md5_crypt_rounds_avx2},
+#endif
+#if defined(SCHEMEHASH_HAVE_MD5_CRYPT_AVX512)
+    {md5_crypt_kernel::avx512, schemehash::detail::md5_crypt_rounds_avx512},
+#endif
+    {md5_crypt_kernel::portable, nullptr},
+  };
+  constexpr std::uint8_t junk = 0x5c;
+  std::uint8_t junk_bytes[64];
+  std::memset(junk_bytes, junk, sizeof junk_bytes);
+  std::vector<std::uint8_t> dump(32 * 64);
+  std::mt19937_64 rng(20270104);
+  for (const auto& k : kernels) {
+    if (k.rounds == nullptr || !schemehash::detail::md5_crypt_kernel_available(k.kernel)) continue;
+    SCOPED_TRACE(kernel_name(k.kernel));
+    auto plan = std::make_unique<schemehash::detail::md5_crypt_plan>();
+    for (auto& pattern : plan->words)
+      for (auto& word : pattern)
+        for (auto& lane : word) lane = static_cast<std::uint32_t>(rng());
+    for (std::uint32_t p = 0; p < schemehash::detail::md5_crypt_patterns; ++p) {
+      plan->two_block_lanes[p] = static_cast<std::uint32_t>(rng()) & 0xffffU;
+      for (std::uint32_t l = 0; l < 16; ++l)
+        plan->two_blocks[p][l] = (plan->two_block_lanes[p] >> l & 1U) != 0U ? ~0U : 0U;
+    }
+    for (auto& q : plan->odd) {
+      q.pieces = 5;
+      for (std::uint32_t n = 0; n < 5; ++n) {
+        q.word[n] = static_cast<std::uint8_t>(4 + n);
+        q.part[n] = static_cast<std::uint8_t>(n);
+        for (auto& f : q.fill[n]) f = ~0U;
+      }
+      for (auto& s : q.shift) s = 8U * static_cast<std::uint32_t>(rng() % 4);
+    }
+    for (auto& word : plan->digest)
+      for (auto& lane : word) lane = static_cast<std::uint32_t>(rng());
+    schemehash_test::fill_vector_registers(regs, junk_bytes);
+    k.rounds(plan.get());
+    schemehash_test::read_vector_registers(regs, dump.data());
+    EXPECT_EQ(schemehash_test::bytes_left(dump.data(), regs, junk), 0U);
   }
 }
 

@@ -46,6 +46,26 @@ std::int32_t md5_crypt_make(const std::uint8_t* password, std::uint32_t len,
                             md5_crypt_variant variant, const char* salt_text, char* out,
                             std::uint32_t outcap);
 
+// The most values md5_crypt_make_many takes at once.
+inline constexpr std::uint32_t md5_crypt_many_max = 16;
+
+// How many values md5_crypt_make_many computes side by side on this
+// machine: md5_crypt_many_max where the processor has vector lanes for
+// them (AVX2 or AVX-512 on x86), else 1.
+std::uint32_t md5_crypt_many_width();
+
+// The values of `count` passwords (1 to md5_crypt_many_max) of one variant,
+// password i the lengths[i] bytes at passwords[i] with the salt that
+// salt_texts[i] gives: value i, exactly what md5_crypt_make writes, into
+// outs[i] (`outcap` bytes each). The rounds of the values whose messages
+// fit two MD5 blocks (a password of up to 47 bytes with an 8-character
+// salt) run side by side in vector lanes, the others one at a time. Returns
+// 0, or -1 with nothing written when md5_crypt_make would refuse any of
+// them.
+std::int32_t md5_crypt_make_many(const std::uint8_t* const* passwords, const std::uint32_t* lengths,
+                                 md5_crypt_variant variant, const char* const* salt_texts,
+                                 std::uint32_t count, char* const* outs, std::uint32_t outcap);
+
 // What a stored value says, read without hashing.
 struct md5_crypt_setting {
   md5_crypt_variant variant;

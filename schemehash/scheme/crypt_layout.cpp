@@ -169,6 +169,47 @@ std::int32_t md5_crypt_verify(const reading& at, const std::uint8_t* password, s
   return md5_crypt_check(password, len, at.body);
 }
 
+// The values of requests that differ only in their passwords, side by side:
+// each request's salt is its own fresh one, or the one salt text given.
+bool md5_crypt_values(const make_request* requests, std::uint32_t count, make_work* work,
+                      char* const* outs, std::uint32_t outcap, std::uint32_t* lengths,
+                      scheme_error* error) {
+  const std::uint8_t* passwords[md5_crypt_many_max];
+  std::uint32_t lens[md5_crypt_many_max];
+  const char* salts[md5_crypt_many_max];
+  text_out t[md5_crypt_many_max];
+  char* value_of[md5_crypt_many_max];
+  bool ok = count <= md5_crypt_many_max;
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    ok = salt_text_or_fresh(requests[i], &work[i], md5_crypt_max_salt_length, &salts[i], error);
+    passwords[i] = requests[i].password;
+    lens[i] = requests[i].len;
+    t[i] = text_out{work[i].value, sizeof work[i].value, 0, true};
+    put_tag(&t[i], requests[i].tag);
+    ok = ok && (t[i].ok || refuse(error, scheme_status::output_too_small));
+    value_of[i] = t[i].out + t[i].at;
+  }
+  // Every value's room after its tag is the same: the requests' tags are one.
+  // The requests are checked, so the module refuses none of them.
+  if (ok &&
+      md5_crypt_make_many(passwords, lens, static_cast<md5_crypt_variant>(requests[0].row->variant),
+                          salts, count, value_of, t[0].cap - t[0].at) != 0) {
+    ok = refuse(error, scheme_status::output_too_small);
+  }
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    took(&t[i], static_cast<std::int32_t>(str_length(value_of[i])));
+    ok = emit_text(t[i], outs[i], outcap, &lengths[i], error);
+  }
+  if (!ok) {
+    for (std::uint32_t i = 0; i < count && outcap != 0U; ++i) {
+      outs[i][0] = '\0';
+    }
+  }
+  return ok;
+}
+
+std::uint32_t md5_crypt_lanes(const scheme_row&) { return md5_crypt_many_width(); }
+
 void md5_crypt_planned(const make_request& r, scheme_info* info) {
   info->params = scheme_takes_salt_text;
   info->salt_length =
@@ -448,7 +489,8 @@ std::uint64_t argon2_work(const scheme_row&, const scheme_info& info) {
 
 const scheme_family md5_crypt_family = {md5_crypt_takes,  md5_crypt_range,   md5_crypt_check_salt,
                                         md5_crypt_value,  crypt_reads,       md5_crypt_identify,
-                                        md5_crypt_verify, md5_crypt_planned, no_work};
+                                        md5_crypt_verify, md5_crypt_planned, no_work,
+                                        md5_crypt_lanes,  md5_crypt_values};
 const scheme_family sha_crypt_family = {sha_crypt_takes,  sha_crypt_range,   sha_crypt_check_salt,
                                         sha_crypt_value,  crypt_reads,       sha_crypt_identify,
                                         sha_crypt_verify, sha_crypt_planned, sha_crypt_work};

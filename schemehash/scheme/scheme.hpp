@@ -302,9 +302,11 @@ inline constexpr std::uint32_t scheme_takes_nonempty = 512;
 // UTF-16LE is hashed.
 inline constexpr std::uint32_t scheme_takes_utf8 = 1024;
 
-// The most values that scheme_make_many computes side by side, and so the
-// most work areas a scheme_workspace holds.
-inline constexpr std::uint32_t scheme_workspace_max_lanes = scrypt_many_max;
+// The most values that scheme_make_many computes side by side (MD5-crypt's
+// sixteen lanes; the scrypt family's rows take at most scrypt_many_max of
+// them), and so the most work areas a scheme_workspace holds.
+inline constexpr std::uint32_t scheme_workspace_max_lanes = 16;
+static_assert(scheme_workspace_max_lanes >= scrypt_many_max);
 
 // Memory kept between calls of scheme_make and scheme_make_many for the
 // schemes that need much of it (YESCRYPT, GOST-YESCRYPT, SCRYPT: 16 MiB and
@@ -538,7 +540,7 @@ std::int32_t scheme_make(scheme_id id, const scheme_params* params, const std::u
 // its length is 0): value i, exactly what scheme_make writes for that
 // password (a fresh salt of its own where `params` gives none), and a NUL
 // into `outs[i]` (`outcap` bytes), its length into `value_lengths[i]`.
-// Where the scheme can (YESCRYPT, GOST-YESCRYPT and SCRYPT), the values are
+// Where the scheme can (YESCRYPT, GOST-YESCRYPT, SCRYPT, MD5-CRYPT, APR1), the values are
 // computed several at a time side by side on the calling thread's core, as
 // many as scheme_make_lanes says and `params->workspace` has lanes for
 // (without a workspace, one at a time), each in a workspace area of its

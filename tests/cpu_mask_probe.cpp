@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "schemehash/cipher/detail/blowfish_kernel.hpp"
+#include "schemehash/crypt/detail/md5_crypt_lanes.hpp"
 #include "schemehash/detail/base64_put.hpp"
 #include "schemehash/detail/cpu.hpp"
 #include "schemehash/digest/detail/batch_kernel.hpp"
@@ -36,6 +37,11 @@ const char* name(smix_kernel k) {
          : k == smix_kernel::avx2 ? "avx2"
          : k == smix_kernel::sse2 ? "sse2"
                                   : "portable";
+}
+const char* name(md5_crypt_kernel k) {
+  return k == md5_crypt_kernel::avx512 ? "avx512"
+         : k == md5_crypt_kernel::avx2 ? "avx2"
+                                       : "portable";
 }
 const char* name(batch_kernel k) {
   switch (k) {
@@ -73,6 +79,7 @@ int main() {
   std::printf("kernel blowfish %s\n", name(blowfish_active_kernel()));
   std::printf("kernel argon2 %s\n", name(argon2_active_kernel()));
   std::printf("kernel smix %s\n", name(smix_active_kernel()));
+  std::printf("kernel md5-crypt %s\n", name(md5_crypt_active_kernel()));
   const struct {
     const char* name;
     batch_digest digest;

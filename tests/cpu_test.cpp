@@ -129,7 +129,7 @@ TEST(CpuMask, EachWordTurnsOffItsFeaturesInEveryDispatch) {
   const Probe base = probe(nullptr);
   ASSERT_EQ(base.outcome.status, 0) << base.outcome.err;
   ASSERT_EQ(base.features.size(), std::size(feature_names));
-  ASSERT_EQ(base.kernels.size(), 13U) << base.outcome.out;
+  ASSERT_EQ(base.kernels.size(), 14U) << base.outcome.out;
   for (const auto& w : cpu_mask_words) {
     SCOPED_TRACE(w.word);
     const Probe p = probe(w.word);
@@ -282,6 +282,16 @@ std::vector<ProgramRun> program_runs() {
                   {"schemehash-make", "--batch", "--jobs", "2", "-s", "BCRYPT", "-s", "BCRYPT-2Y",
                    "--cost", "4", "--salt", "abcdefghijklmnopqrstuu"},
                   lines.substr(0, lines.find('\n', lines.size() / 5) + 1)});
+  // MD5-crypt and APR1 in their lanes: passwords of 0 to 69 bytes (one and
+  // two blocks, and past the lanes' 47), more lines than a group.
+  std::string md5_lines;
+  for (std::uint32_t i = 0; i < 40; ++i) {
+    md5_lines += std::string((i * 23U) % 70U, static_cast<char>('!' + i)) + "\n";
+  }
+  runs.push_back({SCHEMEHASH_MAKE_PATH,
+                  {"schemehash-make", "--batch", "--jobs", "1", "-s", "MD5-CRYPT", "-s", "APR1",
+                   "--salt", "abcdefgh"},
+                  md5_lines});
   // Checks of the values the unmasked runs make: each matches.
   runs.push_back(
       {SCHEMEHASH_VERIFY_PATH,

@@ -32,6 +32,7 @@
 #include "run_process.hpp"
 #include "schemehash/cipher/detail/blowfish_kernel.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
+#include "schemehash/crypt/detail/md5_crypt_lanes.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/digest/detail/sha256_kernel.hpp"
@@ -324,6 +325,47 @@ TEST(CryptDifferential, Md5CryptMatchesCryptRn) {
       return;
     }
   }
+}
+
+// md5_crypt_make_many under each of its kernels, forced, in groups of 16
+// with salts of 0 to 8 characters of the crypt alphabet: every value is
+// crypt_rn's for its own setting.
+TEST(CryptDifferential, Md5CryptManyMatchesCryptRnUnderEveryKernel) {
+  using schemehash::detail::md5_crypt_kernel;
+  const char alphabet[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  for (const auto kernel :
+       {md5_crypt_kernel::portable, md5_crypt_kernel::avx2, md5_crypt_kernel::avx512}) {
+    if (!schemehash::detail::md5_crypt_force_kernel(kernel)) continue;
+    const std::uint64_t groups = cases(300) / 16 + 1;
+    announce("MD5-crypt, 16 at a time", groups * 16);
+    std::mt19937_64 rng(seed() + 6);
+    for (std::uint64_t g = 0; g < groups; ++g) {
+      std::string pw[16];
+      std::string salt[16];
+      const std::uint8_t* passwords[16];
+      std::uint32_t lengths[16];
+      const char* salts[16];
+      char out[16][40];
+      char* outs[16];
+      for (std::uint32_t i = 0; i < 16; ++i) {
+        pw[i] = random_password(rng);
+        salt[i] = random_text(rng, alphabet, static_cast<std::size_t>(rng() % 9));
+        passwords[i] = bytes(pw[i]);
+        lengths[i] = size32(pw[i]);
+        salts[i] = salt[i].c_str();
+        outs[i] = out[i];
+      }
+      ASSERT_EQ(schemehash::md5_crypt_make_many(passwords, lengths, md5_crypt_variant::md5, salts,
+                                                16, outs, 40),
+                0);
+      for (std::uint32_t i = 0; i < 16; ++i) {
+        ASSERT_EQ(std::string(out[i]), crypt_of(pw[i], "$1$" + salt[i]))
+            << "kernel " << static_cast<std::uint32_t>(kernel) << " seed " << seed() << " group "
+            << g << " value " << i << " salt " << salt[i] << " password " << printable(pw[i]);
+      }
+    }
+  }
+  schemehash::detail::md5_crypt_force_kernel(md5_crypt_kernel::automatic);
 }
 
 // `openssl passwd -apr1 -salt S -stdin` with the password as its one line

@@ -1677,6 +1677,8 @@ TEST(SchemeMakeMany, EachValueIsWhatMakeWrites) {
       {scheme_id::gost_yescrypt, options(scheme_form::dovecot, 0, 1), "", "PKXc3hCOSyMqdaEQ"},
       {scheme_id::scrypt, options(scheme_form::plain, 0, 6), "", "SodiumChloride"},
       {scheme_id::sha512_crypt, options(scheme_form::dovecot, 1000), "", "0123456789abcdef"},
+      {scheme_id::md5_crypt, options(scheme_form::ldap), "", "saltsalt"},
+      {scheme_id::apr1, options(scheme_form::plain), "", "ab"},
       {scheme_id::bcrypt, options(scheme_form::plain, 0, 4), salt16, nullptr},
       {scheme_id::bcrypt_2y, options(scheme_form::ldap, 0, 5), "", "abcdefghijklmnopqrstuu"},
       {scheme_id::bcrypt, options(scheme_form::dovecot, 0, 4), "", "CCCCCCCCCCCCCCCCCCCCC."},
@@ -1715,14 +1717,17 @@ TEST(SchemeMakeMany, EachValueIsWhatMakeWrites) {
 // Without a salt, each value side by side draws a fresh salt of its own:
 // no two of a group share one, and each checks with its own password only.
 TEST(SchemeMakeMany, EachValueDrawsItsOwnSalt) {
-  for (const scheme_id id : {scheme_id::yescrypt, scheme_id::gost_yescrypt, scheme_id::scrypt,
-                             scheme_id::bcrypt, scheme_id::bcrypt_2y}) {
+  for (const scheme_id id :
+       {scheme_id::yescrypt, scheme_id::gost_yescrypt, scheme_id::scrypt, scheme_id::bcrypt,
+        scheme_id::bcrypt_2y, scheme_id::md5_crypt, scheme_id::apr1}) {
     SCOPED_TRACE(schemehash::scheme_name(id));
     const bool bcrypt = id == scheme_id::bcrypt || id == scheme_id::bcrypt_2y;
     Workspace w(schemehash::scheme_workspace_max_lanes);
+    const bool costless = id == scheme_id::md5_crypt || id == scheme_id::apr1;
     scheme_params o = options(scheme_form::plain, 0,
                               id == scheme_id::scrypt ? 6U
                               : bcrypt                ? 4U
+                              : costless              ? 0U
                                                       : 1U);
     o.workspace = &w.w;
     const std::vector<std::string> pw = many_passwords(schemehash::scheme_make_lanes(id));

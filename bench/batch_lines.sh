@@ -17,7 +17,9 @@
 # md5crypt or bcrypt the lines are SHA512-CRYPT and SHA256-CRYPT at 5000
 # rounds, MD5-CRYPT and BCRYPT at cost 10 in the same way, the reference
 # the same loop over crypt_rn; LINES defaults to 20000, 20000, 50000 and
-# 400.
+# 400. With -m apr1 they are APR1 values, the reference `openssl passwd
+# -apr1 -salt SALT -stdin` (which takes the file's lines as its passwords);
+# LINES defaults to 20000.
 #
 # Makes LINES (default 1000000) passwords of 1 to 32 printable ASCII
 # characters (0x20-0x7e; no line feed), one per line, from a fixed seed; runs
@@ -47,7 +49,7 @@ while getopts 'n:r:o:zm:h' opt; do
     o) reference=$OPTARG ;;
     z) to_null=1 ;;
     m) mode=$OPTARG ;;
-    *) sed -n '2,35p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,37p' "$0" >&2; exit 2 ;;
   esac
 done
 # The reference's arguments and schemehash-make's schemes for the mode.
@@ -76,11 +78,15 @@ case "$mode" in
     : "${lines:=50000}" "${reference:=build/bench/bench/schemehash_crypt_lines}"
     reference_args=('$1$LdJMENpB')
     make_schemes=(-s MD5-CRYPT --salt LdJMENpB) ;;
+  apr1)
+    : "${lines:=20000}" "${reference:=$(command -v openssl || echo openssl)}"
+    reference_args=(passwd -apr1 -salt LdJMENpB -stdin)
+    make_schemes=(-s APR1 --salt LdJMENpB) ;;
   bcrypt)
     : "${lines:=400}" "${reference:=build/bench/bench/schemehash_crypt_lines}"
     reference_args=('$2b$10$LdJMENpBABJJ3hIHjB1Bi.')
     make_schemes=(-s BCRYPT --cost 10 --salt LdJMENpBABJJ3hIHjB1Bi.) ;;
-  *) echo "batch_lines.sh: -m takes digests, yescrypt, scrypt, sha512crypt, sha256crypt, md5crypt or bcrypt" >&2; exit 2 ;;
+  *) echo "batch_lines.sh: -m takes digests, yescrypt, scrypt, sha512crypt, sha256crypt, md5crypt, apr1 or bcrypt" >&2; exit 2 ;;
 esac
 shift $((OPTIND - 1))
 make_program=${1:-}

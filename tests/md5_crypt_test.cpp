@@ -382,14 +382,15 @@ TEST(Md5CryptMany, EachValueIsWhatMakeWritesUnderEveryKernel) {
     std::mt19937_64 rng(20270104);
     for (int group = 0; group < 12; ++group) {
       const auto v = static_cast<md5_crypt_variant>(group % 2);
-      const std::size_t count = group < 2 ? 16 : 2 + rng() % 15;
+      const std::size_t count = group < 2 ? 16 : 2 + static_cast<std::size_t>(rng() % 15);
       std::vector<Request> requests(count);
       std::vector<std::string> want;
       for (Request& r : requests) {
-        const std::size_t len = rng() % 3 == 0 ? edges[rng() % std::size(edges)] : rng() % 131;
+        const std::size_t len = rng() % 3 == 0 ? edges[rng() % std::size(edges)]
+                                               : static_cast<std::size_t>(rng() % 131);
         r.password.assign(len, '\0');
         for (auto& ch : r.password) ch = static_cast<char>(1 + rng() % 255);
-        r.salt.assign(rng() % 9, '\0');
+        r.salt.assign(static_cast<std::size_t>(rng() % 9), '\0');
         for (auto& ch : r.salt) {
           ch = v == md5_crypt_variant::apr1 && rng() % 4 == 0 ? static_cast<char>(37 + rng() % 200)
                                                               : alphabet[rng() % 64];

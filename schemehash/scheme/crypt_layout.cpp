@@ -174,12 +174,12 @@ std::int32_t md5_crypt_verify(const reading& at, const std::uint8_t* password, s
 bool md5_crypt_values(const make_request* requests, std::uint32_t count, make_work* work,
                       char* const* outs, std::uint32_t outcap, std::uint32_t* lengths,
                       scheme_error* error) {
-  const std::uint8_t* passwords[md5_crypt_many_max];
-  std::uint32_t lens[md5_crypt_many_max];
-  const char* salts[md5_crypt_many_max];
-  text_out t[md5_crypt_many_max];
-  char* value_of[md5_crypt_many_max];
-  bool ok = count <= md5_crypt_many_max;
+  const std::uint8_t* passwords[md5_crypt_many_max] = {};
+  std::uint32_t lens[md5_crypt_many_max] = {};
+  const char* salts[md5_crypt_many_max] = {};
+  text_out t[md5_crypt_many_max] = {};
+  char* value_of[md5_crypt_many_max] = {};
+  bool ok = count >= 1U && count <= md5_crypt_many_max;
   for (std::uint32_t i = 0; i < count && ok; ++i) {
     ok = salt_text_or_fresh(requests[i], &work[i], md5_crypt_max_salt_length, &salts[i], error);
     passwords[i] = requests[i].password;

@@ -6,10 +6,10 @@
 // as two groups of 4), MD5-crypt with an 8-character salt; "$apr1$" has no
 // libxcrypt side and is timed alone. SHA-256-crypt and SHA-512-crypt run at
 // the default 5000 rounds with a 16-character salt, once per block kernel
-// that this build and CPU offer. md5_crypt_make_many runs sixteen values an
+// that this build and CPU offer. md5_crypt_make_many runs 32 values an
 // iteration, once per kernel of its lanes: the password above in every lane
-// (beside crypt_rn's one value), and sixteen of 1 to 32 bytes; the items a
-// second are values.
+// (beside crypt_rn's one value), and passwords of 1 to 32 bytes; the items
+// a second are values.
 //
 // Names: crypt/<scheme>/<implementation>, where the implementation is "ours",
 // "ours-<kernel>" or "libxcrypt"; time per value.
@@ -136,32 +136,32 @@ void bm_md5_crypt_libxcrypt(benchmark::State& state) { bm_crypt_rn(state, "$1$sa
 
 using schemehash::detail::md5_crypt_kernel;
 
-// Sixteen values a call on `kernel`: the bench password in every lane, or
-// (`mixed`) its first 1 to 32 bytes doubled, lane l taking 2l + 1 of them.
+// 32 values a call on `kernel`: the bench password in every lane, or
+// (`mixed`) the first 1 to 32 bytes of it doubled, each length once.
 void bm_md5_crypt_many(benchmark::State& state, md5_crypt_kernel kernel, bool mixed) {
   if (!schemehash::detail::md5_crypt_force_kernel(kernel)) {
     state.SkipWithError("kernel not available");
     return;
   }
   const std::string doubled = password + password;
-  const std::uint8_t* passwords[16];
-  std::uint32_t lengths[16];
-  const char* salts[16];
-  char out[16][40];
-  char* outs[16];
-  for (std::uint32_t l = 0; l < 16; ++l) {
+  const std::uint8_t* passwords[32];
+  std::uint32_t lengths[32];
+  const char* salts[32];
+  char out[32][40];
+  char* outs[32];
+  for (std::uint32_t l = 0; l < 32; ++l) {
     passwords[l] = reinterpret_cast<const std::uint8_t*>(doubled.data());
-    lengths[l] = mixed ? 2U * l + 1U : password_length();
+    lengths[l] = mixed ? (l * 17U) % 32U + 1U : password_length();
     salts[l] = "saltsalt";
     outs[l] = out[l];
   }
   for (auto _ : state) {
     const std::int32_t r = schemehash::md5_crypt_make_many(
-        passwords, lengths, schemehash::md5_crypt_variant::md5, salts, 16, outs, 40);
+        passwords, lengths, schemehash::md5_crypt_variant::md5, salts, 32, outs, 40);
     benchmark::DoNotOptimize(r);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 16);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 32);
   schemehash::detail::md5_crypt_force_kernel(md5_crypt_kernel::automatic);
 }
 
@@ -175,7 +175,7 @@ const bool md5_crypt_many_registered = [] {
   for (const auto& k : kernels) {
     for (const bool mixed : {false, true}) {
       benchmark::RegisterBenchmark(
-          (std::string("crypt/md5-crypt/ours-many16-") + k.name + (mixed ? "-mixed" : "")).c_str(),
+          (std::string("crypt/md5-crypt/ours-many32-") + k.name + (mixed ? "-mixed" : "")).c_str(),
           bm_md5_crypt_many, k.kernel, mixed)
           ->Unit(benchmark::kMicrosecond);
     }

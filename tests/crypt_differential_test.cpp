@@ -327,7 +327,7 @@ TEST(CryptDifferential, Md5CryptMatchesCryptRn) {
   }
 }
 
-// md5_crypt_make_many under each of its kernels, forced, in groups of 16
+// md5_crypt_make_many under each of its kernels, forced, in groups of 32
 // with salts of 0 to 8 characters of the crypt alphabet: every value is
 // crypt_rn's for its own setting.
 TEST(CryptDifferential, Md5CryptManyMatchesCryptRnUnderEveryKernel) {
@@ -336,18 +336,18 @@ TEST(CryptDifferential, Md5CryptManyMatchesCryptRnUnderEveryKernel) {
   for (const auto kernel :
        {md5_crypt_kernel::portable, md5_crypt_kernel::avx2, md5_crypt_kernel::avx512}) {
     if (!schemehash::detail::md5_crypt_force_kernel(kernel)) continue;
-    const std::uint64_t groups = cases(300) / 16 + 1;
-    announce("MD5-crypt, 16 at a time", groups * 16);
+    const std::uint64_t groups = cases(300) / 32 + 1;
+    announce("MD5-crypt, 32 at a time", groups * 32);
     std::mt19937_64 rng(seed() + 6);
     for (std::uint64_t g = 0; g < groups; ++g) {
-      std::string pw[16];
-      std::string salt[16];
-      const std::uint8_t* passwords[16];
-      std::uint32_t lengths[16];
-      const char* salts[16];
-      char out[16][40];
-      char* outs[16];
-      for (std::uint32_t i = 0; i < 16; ++i) {
+      std::string pw[32];
+      std::string salt[32];
+      const std::uint8_t* passwords[32];
+      std::uint32_t lengths[32];
+      const char* salts[32];
+      char out[32][40];
+      char* outs[32];
+      for (std::uint32_t i = 0; i < 32; ++i) {
         pw[i] = random_password(rng);
         salt[i] = random_text(rng, alphabet, static_cast<std::size_t>(rng() % 9));
         passwords[i] = bytes(pw[i]);
@@ -356,9 +356,9 @@ TEST(CryptDifferential, Md5CryptManyMatchesCryptRnUnderEveryKernel) {
         outs[i] = out[i];
       }
       ASSERT_EQ(schemehash::md5_crypt_make_many(passwords, lengths, md5_crypt_variant::md5, salts,
-                                                16, outs, 40),
+                                                32, outs, 40),
                 0);
-      for (std::uint32_t i = 0; i < 16; ++i) {
+      for (std::uint32_t i = 0; i < 32; ++i) {
         ASSERT_EQ(std::string(out[i]), crypt_of(pw[i], "$1$" + salt[i]))
             << "kernel " << static_cast<std::uint32_t>(kernel) << " seed " << seed() << " group "
             << g << " value " << i << " salt " << salt[i] << " password " << printable(pw[i]);

@@ -369,7 +369,7 @@ TEST(Md5CryptMany, KnownValuesUnderEveryKernel) {
   }
 }
 
-// Random groups of 2 to 16 values, each with a password and salt of its own
+// Random groups of 2 to 32 values, each with a password and salt of its own
 // (lengths 0 to 130, and the edges of one and two blocks and the longest
 // "$1$" takes, salts of 0 to 8 characters, any byte for "$apr1$"), under
 // every kernel, are what md5_crypt_make writes one at a time. Seeded.
@@ -382,7 +382,7 @@ TEST(Md5CryptMany, EachValueIsWhatMakeWritesUnderEveryKernel) {
     std::mt19937_64 rng(20270104);
     for (int group = 0; group < 12; ++group) {
       const auto v = static_cast<md5_crypt_variant>(group % 2);
-      const std::size_t count = group < 2 ? 16 : 2 + static_cast<std::size_t>(rng() % 15);
+      const std::size_t count = group < 2 ? 32 : 2 + static_cast<std::size_t>(rng() % 31);
       std::vector<Request> requests(count);
       std::vector<std::string> want;
       for (Request& r : requests) {
@@ -406,7 +406,7 @@ TEST(Md5CryptMany, EachValueIsWhatMakeWritesUnderEveryKernel) {
 }
 
 // A group with one value that md5_crypt_make refuses is refused whole, with
-// nothing written; so are no values, more than 16 and too small a buffer.
+// nothing written; so are no values, more than 32 and too small a buffer.
 TEST(Md5CryptMany, RefusesTheGroupWhenMakeRefusesAValue) {
   const std::vector<Request> good(5, Request{"correct horse", "saltsalt"});
   const struct {
@@ -432,8 +432,8 @@ TEST(Md5CryptMany, RefusesTheGroupWhenMakeRefusesAValue) {
     EXPECT_EQ(result, -1);
   }
   std::int32_t result = 0;
-  EXPECT_EQ(make_many(std::vector<Request>(17, good[0]), md5_crypt_variant::md5, &result),
-            std::vector<std::string>(17, "(nothing)"));
+  EXPECT_EQ(make_many(std::vector<Request>(33, good[0]), md5_crypt_variant::md5, &result),
+            std::vector<std::string>(33, "(nothing)"));
   EXPECT_EQ(result, -1);
   EXPECT_EQ(make_many({}, md5_crypt_variant::md5, &result), std::vector<std::string>{});
   EXPECT_EQ(result, -1);
@@ -446,18 +446,22 @@ TEST(Md5CryptMany, RefusesTheGroupWhenMakeRefusesAValue) {
 }
 
 // The lanes are worth their setup only on a vector kernel: the width says
-// 16 there and 1 on the portable one.
-TEST(Md5CryptMany, WidthIsSixteenOnlyOnAVectorKernel) {
+// 32 on AVX-512 (two vectors of sixteen), 16 on AVX2 and 1 on the portable
+// kernel.
+TEST(Md5CryptMany, WidthIsTheLanesOfTheKernel) {
   for (const md5_crypt_kernel k : lane_kernels()) {
     SCOPED_TRACE(kernel_name(k));
     KernelForced forced(k);
-    EXPECT_EQ(schemehash::md5_crypt_many_width(), k == md5_crypt_kernel::portable ? 1U : 16U);
+    EXPECT_EQ(schemehash::md5_crypt_many_width(), k == md5_crypt_kernel::avx512 ? 32U
+                                                  : k == md5_crypt_kernel::avx2 ? 16U
+                                                                                : 1U);
   }
 }
 
 // Each vector kernel returns with every vector register it wrote cleared:
-// with the registers filled with junk before a run over a plan of random
-// messages and digests, every byte read right after it is zero or junk.
+// with the registers filled with junk before a run over one or two plans of
+// random messages and digests, every byte read right after it is zero or
+// junk.
 TEST(Md5CryptMany, VectorKernelsClearTheVectorRegistersTheyWrote) {
   const schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
   if (regs.count == 0U)
@@ -482,30 +486,36 @@ TEST(Md5CryptMany, VectorKernelsClearTheVectorRegistersTheyWrote) {
   for (const auto& k : kernels) {
     if (k.rounds == nullptr || !schemehash::detail::md5_crypt_kernel_available(k.kernel)) continue;
     SCOPED_TRACE(kernel_name(k.kernel));
-    auto plan = std::make_unique<schemehash::detail::md5_crypt_plan>();
-    for (auto& pattern : plan->words)
-      for (auto& word : pattern)
-        for (auto& lane : word) lane = static_cast<std::uint32_t>(rng());
-    for (std::uint32_t p = 0; p < schemehash::detail::md5_crypt_patterns; ++p) {
-      plan->two_block_lanes[p] = static_cast<std::uint32_t>(rng()) & 0xffffU;
-      for (std::uint32_t l = 0; l < 16; ++l)
-        plan->two_blocks[p][l] = (plan->two_block_lanes[p] >> l & 1U) != 0U ? ~0U : 0U;
-    }
-    for (auto& q : plan->odd) {
-      q.pieces = 5;
-      for (std::uint32_t n = 0; n < 5; ++n) {
-        q.word[n] = static_cast<std::uint8_t>(4 + n);
-        q.part[n] = static_cast<std::uint8_t>(n);
-        for (auto& f : q.fill[n]) f = ~0U;
+    auto plans = std::make_unique<schemehash::detail::md5_crypt_plan[]>(2);
+    for (std::uint32_t k2 = 0; k2 < 2; ++k2) {
+      schemehash::detail::md5_crypt_plan* plan = &plans[k2];
+      for (auto& pattern : plan->words)
+        for (auto& word : pattern)
+          for (auto& lane : word) lane = static_cast<std::uint32_t>(rng());
+      for (std::uint32_t p = 0; p < schemehash::detail::md5_crypt_patterns; ++p) {
+        plan->two_block_lanes[p] = static_cast<std::uint32_t>(rng()) & 0xffffU;
+        for (std::uint32_t l = 0; l < 16; ++l)
+          plan->two_blocks[p][l] = (plan->two_block_lanes[p] >> l & 1U) != 0U ? ~0U : 0U;
       }
-      for (auto& s : q.shift) s = 8U * static_cast<std::uint32_t>(rng() % 4);
+      for (auto& q : plan->odd) {
+        q.pieces = 5;
+        for (std::uint32_t n = 0; n < 5; ++n) {
+          q.word[n] = static_cast<std::uint8_t>(4 + n);
+          q.part[n] = static_cast<std::uint8_t>(n);
+          for (auto& f : q.fill[n]) f = ~0U;
+        }
+        for (auto& s : q.shift) s = 8U * static_cast<std::uint32_t>(rng() % 4);
+      }
+      for (auto& word : plan->digest)
+        for (auto& lane : word) lane = static_cast<std::uint32_t>(rng());
     }
-    for (auto& word : plan->digest)
-      for (auto& lane : word) lane = static_cast<std::uint32_t>(rng());
-    schemehash_test::fill_vector_registers(regs, junk_bytes);
-    k.rounds(plan.get());
-    schemehash_test::read_vector_registers(regs, dump.data());
-    EXPECT_EQ(schemehash_test::bytes_left(dump.data(), regs, junk), 0U);
+    for (const std::uint32_t count : {1U, 2U}) {
+      SCOPED_TRACE(count);
+      schemehash_test::fill_vector_registers(regs, junk_bytes);
+      k.rounds(plans.get(), count);
+      schemehash_test::read_vector_registers(regs, dump.data());
+      EXPECT_EQ(schemehash_test::bytes_left(dump.data(), regs, junk), 0U);
+    }
   }
 }
 

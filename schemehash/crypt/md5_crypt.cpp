@@ -248,11 +248,13 @@ std::uint32_t md5_crypt_fits(const std::uint8_t* password, std::uint32_t len,
   return length;
 }
 
-// --- The rounds of sixteen values side by side (detail/md5_crypt_lanes.hpp)
+// --- The rounds of many values side by side (detail/md5_crypt_lanes.hpp)
 
 using detail::md5_crypt_lanes;
 using detail::md5_crypt_odd_plan;
 using detail::md5_crypt_plan;
+
+static_assert(md5_crypt_many_max == detail::md5_crypt_max_plans * md5_crypt_lanes);
 
 // Whether every message of a value's rounds fits two blocks: 16 digest
 // bytes, the password twice and the salt, then 0x80 and the 8-byte length.
@@ -365,31 +367,36 @@ constexpr struct {
     {"yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy", "abcdefgh", "anjtFz2NSQ2NkMKifzVB50"},
 };
 
-// The kernel's known answer: the two values in turn in every lane.
+// The kernel's known answer: the two values in turn in every lane of two
+// plans.
 bool md5_crypt_known_answer(detail::md5_crypt_rounds_fn rounds) {
-  md5_crypt_plan plan;
-  md5_crypt_plan_start(&plan);
+  md5_crypt_plan plans[detail::md5_crypt_max_plans];
   std::uint8_t digest[16];
-  for (std::uint32_t l = 0; l < md5_crypt_lanes; ++l) {
-    const auto& k = md5_crypt_known[l % 2U];
-    const auto* pw = reinterpret_cast<const std::uint8_t*>(k.password);
-    const auto* salt = reinterpret_cast<const std::uint8_t*>(k.salt);
-    md5_crypt_first_digest(digest, pw, str_length(k.password),
-                           md5_crypt_magic(md5_crypt_variant::md5), salt, str_length(k.salt));
-    md5_crypt_plan_lane(&plan, l, pw, str_length(k.password), salt, str_length(k.salt), digest);
-  }
-  rounds(&plan);
-  bool right = true;
-  for (std::uint32_t l = 0; l < md5_crypt_lanes; ++l) {
-    char hash[md5_crypt_hash_text_length];
-    md5_crypt_lane_digest(plan, l, digest);
-    md5_crypt_put_hash(hash, digest);
-    const char* want = md5_crypt_known[l % 2U].hash;
-    for (std::uint32_t i = 0; i < md5_crypt_hash_text_length; ++i) {
-      right = right && hash[i] == want[i];
+  for (md5_crypt_plan& plan : plans) {
+    md5_crypt_plan_start(&plan);
+    for (std::uint32_t l = 0; l < md5_crypt_lanes; ++l) {
+      const auto& k = md5_crypt_known[l % 2U];
+      const auto* pw = reinterpret_cast<const std::uint8_t*>(k.password);
+      const auto* salt = reinterpret_cast<const std::uint8_t*>(k.salt);
+      md5_crypt_first_digest(digest, pw, str_length(k.password),
+                             md5_crypt_magic(md5_crypt_variant::md5), salt, str_length(k.salt));
+      md5_crypt_plan_lane(&plan, l, pw, str_length(k.password), salt, str_length(k.salt), digest);
     }
   }
-  mem_zero(&plan, sizeof plan);
+  rounds(plans, detail::md5_crypt_max_plans);
+  bool right = true;
+  for (const md5_crypt_plan& plan : plans) {
+    for (std::uint32_t l = 0; l < md5_crypt_lanes; ++l) {
+      char hash[md5_crypt_hash_text_length];
+      md5_crypt_lane_digest(plan, l, digest);
+      md5_crypt_put_hash(hash, digest);
+      const char* want = md5_crypt_known[l % 2U].hash;
+      for (std::uint32_t i = 0; i < md5_crypt_hash_text_length; ++i) {
+        right = right && hash[i] == want[i];
+      }
+    }
+  }
+  mem_zero(plans, sizeof plans);
   return right;
 }
 
@@ -423,8 +430,14 @@ std::int32_t md5_crypt_make(const std::uint8_t* password, std::uint32_t len,
 }
 
 std::uint32_t md5_crypt_many_width() {
-  return md5_crypt_dispatch.active() != detail::md5_crypt_kernel::portable ? md5_crypt_many_max
-                                                                           : 1U;
+  switch (md5_crypt_dispatch.active()) {
+    case detail::md5_crypt_kernel::avx512:
+      return detail::md5_crypt_max_plans * md5_crypt_lanes;
+    case detail::md5_crypt_kernel::avx2:
+      return md5_crypt_lanes;
+    default:
+      return 1;
+  }
 }
 
 std::int32_t md5_crypt_make_many(const std::uint8_t* const* passwords, const std::uint32_t* lengths,
@@ -456,29 +469,33 @@ std::int32_t md5_crypt_make_many(const std::uint8_t* const* passwords, const std
                    salt_length(salt_texts[i]));
   } else if (n > 1U) {
     const magic_text magic = md5_crypt_magic(variant);
-    md5_crypt_plan plan;
-    md5_crypt_plan_start(&plan);
+    md5_crypt_plan plans[detail::md5_crypt_max_plans];
+    const std::uint32_t plan_count = (n + md5_crypt_lanes - 1U) / md5_crypt_lanes;
     std::uint8_t digest[16];
     // The lanes past the values repeat the first one.
-    for (std::uint32_t l = 0; l < md5_crypt_lanes; ++l) {
-      const std::uint32_t i = in_lanes[l < n ? l : 0U];
-      const auto* salt = reinterpret_cast<const std::uint8_t*>(salt_texts[i]);
-      const std::uint32_t salt_len = salt_length(salt_texts[i]);
-      md5_crypt_first_digest(digest, passwords[i], lengths[i], magic, salt, salt_len);
-      md5_crypt_plan_lane(&plan, l, passwords[i], lengths[i], salt, salt_len, digest);
+    for (std::uint32_t k = 0; k < plan_count; ++k) {
+      md5_crypt_plan_start(&plans[k]);
+      for (std::uint32_t l = 0; l < md5_crypt_lanes; ++l) {
+        const std::uint32_t at = k * md5_crypt_lanes + l;
+        const std::uint32_t i = in_lanes[at < n ? at : 0U];
+        const auto* salt = reinterpret_cast<const std::uint8_t*>(salt_texts[i]);
+        const std::uint32_t salt_len = salt_length(salt_texts[i]);
+        md5_crypt_first_digest(digest, passwords[i], lengths[i], magic, salt, salt_len);
+        md5_crypt_plan_lane(&plans[k], l, passwords[i], lengths[i], salt, salt_len, digest);
+      }
     }
-    md5_crypt_dispatch.kernel()(&plan);
-    for (std::uint32_t l = 0; l < n; ++l) {
-      const std::uint32_t i = in_lanes[l];
+    md5_crypt_dispatch.kernel()(plans, plan_count);
+    for (std::uint32_t at = 0; at < n; ++at) {
+      const std::uint32_t i = in_lanes[at];
       char* out = outs[i];
-      const std::uint32_t at =
+      const std::uint32_t put =
           md5_crypt_put_setting(out, variant, salt_texts[i], salt_length(salt_texts[i]));
-      md5_crypt_lane_digest(plan, l, digest);
-      md5_crypt_put_hash(out + at, digest);
-      out[at + md5_crypt_hash_text_length] = '\0';
+      md5_crypt_lane_digest(plans[at / md5_crypt_lanes], at % md5_crypt_lanes, digest);
+      md5_crypt_put_hash(out + put, digest);
+      out[put + md5_crypt_hash_text_length] = '\0';
     }
     mem_zero(digest, sizeof digest);
-    mem_zero(&plan, sizeof plan);
+    mem_zero(plans, plan_count * static_cast<std::uint32_t>(sizeof plans[0]));
   }
   return 0;
 }
@@ -543,13 +560,15 @@ namespace detail {
 
 // Each lane in turn: the round's message copied out of the plan with the
 // digest written in, as the vector kernels write it in place.
-void md5_crypt_rounds_portable(md5_crypt_plan* plan) {
+void md5_crypt_rounds_portable(md5_crypt_plan* plans, std::uint32_t count) {
   std::uint32_t x[32];
   std::uint32_t d[4];
   std::uint32_t parts[5];
   std::uint8_t block[64];
   md5_ctx ctx;
-  for (std::uint32_t l = 0; l < md5_crypt_lanes; ++l) {
+  for (std::uint32_t at = 0; at < count * md5_crypt_lanes; ++at) {
+    md5_crypt_plan* plan = &plans[at / md5_crypt_lanes];
+    const std::uint32_t l = at % md5_crypt_lanes;
     for (std::uint32_t k = 0; k < 4; ++k) {
       d[k] = plan->digest[k][l];
     }

@@ -47,11 +47,10 @@ std::int32_t md5_crypt_make(const std::uint8_t* password, std::uint32_t len,
                             std::uint32_t outcap);
 
 // The most values md5_crypt_make_many takes at once.
-inline constexpr std::uint32_t md5_crypt_many_max = 16;
+inline constexpr std::uint32_t md5_crypt_many_max = 32;
 
 // How many values md5_crypt_make_many computes side by side on this
-// machine: md5_crypt_many_max where the processor has vector lanes for
-// them (AVX2 or AVX-512 on x86), else 1.
+// machine: 32 in AVX-512 lanes, 16 in AVX2 lanes, else 1.
 std::uint32_t md5_crypt_many_width();
 
 // The values of `count` passwords (1 to md5_crypt_many_max) of one variant,

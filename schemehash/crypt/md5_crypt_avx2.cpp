@@ -84,9 +84,7 @@ template <unsigned... T>
   store(parts + 64, _mm256_srlv_epi32(d.d, r));
 }
 
-}  // namespace
-
-void md5_crypt_rounds_avx2(md5_crypt_plan* plan) {
+void md5_crypt_rounds_plan(md5_crypt_plan* plan) {
   const four_words initial = {word32(md5_initial_state[0]), word32(md5_initial_state[1]),
                               word32(md5_initial_state[2]), word32(md5_initial_state[3])};
   four_words d0 = {load(plan->digest[0]), load(plan->digest[1]), load(plan->digest[2]),
@@ -141,6 +139,14 @@ void md5_crypt_rounds_avx2(md5_crypt_plan* plan) {
   store(plan->digest[1] + 8, d1.b);
   store(plan->digest[2] + 8, d1.c);
   store(plan->digest[3] + 8, d1.d);
+}
+
+}  // namespace
+
+void md5_crypt_rounds_avx2(md5_crypt_plan* plans, std::uint32_t count) {
+  for (std::uint32_t k = 0; k < count; ++k) {
+    md5_crypt_rounds_plan(&plans[k]);
+  }
   // The vectors held digests and message words of passwords.
   clear_avx_registers();
 }

@@ -1,5 +1,6 @@
-// MD5-crypt's 1000 rounds for sixteen values at once, one per lane of
-// AVX-512 vectors (detail/md5_crypt_lanes.hpp). This is the only file built
+// MD5-crypt's 1000 rounds for sixteen or thirty-two values at once, one per
+// lane of AVX-512 vectors, a plan of sixteen in each vector
+// (detail/md5_crypt_lanes.hpp). This is the only file built
 // with -mavx512f for MD5-crypt; md5_crypt.cpp calls into it only after
 // CPUID has reported AVX2 and AVX-512F and XGETBV that the OS saves the
 // 512-bit registers. The steps are RFC 1321's (section 3.4), as in md5.cpp;
@@ -41,17 +42,30 @@ template <unsigned T>
   v = {v.d, a, v.b, v.c};
 }
 
-template <unsigned... T>
-[[gnu::always_inline]] inline void md5_steps(four_wide& v, const std::uint32_t* x,
+// Each step of the G (1 or 2) groups side by side.
+template <unsigned G, unsigned... T>
+[[gnu::always_inline]] inline void md5_steps(four_wide* v, const std::uint32_t* const* x,
                                              std::integer_sequence<unsigned, T...>) {
-  (md5_step<T>(v, x), ...);
+  if constexpr (G == 2) {
+    ((md5_step<T>(v[0], x[0]), md5_step<T>(v[1], x[1])), ...);
+  } else {
+    (md5_step<T>(v[0], x[0]), ...);
+  }
 }
 
-// One compression of the block at x from the chaining words h.
-[[gnu::always_inline]] inline four_wide md5_block(const four_wide& h, const std::uint32_t* x) {
-  four_wide v = h;
-  md5_steps(v, x, std::make_integer_sequence<unsigned, 64>{});
-  return {add32(h.a, v.a), add32(h.b, v.b), add32(h.c, v.c), add32(h.d, v.d)};
+// One compression of each group's block at x[g], from the chaining words
+// h[g] to h[g].
+template <unsigned G>
+[[gnu::always_inline]] inline void md5_block(four_wide* h, const std::uint32_t* const* x) {
+  four_wide v[G];
+  for (unsigned g = 0; g < G; ++g) {
+    v[g] = h[g];
+  }
+  md5_steps<G>(v, x, std::make_integer_sequence<unsigned, 64>{});
+  for (unsigned g = 0; g < G; ++g) {
+    h[g] = {add32(h[g].a, v[g].a), add32(h[g].b, v[g].b), add32(h[g].c, v[g].c),
+            add32(h[g].d, v[g].d)};
+  }
 }
 
 // x << s and x >> s, each lane by its own count (0 from a count of 32).
@@ -66,55 +80,93 @@ template <unsigned... T>
   return _mm512_mask_blend_epi32(take, keep, taken);
 }
 
-}  // namespace
+// The digest `d` written into the message of pattern p of `plan`, at x.
+[[gnu::always_inline]] inline void put_digest(md5_crypt_plan* plan, std::uint32_t p,
+                                              const four_wide& d, std::uint32_t* x) {
+  if ((p & 1U) == 0U) {
+    store_wide(x, d.a);
+    store_wide(x + 16, d.b);
+    store_wide(x + 32, d.c);
+    store_wide(x + 48, d.d);
+    return;
+  }
+  const md5_crypt_odd_plan& q = plan->odd[p >> 1];
+  const wide s = load_wide(q.shift);
+  const wide r = _mm512_sub_epi32(wide32(32), s);
+  // Counts of 32 shift every bit out, so the parts need no case for a
+  // digest on a word boundary.
+  store_wide(plan->parts[0], shl(d.a, s));
+  store_wide(plan->parts[1], _mm512_or_si512(shl(d.b, s), shr(d.a, r)));
+  store_wide(plan->parts[2], _mm512_or_si512(shl(d.c, s), shr(d.b, r)));
+  store_wide(plan->parts[3], _mm512_or_si512(shl(d.d, s), shr(d.c, r)));
+  store_wide(plan->parts[4], shr(d.d, r));
+  for (std::uint32_t n = 0; n < q.pieces; ++n) {
+    std::uint32_t* w = x + 16U * q.word[n];
+    store_wide(w, logic32<select_table>(load_wide(q.fill[n]), load_wide(plan->parts[q.part[n]]),
+                                        load_wide(w)));
+  }
+}
 
-void md5_crypt_rounds_avx512(md5_crypt_plan* plan) {
+// The rounds of G plans, each plan's lanes in one vector.
+template <unsigned G>
+[[gnu::always_inline]] inline void md5_crypt_rounds(md5_crypt_plan* plans) {
   const four_wide initial = {wide32(md5_initial_state[0]), wide32(md5_initial_state[1]),
                              wide32(md5_initial_state[2]), wide32(md5_initial_state[3])};
-  four_wide d = {load_wide(plan->digest[0]), load_wide(plan->digest[1]), load_wide(plan->digest[2]),
-                 load_wide(plan->digest[3])};
-  const wide thirty_two = wide32(32);
+  four_wide d[G];
+  for (unsigned g = 0; g < G; ++g) {
+    d[g] = {load_wide(plans[g].digest[0]), load_wide(plans[g].digest[1]),
+            load_wide(plans[g].digest[2]), load_wide(plans[g].digest[3])};
+  }
   for (std::uint32_t i = 0, i3 = 0, i7 = 0; i < 1000U; ++i) {
     const std::uint32_t p = (i & 1U) | (i3 != 0U ? 2U : 0U) | (i7 != 0U ? 4U : 0U);
-    std::uint32_t* x = plan->words[p][0];
-    if ((p & 1U) == 0U) {
-      store_wide(x, d.a);
-      store_wide(x + 16, d.b);
-      store_wide(x + 32, d.c);
-      store_wide(x + 48, d.d);
-    } else {
-      const md5_crypt_odd_plan& q = plan->odd[p >> 1];
-      const wide s = load_wide(q.shift);
-      const wide r = _mm512_sub_epi32(thirty_two, s);
-      // Counts of 32 shift every bit out, so the parts need no case for
-      // a digest on a word boundary.
-      store_wide(plan->parts[0], shl(d.a, s));
-      store_wide(plan->parts[1], _mm512_or_si512(shl(d.b, s), shr(d.a, r)));
-      store_wide(plan->parts[2], _mm512_or_si512(shl(d.c, s), shr(d.b, r)));
-      store_wide(plan->parts[3], _mm512_or_si512(shl(d.d, s), shr(d.c, r)));
-      store_wide(plan->parts[4], shr(d.d, r));
-      for (std::uint32_t n = 0; n < q.pieces; ++n) {
-        std::uint32_t* w = x + 16U * q.word[n];
-        store_wide(w, logic32<select_table>(load_wide(q.fill[n]), load_wide(plan->parts[q.part[n]]),
-                                            load_wide(w)));
-      }
+    const std::uint32_t* x[G];
+    const std::uint32_t* second[G];
+    std::uint32_t two_lanes = 0;
+    four_wide one[G];
+    for (unsigned g = 0; g < G; ++g) {
+      std::uint32_t* words = plans[g].words[p][0];
+      put_digest(&plans[g], p, d[g], words);
+      x[g] = words;
+      second[g] = words + 256;
+      two_lanes |= plans[g].two_block_lanes[p];
+      one[g] = initial;
     }
-    const four_wide one = md5_block(initial, x);
-    const auto two_lanes = static_cast<__mmask16>(plan->two_block_lanes[p]);
+    md5_block<G>(one, x);
     if (two_lanes != 0U) {
-      const four_wide two = md5_block(one, x + 256);
-      d = {blend(two_lanes, one.a, two.a), blend(two_lanes, one.b, two.b),
-           blend(two_lanes, one.c, two.c), blend(two_lanes, one.d, two.d)};
+      four_wide two[G];
+      for (unsigned g = 0; g < G; ++g) {
+        two[g] = one[g];
+      }
+      md5_block<G>(two, second);
+      for (unsigned g = 0; g < G; ++g) {
+        const auto take = static_cast<__mmask16>(plans[g].two_block_lanes[p]);
+        d[g] = {blend(take, one[g].a, two[g].a), blend(take, one[g].b, two[g].b),
+                blend(take, one[g].c, two[g].c), blend(take, one[g].d, two[g].d)};
+      }
     } else {
-      d = one;
+      for (unsigned g = 0; g < G; ++g) {
+        d[g] = one[g];
+      }
     }
     i3 = i3 == 2U ? 0U : i3 + 1U;
     i7 = i7 == 6U ? 0U : i7 + 1U;
   }
-  store_wide(plan->digest[0], d.a);
-  store_wide(plan->digest[1], d.b);
-  store_wide(plan->digest[2], d.c);
-  store_wide(plan->digest[3], d.d);
+  for (unsigned g = 0; g < G; ++g) {
+    store_wide(plans[g].digest[0], d[g].a);
+    store_wide(plans[g].digest[1], d[g].b);
+    store_wide(plans[g].digest[2], d[g].c);
+    store_wide(plans[g].digest[3], d[g].d);
+  }
+}
+
+}  // namespace
+
+void md5_crypt_rounds_avx512(md5_crypt_plan* plans, std::uint32_t count) {
+  if (count == 2U) {
+    md5_crypt_rounds<2>(plans);
+  } else {
+    md5_crypt_rounds<1>(plans);
+  }
   // The vectors held digests and message words of passwords.
   clear_avx512_registers();
 }

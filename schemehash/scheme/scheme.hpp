@@ -303,9 +303,10 @@ inline constexpr std::uint32_t scheme_takes_nonempty = 512;
 inline constexpr std::uint32_t scheme_takes_utf8 = 1024;
 
 // The most values that scheme_make_many computes side by side (MD5-crypt's
-// sixteen lanes; the scrypt family's rows take at most scrypt_many_max of
-// them), and so the most work areas a scheme_workspace holds.
-inline constexpr std::uint32_t scheme_workspace_max_lanes = 16;
+// thirty-two AVX-512 lanes; the scrypt family's rows take at most
+// scrypt_many_max of them), and so the most work areas a scheme_workspace
+// holds.
+inline constexpr std::uint32_t scheme_workspace_max_lanes = 32;
 static_assert(scheme_workspace_max_lanes >= scrypt_many_max);
 
 // Memory kept between calls of scheme_make and scheme_make_many for the

@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to MD5-crypt: the 1000 rounds of sixteen values side by side, one
+// Internal to MD5-crypt: the 1000 rounds of many values side by side, one
 // per lane, and the switch that tests and benchmarks use to run each kernel.
 //
 // Round i digests (i odd ? password : digest) (i % 3 ? salt : "")
@@ -24,19 +24,24 @@
 // at a time. A lane whose message takes one block has its digest after the
 // first; the second block's result is kept only in the lanes that take one.
 //
-// The portable kernel runs each lane in turn through the plan and exists on
-// every target; the AVX2 kernel (SCHEMEHASH_HAVE_MD5_CRYPT_AVX2) runs the
-// sixteen lanes as two groups of eight step by step together, the AVX-512
-// one (SCHEMEHASH_HAVE_MD5_CRYPT_AVX512) as one vector of sixteen. The choice
-// follows dispatch.hpp. md5_crypt_make_many runs its lanes on the kernel in
-// use, the portable one too; md5_crypt_many_width says 16 only where that
-// is a vector kernel.
+// A plan holds sixteen lanes. The portable kernel runs each lane in turn
+// and exists on every target; the AVX2 kernel (SCHEMEHASH_HAVE_MD5_CRYPT_AVX2)
+// runs a plan's sixteen lanes as two groups of eight step by step together,
+// the AVX-512 one (SCHEMEHASH_HAVE_MD5_CRYPT_AVX512) two plans as two
+// vectors of sixteen step by step together (a step's operations form one
+// chain, so the one group's step runs while the other's waits), or one
+// plan as one vector. The choice follows dispatch.hpp. md5_crypt_make_many
+// runs its lanes on the kernel in use, the portable one too;
+// md5_crypt_many_width says 32 on the AVX-512 kernel, 16 on the AVX2 one
+// and 1 on the portable one.
 
 #include <cstdint>
 
 namespace schemehash::detail {
 
 inline constexpr std::uint32_t md5_crypt_lanes = 16;
+// The most plans a kernel takes at once.
+inline constexpr std::uint32_t md5_crypt_max_plans = 2;
 inline constexpr std::uint32_t md5_crypt_patterns = 8;
 // The most (word, part) pairs of an odd pattern: five parts for each lane.
 inline constexpr std::uint32_t md5_crypt_max_pieces = 5U * md5_crypt_lanes;
@@ -66,21 +71,22 @@ struct alignas(64) md5_crypt_plan {
   std::uint32_t parts[5][md5_crypt_lanes];
 };
 
-// Runs the 1000 rounds over `plan`, leaving every lane's last digest in
-// plan->digest and the plan's messages holding digests (the caller wipes
-// it). The vector kernels clear every vector register they wrote before
-// returning; they are called only after CPUID has reported AVX2 (and
-// AVX-512F, with XGETBV saying the OS saves its registers).
-using md5_crypt_rounds_fn = void (*)(md5_crypt_plan* plan);
-void md5_crypt_rounds_portable(md5_crypt_plan* plan);
-void md5_crypt_rounds_avx2(md5_crypt_plan* plan);
-void md5_crypt_rounds_avx512(md5_crypt_plan* plan);
+// Runs the 1000 rounds over the `count` (1 or 2) plans at `plans`, leaving
+// every lane's last digest in its plan's `digest` and the plans' messages
+// holding digests (the caller wipes them). The vector kernels clear every
+// vector register they wrote before returning; they are called only after
+// CPUID has reported AVX2 (and AVX-512F, with XGETBV saying the OS saves
+// its registers).
+using md5_crypt_rounds_fn = void (*)(md5_crypt_plan* plans, std::uint32_t count);
+void md5_crypt_rounds_portable(md5_crypt_plan* plans, std::uint32_t count);
+void md5_crypt_rounds_avx2(md5_crypt_plan* plans, std::uint32_t count);
+void md5_crypt_rounds_avx512(md5_crypt_plan* plans, std::uint32_t count);
 
 enum class md5_crypt_kernel : std::uint32_t {
   automatic,  // the fastest kernel this CPU can run
   portable,   // each lane in turn, every target
-  avx2,       // two groups of eight lanes of 256-bit vectors
-  avx512,     // sixteen lanes of 512-bit vectors
+  avx2,       // a plan as two groups of eight lanes of 256-bit vectors
+  avx512,     // two plans as two groups of sixteen lanes of 512-bit vectors
 };
 
 // Whether this build and this CPU can run `kernel`; automatic always can.

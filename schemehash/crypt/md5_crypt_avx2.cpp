@@ -1,5 +1,5 @@
-// MD5-crypt's 1000 rounds for sixteen values at once, two groups of eight
-// lanes of AVX2 vectors run step by step together
+// MD5-crypt's 1000 rounds for a plan of sixteen values at a time, two groups
+// of eight lanes of AVX2 vectors run step by step together
 // (detail/md5_crypt_lanes.hpp). This is the only file built with -mavx2 for
 // MD5-crypt; md5_crypt.cpp calls into it only after CPUID has reported
 // AVX2. The steps are RFC 1321's (section 3.4), each written as in md5.cpp.

@@ -19,9 +19,9 @@
 // the offset modulo 4, and the plan lists, for each message word a part
 // lands in, which bytes of it the part fills in each lane.
 //
-// A lane takes its values only where every message fits two blocks (at most
-// 119 bytes: 16 + 2 * password + salt); md5_crypt.cpp makes the others one
-// at a time. A lane whose message takes one block has its digest after the
+// A value goes into a lane only where every message of its rounds fits two
+// blocks (at most 119 bytes: 16 + 2 * password + salt); md5_crypt.cpp makes
+// the others one at a time. A lane whose message takes one block has its digest after the
 // first; the second block's result is kept only in the lanes that take one.
 //
 // A plan holds sixteen lanes. The portable kernel runs each lane in turn

@@ -26,6 +26,7 @@
 #include "schemehash/cipher/detail/blowfish_kernel.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/detail/md5_crypt_lanes.hpp"
+#include "schemehash/crypt/detail/sha_crypt_kernel.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/digest/detail/sha256_kernel.hpp"
@@ -240,6 +241,105 @@ const bool sha_crypt_registered = [] {
   }
   benchmark::RegisterBenchmark("crypt/sha512-crypt/libxcrypt", bm_sha_crypt_libxcrypt, 512U)
       ->Unit(benchmark::kMicrosecond);
+  return true;
+}();
+
+// Eight values at a time, passwords of 1 to 32 bytes as the batch program
+// meets them: sha_crypt_make_many under each of its kernels, our one-shot
+// and crypt_rn over the same eight; items are values.
+struct eight_passwords {
+  std::string text[8];
+  const std::uint8_t* bytes[8];
+  std::uint32_t lengths[8];
+  eight_passwords() {
+    constexpr std::uint32_t sizes[8] = {1, 6, 9, 14, 17, 22, 27, 32};
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      for (std::uint32_t j = 0; j < sizes[i]; ++j) {
+        text[i] += static_cast<char>('!' + (i * 31U + j * 7U) % 90U);
+      }
+      bytes[i] = reinterpret_cast<const std::uint8_t*>(text[i].data());
+      lengths[i] = sizes[i];
+    }
+  }
+};
+
+void bm_sha_crypt_many(benchmark::State& state, std::uint32_t bits,
+                       schemehash::detail::batch_kernel kernel) {
+  const auto v = variant_of(bits);
+  if (!schemehash::detail::sha_crypt_many_force(v, kernel)) {
+    state.SkipWithError("kernel not available");
+    return;
+  }
+  const eight_passwords pw;
+  const char* salts[8];
+  char out[8][schemehash::sha_crypt_max_length + 1];
+  char* outs[8];
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    salts[i] = sha_crypt_salt;
+    outs[i] = out[i];
+  }
+  for (auto _ : state) {
+    const std::int32_t r =
+        schemehash::sha_crypt_make_many(pw.bytes, pw.lengths, 8, v, salts, 0, outs, sizeof out[0]);
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 8);
+  schemehash::detail::sha_crypt_many_force(v, schemehash::detail::batch_kernel::automatic);
+}
+
+void bm_sha_crypt_eight_ours(benchmark::State& state, std::uint32_t bits) {
+  const eight_passwords pw;
+  char out[schemehash::sha_crypt_max_length + 1];
+  for (auto _ : state) {
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      const std::int32_t r = schemehash::sha_crypt_make(
+          pw.bytes[i], pw.lengths[i], variant_of(bits), sha_crypt_salt, 0, out, sizeof out);
+      benchmark::DoNotOptimize(r);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 8);
+}
+
+void bm_sha_crypt_eight_libxcrypt(benchmark::State& state, std::uint32_t bits) {
+  const eight_passwords pw;
+  const std::string setting = std::string(bits == 256 ? "$5$" : "$6$") + sha_crypt_salt;
+  crypt_data data;
+  std::memset(&data, 0, sizeof data);
+  for (auto _ : state) {
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      const char* r = crypt_rn(pw.text[i].c_str(), setting.c_str(), &data, sizeof data);
+      benchmark::DoNotOptimize(r);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 8);
+}
+
+const bool sha_crypt_many_registered = [] {
+  using schemehash::detail::batch_kernel;
+  const struct {
+    const char* label;
+    batch_kernel kernel;
+  } kernels[] = {{"portable", batch_kernel::portable},
+                 {"shani", batch_kernel::shani},
+                 {"avx2", batch_kernel::avx2},
+                 {"avx512", batch_kernel::avx512}};
+  for (const std::uint32_t bits : {256U, 512U}) {
+    const std::string base =
+        std::string("crypt/sha") + (bits == 256U ? "256" : "512") + "-crypt-x8/";
+    for (const auto& k : kernels) {
+      if (!schemehash::detail::sha_crypt_many_available(variant_of(bits), k.kernel)) continue;
+      benchmark::RegisterBenchmark((base + "many-" + k.label).c_str(), bm_sha_crypt_many, bits,
+                                   k.kernel)
+          ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark((base + "ours-one-by-one").c_str(), bm_sha_crypt_eight_ours, bits)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "libxcrypt").c_str(), bm_sha_crypt_eight_libxcrypt, bits)
+        ->Unit(benchmark::kMillisecond);
+  }
   return true;
 }();
 

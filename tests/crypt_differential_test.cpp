@@ -33,6 +33,7 @@
 #include "schemehash/cipher/detail/blowfish_kernel.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
 #include "schemehash/crypt/detail/md5_crypt_lanes.hpp"
+#include "schemehash/crypt/detail/sha_crypt_kernel.hpp"
 #include "schemehash/crypt/md5_crypt.hpp"
 #include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/digest/detail/sha256_kernel.hpp"
@@ -525,6 +526,74 @@ TEST(CryptDifferential, Sha512CryptPortableKernelMatchesCryptRn) {
   using schemehash::detail::sha512_kernel;
   ASSERT_TRUE(schemehash::detail::sha512_force_kernel(sha512_kernel::portable));
   sha_crypt_matches_crypt_rn(512, "SHA-512-crypt, portable kernel", cases(150) / 3);
+}
+
+// sha_crypt_make_many under each of its kernels: groups of up to eight
+// random passwords (0 to 100 bytes) with salts of 0 to 16 characters, at
+// rounds just above the minimum or none given, must each be crypt_rn's value.
+void sha_crypt_many_matches_crypt_rn(std::uint32_t bits, std::uint64_t n) {
+  using schemehash::detail::batch_kernel;
+  static const char alphabet[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  const struct {
+    const char* name;
+    batch_kernel kernel;
+  } kernels[] = {{"portable", batch_kernel::portable},
+                 {"shani", batch_kernel::shani},
+                 {"avx2", batch_kernel::avx2},
+                 {"avx512", batch_kernel::avx512}};
+  for (const auto& k : kernels) {
+    if (!schemehash::detail::sha_crypt_many_force(variant_of(bits), k.kernel)) continue;
+    const std::string what = std::string(bits == 256 ? "SHA-256" : "SHA-512") +
+                             "-crypt many at a time, kernel " + k.name;
+    announce(what.c_str(), n);
+    std::mt19937_64 rng(seed() + bits + 7);
+    for (std::uint64_t c = 0; c < n;) {
+      const std::uint32_t count = 1 + static_cast<std::uint32_t>(rng() % 8);
+      const std::uint32_t rounds =
+          rng() % 4 == 0 ? 0 : 1000 + static_cast<std::uint32_t>(rng() % 64);
+      std::string pws[8];
+      std::string salts[8];
+      const std::uint8_t* pw[8];
+      std::uint32_t len[8];
+      const char* salt[8];
+      char out[8][schemehash::sha_crypt_max_length + 1];
+      char* outs[8];
+      for (std::uint32_t i = 0; i < count; ++i) {
+        pws[i].assign(static_cast<std::size_t>(rng() % 101), '\0');
+        for (auto& ch : pws[i]) ch = static_cast<char>(1 + rng() % 255);
+        salts[i].assign(static_cast<std::size_t>(rng() % 17), '\0');
+        for (auto& ch : salts[i]) ch = alphabet[rng() % 64];
+        pw[i] = bytes(pws[i]);
+        len[i] = size32(pws[i]);
+        salt[i] = salts[i].c_str();
+        outs[i] = out[i];
+      }
+      ASSERT_EQ(schemehash::sha_crypt_make_many(pw, len, count, variant_of(bits), salt, rounds,
+                                                outs, sizeof out[0]),
+                0);
+      for (std::uint32_t i = 0; i < count; ++i, ++c) {
+        std::string setting = bits == 256 ? "$5$" : "$6$";
+        if (rounds != 0) setting += "rounds=" + std::to_string(rounds) + "$";
+        setting += salts[i];
+        const std::string want = crypt_of(pws[i], setting);
+        if (want != out[i]) {
+          ADD_FAILURE() << what << ": seed " << seed() << " case " << c << " password "
+                        << printable(pws[i]) << " setting " << setting << "\n  ours      " << out[i]
+                        << "\n  libxcrypt " << want;
+          schemehash::detail::sha_crypt_many_force(variant_of(bits), batch_kernel::automatic);
+          return;
+        }
+      }
+    }
+  }
+  schemehash::detail::sha_crypt_many_force(variant_of(bits), batch_kernel::automatic);
+}
+
+TEST(CryptDifferential, Sha256CryptManyMatchesCryptRnUnderEveryKernel) {
+  sha_crypt_many_matches_crypt_rn(256, cases(150) / 2);
+}
+TEST(CryptDifferential, Sha512CryptManyMatchesCryptRnUnderEveryKernel) {
+  sha_crypt_many_matches_crypt_rn(512, cases(150) / 2);
 }
 
 }  // namespace

@@ -1183,6 +1183,56 @@ TEST(MakeCli, BatchIsOneRunPerLine) {
   }
 }
 
+// SHA-512-crypt and SHA-256-crypt in batch mode, their values made in the
+// lanes of the vector kernels, under each CPU mask: with one salt for all,
+// every line is sha_crypt_make's value for its password; with fresh salts,
+// every line checks against its password. Passwords of 0 to 90 bytes, 200
+// and 511, the longest crypt(3) takes.
+TEST(MakeCli, BatchShaCryptLinesAreOneByOnesUnderEveryCpuMask) {
+  std::vector<std::string> pws = many_passwords(40);
+  pws.push_back(std::string(200, 'q'));
+  pws.push_back(std::string(511, 'z'));
+  for (const char* scheme : {"SHA512-CRYPT", "SHA256-CRYPT"}) {
+    const auto variant = std::string(scheme) == "SHA512-CRYPT"
+                             ? schemehash::sha_crypt_variant::sha512
+                             : schemehash::sha_crypt_variant::sha256;
+    std::string want;
+    for (const std::string& pw : pws) {
+      char value[schemehash::sha_crypt_max_length + 1];
+      ASSERT_GT(schemehash::sha_crypt_make(reinterpret_cast<const std::uint8_t*>(pw.data()),
+                                           static_cast<std::uint32_t>(pw.size()), variant,
+                                           "saltsaltsaltsalt", 1000, value, sizeof value),
+                0);
+      want += std::string(value) + "\n";
+    }
+    for (const char* mask :
+         {"", "no-avx512", "no-avx512,no-sha", "no-avx512,no-avx2", "portable"}) {
+      SCOPED_TRACE(std::string(scheme) + " under SCHEMEHASH_CPU=" + mask);
+      const std::vector<std::string> env = {std::string("SCHEMEHASH_CPU=") + mask};
+      const Outcome same_salt =
+          schemehash_test::run_program(SCHEMEHASH_MAKE_PATH,
+                                       {"schemehash-make", "--batch", "--jobs", "1", "-s", scheme,
+                                        "--rounds", "1000", "--salt", "saltsaltsaltsalt"},
+                                       Stdout::pipe, Stdin{lines(pws), {}}, env);
+      ASSERT_EQ(same_salt.status, 0) << same_salt.err;
+      EXPECT_TRUE(same_salt.out == want) << "the lines differ from sha_crypt_make's";
+      const Outcome fresh = schemehash_test::run_program(
+          SCHEMEHASH_MAKE_PATH, {"schemehash-make", "--batch", "--jobs", "1", "-s", scheme},
+          Stdout::pipe, Stdin{lines(pws), {}}, env);
+      ASSERT_EQ(fresh.status, 0) << fresh.err;
+      const std::vector<std::string> values = lines_of(fresh);
+      ASSERT_EQ(values.size(), pws.size());
+      for (std::size_t i = 0; i < pws.size(); ++i) {
+        EXPECT_EQ(schemehash::sha_crypt_check(reinterpret_cast<const std::uint8_t*>(pws[i].data()),
+                                              static_cast<std::uint32_t>(pws[i].size()),
+                                              values[i].c_str()),
+                  0)
+            << "line " << i << ": " << values[i];
+      }
+    }
+  }
+}
+
 // Fifteen threads, chunks finishing out of order, and a reader that takes
 // the output a line at a time: the lines come out in input order, for the
 // digest schemes and for a crypt scheme's chunks of a few lines.

@@ -20,6 +20,7 @@
 
 #include "heap_switch.hpp"
 #include "schemehash/crypt/bcrypt.hpp"
+#include "schemehash/crypt/sha_crypt.hpp"
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/sha1.hpp"
 #include "schemehash/support/arena.hpp"
@@ -1679,6 +1680,7 @@ TEST(SchemeMakeMany, EachValueIsWhatMakeWrites) {
       {scheme_id::sha512_crypt, options(scheme_form::dovecot, 1000), "", "0123456789abcdef"},
       {scheme_id::md5_crypt, options(scheme_form::ldap), "", "saltsalt"},
       {scheme_id::apr1, options(scheme_form::plain), "", "ab"},
+      {scheme_id::sha256_crypt, options(scheme_form::ldap, 1001), "", "NaCl"},
       {scheme_id::bcrypt, options(scheme_form::plain, 0, 4), salt16, nullptr},
       {scheme_id::bcrypt_2y, options(scheme_form::ldap, 0, 5), "", "abcdefghijklmnopqrstuu"},
       {scheme_id::bcrypt, options(scheme_form::dovecot, 0, 4), "", "CCCCCCCCCCCCCCCCCCCCC."},
@@ -1710,20 +1712,22 @@ TEST(SchemeMakeMany, EachValueIsWhatMakeWrites) {
   EXPECT_GE(schemehash::scheme_make_lanes(scheme_id::yescrypt), 1U);
   EXPECT_EQ(schemehash::scheme_make_lanes(scheme_id::bcrypt), schemehash::bcrypt_many_width());
   EXPECT_EQ(schemehash::scheme_make_lanes(scheme_id::bcrypt_2y), schemehash::bcrypt_many_width());
-  EXPECT_EQ(schemehash::scheme_make_lanes(scheme_id::sha512_crypt), 1U);
+  EXPECT_EQ(schemehash::scheme_make_lanes(scheme_id::sha512_crypt),
+            schemehash::sha_crypt_many_width(schemehash::sha_crypt_variant::sha512));
   EXPECT_EQ(schemehash::scheme_make_lanes(unknown), 1U);
 }
 
 // Without a salt, each value side by side draws a fresh salt of its own:
 // no two of a group share one, and each checks with its own password only.
 TEST(SchemeMakeMany, EachValueDrawsItsOwnSalt) {
-  for (const scheme_id id :
-       {scheme_id::yescrypt, scheme_id::gost_yescrypt, scheme_id::scrypt, scheme_id::bcrypt,
-        scheme_id::bcrypt_2y, scheme_id::md5_crypt, scheme_id::apr1}) {
+  for (const scheme_id id : {scheme_id::yescrypt, scheme_id::gost_yescrypt, scheme_id::scrypt,
+                             scheme_id::bcrypt, scheme_id::bcrypt_2y, scheme_id::md5_crypt,
+                             scheme_id::apr1, scheme_id::sha512_crypt, scheme_id::sha256_crypt}) {
     SCOPED_TRACE(schemehash::scheme_name(id));
     const bool bcrypt = id == scheme_id::bcrypt || id == scheme_id::bcrypt_2y;
     Workspace w(schemehash::scheme_workspace_max_lanes);
-    const bool costless = id == scheme_id::md5_crypt || id == scheme_id::apr1;
+    const bool costless = id == scheme_id::md5_crypt || id == scheme_id::apr1 ||
+                          id == scheme_id::sha512_crypt || id == scheme_id::sha256_crypt;
     scheme_params o = options(scheme_form::plain, 0,
                               id == scheme_id::scrypt ? 6U
                               : bcrypt                ? 4U

@@ -49,6 +49,28 @@ std::int32_t sha_crypt_make(const std::uint8_t* password, std::uint32_t len,
                             sha_crypt_variant variant, const char* salt, std::uint32_t rounds,
                             char* out, std::uint32_t outcap);
 
+// The most values sha_crypt_make_many takes at once.
+inline constexpr std::uint32_t sha_crypt_many_max = 8;
+
+// How many values of `variant` sha_crypt_make_many computes side by side on
+// this machine: sha_crypt_many_max where a vector kernel runs them in its
+// lanes, 1 where they are made one after the other.
+std::uint32_t sha_crypt_many_width(sha_crypt_variant variant);
+
+// The values of `count` passwords (1 to sha_crypt_many_max) of one variant
+// and one rounds count at once: password i, the `lengths[i]` bytes at
+// `passwords[i]`, with the salt text `salts[i]`, into `outs[i]` (`outcap`
+// bytes each) with its NUL, each exactly what sha_crypt_make writes for it.
+// The rounds of every value run side by side in the lanes of a vector
+// kernel where the CPU has one (sha_crypt_many_width), the values of
+// passwords of different lengths too. Returns 0, or -1 with the empty text
+// in every `outs[i]` (when `outcap` is at least 1) when `count` is 0 or
+// above sha_crypt_many_max or sha_crypt_make would refuse any one of them.
+std::int32_t sha_crypt_make_many(const std::uint8_t* const* passwords, const std::uint32_t* lengths,
+                                 std::uint32_t count, sha_crypt_variant variant,
+                                 const char* const* salts, std::uint32_t rounds, char* const* outs,
+                                 std::uint32_t outcap);
+
 // What a stored value says, read without hashing.
 struct sha_crypt_setting {
   sha_crypt_variant variant;

@@ -251,6 +251,49 @@ bool sha_crypt_value(const make_request& r, make_work* work, char* out, std::uin
   return emit_text(t, out, outcap, length, error);
 }
 
+// The values side by side in the lanes of sha_crypt_make_many, on machines
+// where it has a vector kernel.
+std::uint32_t sha_crypt_lanes(const scheme_row& row) {
+  return sha_crypt_many_width(static_cast<sha_crypt_variant>(row.variant));
+}
+
+bool sha_crypt_values(const make_request* requests, std::uint32_t count, make_work* work,
+                      char* const* outs, std::uint32_t outcap, std::uint32_t* lengths,
+                      scheme_error* error) {
+  const std::uint8_t* passwords[sha_crypt_many_max];
+  std::uint32_t lens[sha_crypt_many_max];
+  const char* salts[sha_crypt_many_max];
+  text_out t[sha_crypt_many_max];
+  char* value_of[sha_crypt_many_max];
+  bool ok = count != 0U && count <= sha_crypt_many_max;
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    ok = salt_text_or_fresh(requests[i], &work[i], sha_crypt_max_salt_length, &salts[i], error);
+    passwords[i] = requests[i].password;
+    lens[i] = requests[i].len;
+    t[i] = text_out{work[i].value, sizeof work[i].value, 0, true};
+    put_tag(&t[i], requests[i].tag);
+    ok = ok && (t[i].ok || refuse(error, scheme_status::output_too_small));
+    value_of[i] = t[i].out + t[i].at;
+  }
+  // Every value's room after its tag is the same: the requests' tags are one.
+  if (ok) {
+    const auto& r = requests[0];
+    const std::int32_t made =
+        sha_crypt_make_many(passwords, lens, count, static_cast<sha_crypt_variant>(r.row->variant),
+                            salts, r.params.rounds, value_of, t[0].cap - t[0].at);
+    for (std::uint32_t i = 0; i < count && ok; ++i) {
+      took(&t[i], made == 0 ? static_cast<std::int32_t>(str_length(value_of[i])) : -1);
+      ok = emit_text(t[i], outs[i], outcap, &lengths[i], error);
+    }
+  }
+  if (!ok) {
+    for (std::uint32_t i = 0; i < count && outcap != 0U; ++i) {
+      outs[i][0] = '\0';
+    }
+  }
+  return ok;
+}
+
 bool sha_crypt_identify(const reading& at, scheme_info* info) {
   sha_crypt_setting s;
   if (sha_crypt_read(at.body, &s) != 0) {
@@ -493,7 +536,8 @@ const scheme_family md5_crypt_family = {md5_crypt_takes,  md5_crypt_range,   md5
                                         md5_crypt_lanes,  md5_crypt_values};
 const scheme_family sha_crypt_family = {sha_crypt_takes,  sha_crypt_range,   sha_crypt_check_salt,
                                         sha_crypt_value,  crypt_reads,       sha_crypt_identify,
-                                        sha_crypt_verify, sha_crypt_planned, sha_crypt_work};
+                                        sha_crypt_verify, sha_crypt_planned, sha_crypt_work,
+                                        sha_crypt_lanes,  sha_crypt_values};
 const scheme_family bcrypt_family = {
     bcrypt_takes,  bcrypt_range,   bcrypt_check_salt, bcrypt_value, crypt_reads,  bcrypt_identify,
     bcrypt_verify, bcrypt_planned, bcrypt_work,       bcrypt_lanes, bcrypt_values};

@@ -114,11 +114,6 @@ void sha256_compress_avx2(const std::uint32_t* from, std::uint32_t* state,
                           const std::uint8_t* const* blocks, void* work);
 void sha512_compress_avx2(const std::uint64_t* from, std::uint64_t* state,
                           const std::uint8_t* const* blocks, void* work);
-// SHA-512 in eight AVX2 lanes as two groups of four run step by step
-// together (word i of lane l at state[i * 8 + l], as the AVX-512 kernel
-// keeps it), so that one group's step runs while the other's waits.
-void sha512_compress_avx2_two(const std::uint64_t* from, std::uint64_t* state,
-                              const std::uint8_t* const* blocks, void* work);
 
 // MD4, MD5 and SHA-1 in thirty-two lanes (two groups of sixteen, step by
 // step together), RIPEMD-160 in sixteen and SHA-512 in eight of 512-bit

@@ -50,7 +50,7 @@ std::int32_t sha_crypt_make(const std::uint8_t* password, std::uint32_t len,
                             char* out, std::uint32_t outcap);
 
 // The most values sha_crypt_make_many takes at once.
-inline constexpr std::uint32_t sha_crypt_many_max = 8;
+inline constexpr std::uint32_t sha_crypt_many_max = 16;
 
 // How many values of `variant` sha_crypt_make_many computes side by side on
 // this machine: sha_crypt_many_max where a vector kernel runs them in its

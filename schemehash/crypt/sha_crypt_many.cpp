@@ -333,9 +333,10 @@ void sha256_rounds_avx2(const round_input* in, std::uint32_t count, std::uint32_
 template <class D>
 bool rounds_known_answer(rounds_fn kernel) {
   constexpr std::uint32_t n = D::digest_length;
-  constexpr std::uint32_t lengths[sha_crypt_many_max] = {0, 1, 30, 56, 64, 111, 200, 511};
-  round_input in[sha_crypt_many_max];
-  for (std::uint32_t i = 0; i < sha_crypt_many_max; ++i) {
+  constexpr std::uint32_t values = 8;
+  constexpr std::uint32_t lengths[values] = {0, 1, 30, 56, 64, 111, 200, 511};
+  round_input in[values];
+  for (std::uint32_t i = 0; i < values; ++i) {
     round_input& v = in[i];
     v.pl = lengths[i];
     v.sl = (5U * i + 3U) % (sha_crypt_max_salt_length + 1U);
@@ -349,10 +350,10 @@ bool rounds_known_answer(rounds_fn kernel) {
       v.s[j] = static_cast<std::uint8_t>(j * 5U + 2U * i);
     }
   }
-  std::uint8_t want[sha_crypt_many_max * n];
-  std::uint8_t got[sha_crypt_many_max * n];
-  rounds_one_by_one<D>(in, sha_crypt_many_max, 43, want);
-  kernel(in, sha_crypt_many_max, 43, got);
+  std::uint8_t want[values * n];
+  std::uint8_t got[values * n];
+  rounds_one_by_one<D>(in, values, 43, want);
+  kernel(in, values, 43, got);
   bool same = true;
   for (std::uint32_t i = 0; i < sizeof got; ++i) {
     same = same && got[i] == want[i];

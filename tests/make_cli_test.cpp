@@ -1205,8 +1205,11 @@ TEST(MakeCli, BatchShaCryptLinesAreOneByOnesUnderEveryCpuMask) {
                 0);
       want += std::string(value) + "\n";
     }
-    for (const char* mask :
-         {"", "no-avx512", "no-avx512,no-sha", "no-avx512,no-avx2", "portable"}) {
+    // The masks choose among x86 kernels; an emulated target has none.
+    std::vector<const char*> masks = {"", "no-avx512", "no-avx512,no-sha", "no-avx512,no-avx2",
+                                      "portable"};
+    if (under_emulator()) masks.resize(1);
+    for (const char* mask : masks) {
       SCOPED_TRACE(std::string(scheme) + " under SCHEMEHASH_CPU=" + mask);
       const std::vector<std::string> env = {std::string("SCHEMEHASH_CPU=") + mask};
       const Outcome same_salt =

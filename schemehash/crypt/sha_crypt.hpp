@@ -66,6 +66,8 @@ std::uint32_t sha_crypt_many_width(sha_crypt_variant variant);
 // passwords of different lengths too. Returns 0, or -1 with the empty text
 // in every `outs[i]` (when `outcap` is at least 1) when `count` is 0 or
 // above sha_crypt_many_max or sha_crypt_make would refuse any one of them.
+// Nothing allocates: the lanes' round messages, laid out for the longest
+// passwords, take up to 96 KiB of the calling thread's stack, and are wiped.
 std::int32_t sha_crypt_make_many(const std::uint8_t* const* passwords, const std::uint32_t* lengths,
                                  std::uint32_t count, sha_crypt_variant variant,
                                  const char* const* salts, std::uint32_t rounds, char* const* outs,

@@ -169,7 +169,8 @@ void rounds_in_lanes(const round_input* in, std::uint32_t count, std::uint32_t r
   };
 
   alignas(64) std::uint8_t message[lanes][room];
-  alignas(64) typename S::state_type state[S::state_size];
+  // Zeroed, so that idle lanes compress known words.
+  alignas(64) typename S::state_type state[S::state_size] = {};
   alignas(64) std::uint8_t work[lanes * bl > 1024U ? lanes * bl : 1024U];
   const std::uint8_t* blocks[lanes];
   lane lane_of[lanes];

@@ -9,6 +9,7 @@
 #include "schemehash/crypt/detail/md5_crypt_lanes.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx2.hpp"
+#include "schemehash/digest/detail/md5_lanes_avx2.hpp"
 #include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
@@ -17,24 +18,10 @@ namespace {
 
 using namespace lanes;
 
-// RFC 1321, section 3.4: step T, a = b + ((a + FUN(b, c, d) + X[k] + T[i]) <<< s),
-// then (a, b, c, d) = (d, a, b, c); F = d ^ (b & (c ^ d)), G = (b & d) + (c & ~d)
-// (the halves share no bit), H = b ^ c ^ d, I = c ^ (b | ~d). Word j of the
-// group's lanes is at x + 16j.
+// Step T's message word of the group's lanes: word j is at x + 16j.
 template <unsigned T>
-[[gnu::always_inline]] inline void md5_step(four_words& v, const std::uint32_t* x) {
-  vec a = add32(add32(v.a, load(x + 16U * md5_words[T])), word32(md5_sines[T]));
-  if constexpr (T < 16) {
-    a = add32(a, bxor(v.d, band(v.b, bxor(v.c, v.d))));
-  } else if constexpr (T < 32) {
-    a = add32(add32(a, band_not(v.c, v.d)), band(v.b, v.d));
-  } else if constexpr (T < 48) {
-    a = add32(a, bxor(v.b, bxor(v.c, v.d)));
-  } else {
-    a = add32(a, bxor(v.c, bor(v.b, bnot(v.d))));
-  }
-  a = add32(rotl32<md5_rotations[T]>(a), v.b);
-  v = {v.d, a, v.b, v.c};
+[[gnu::always_inline]] inline vec md5_word(const std::uint32_t* x) {
+  return load(x + 16U * md5_words[T]);
 }
 
 // Each step of the two groups side by side: a step's operations form one
@@ -42,7 +29,7 @@ template <unsigned T>
 template <unsigned... T>
 [[gnu::always_inline]] inline void md5_steps(four_words& v0, four_words& v1, const std::uint32_t* x,
                                              std::integer_sequence<unsigned, T...>) {
-  ((md5_step<T>(v0, x), md5_step<T>(v1, x + 8)), ...);
+  ((md5_lane_step<T>(v0, md5_word<T>(x)), md5_lane_step<T>(v1, md5_word<T>(x + 8))), ...);
 }
 
 [[gnu::always_inline]] inline four_words sum(const four_words& h, const four_words& v) {

@@ -11,6 +11,7 @@
 #include "schemehash/crypt/detail/md5_crypt_lanes.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx512.hpp"
+#include "schemehash/digest/detail/md5_lanes_avx512.hpp"
 #include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
@@ -19,27 +20,13 @@ namespace {
 
 using namespace lanes;
 
-// RFC 1321, section 3.4: F(x, y, z) = (x & y) | (~x & z),
-// G(x, y, z) = (x & z) | (y & ~z), H = x ^ y ^ z, I = y ^ (x | ~z).
-constexpr int round_tables[4] = {
-    logic_table((tx & ty) | (~tx & tz)),
-    logic_table((tx & tz) | (ty & ~tz)),
-    logic_table(tx ^ ty ^ tz),
-    logic_table(ty ^ (tx | ~tz)),
-};
-
 // y where x is set, else z: a message word with a digest part in its bytes.
 constexpr int select_table = logic_table((tx & ty) | (~tx & tz));
 
-// Step T over the message words at x (word j of every lane at x + 16j):
-// a = b + ((a + FUN(b, c, d) + X[k] + T[i]) <<< s), then
-// (a, b, c, d) = (d, a, b, c).
+// Step T over the message words at x (word j of every lane at x + 16j).
 template <unsigned T>
 [[gnu::always_inline]] inline void md5_step(four_wide& v, const std::uint32_t* x) {
-  wide a = add32(add32(v.a, load_wide(x + 16U * md5_words[T])), wide32(md5_sines[T]));
-  a = add32(a, logic32<round_tables[T / 16]>(v.b, v.c, v.d));
-  a = add32(rotl32<md5_rotations[T]>(a), v.b);
-  v = {v.d, a, v.b, v.c};
+  md5_lane_step<T>(v, load_wide(x + 16U * md5_words[T]));
 }
 
 // Each step of the G (1 or 2) groups side by side.

@@ -9,6 +9,7 @@
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx2.hpp"
+#include "schemehash/digest/detail/md5_lanes_avx2.hpp"
 #include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
@@ -17,32 +18,13 @@ namespace {
 
 using namespace lanes;
 
-// RFC 1321, section 3.4: step T, a = b + ((a + FUN(b, c, d) + X[k] + T[i]) <<< s),
-// then (a, b, c, d) = (d, a, b, c); F = d ^ (b & (c ^ d)), G = (b & d) + (c & ~d)
-// (the halves share no bit), H = b ^ c ^ d, I = c ^ (b | ~d).
-template <unsigned T>
-[[gnu::always_inline]] inline void md5_step(four_words& v, const vec* x) {
-  vec a = add32(add32(v.a, x[md5_words[T]]), word32(md5_sines[T]));
-  if constexpr (T < 16) {
-    a = add32(a, bxor(v.d, band(v.b, bxor(v.c, v.d))));
-  } else if constexpr (T < 32) {
-    a = add32(add32(a, band_not(v.c, v.d)), band(v.b, v.d));
-  } else if constexpr (T < 48) {
-    a = add32(a, bxor(v.b, bxor(v.c, v.d)));
-  } else {
-    a = add32(a, bxor(v.c, bor(v.b, bnot(v.d))));
-  }
-  a = add32(rotl32<md5_rotations[T]>(a), v.b);
-  v = {v.d, a, v.b, v.c};
-}
-
 // Each step of the two groups side by side: the groups do not depend on each
 // other, so the one's step runs while the other's waits for its previous
 // step (a step's operations form one chain).
 template <unsigned... T>
 [[gnu::always_inline]] inline void md5_steps(four_words& v0, four_words& v1, const vec* x0,
                                              const vec* x1, std::integer_sequence<unsigned, T...>) {
-  ((md5_step<T>(v0, x0), md5_step<T>(v1, x1)), ...);
+  ((md5_lane_step<T>(v0, x0[md5_words[T]]), md5_lane_step<T>(v1, x1[md5_words[T]])), ...);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "schemehash/digest/detail/batch_kernel.hpp"
 #include "schemehash/digest/detail/digest_constants.hpp"
 #include "schemehash/digest/detail/lanes_avx512.hpp"
+#include "schemehash/digest/detail/md5_lanes_avx512.hpp"
 #include "schemehash/digest/detail/vector_clear.hpp"
 
 namespace schemehash::detail {
@@ -20,31 +21,14 @@ namespace {
 
 using namespace lanes;
 
-// RFC 1321, section 3.4: F(x, y, z) = (x & y) | (~x & z),
-// G(x, y, z) = (x & z) | (y & ~z), H = x ^ y ^ z, I = y ^ (x | ~z).
-constexpr int round_tables[4] = {
-    logic_table((tx & ty) | (~tx & tz)),
-    logic_table((tx & tz) | (ty & ~tz)),
-    logic_table(tx ^ ty ^ tz),
-    logic_table(ty ^ (tx | ~tz)),
-};
-
-// Step T: a = b + ((a + FUN(b, c, d) + X[k] + T[i]) <<< s), then
-// (a, b, c, d) = (d, a, b, c).
-template <unsigned T>
-[[gnu::always_inline]] inline void md5_step(four_wide& v, const wide* x) {
-  wide a = add32(add32(v.a, load_wide(x + md5_words[T])), wide32(md5_sines[T]));
-  a = add32(a, logic32<round_tables[T / 16]>(v.b, v.c, v.d));
-  a = add32(rotl32<md5_rotations[T]>(a), v.b);
-  v = {v.d, a, v.b, v.c};
-}
-
 // Each step of the two groups side by side.
 template <unsigned... T>
 [[gnu::always_inline]] inline void md5_steps(four_wide& v0, four_wide& v1, const wide* x0,
                                              const wide* x1,
                                              std::integer_sequence<unsigned, T...>) {
-  ((md5_step<T>(v0, x0), md5_step<T>(v1, x1)), ...);
+  ((md5_lane_step<T>(v0, load_wide(x0 + md5_words[T])),
+    md5_lane_step<T>(v1, load_wide(x1 + md5_words[T]))),
+   ...);
 }
 
 }  // namespace

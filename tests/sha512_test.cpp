@@ -332,6 +332,69 @@ TEST(Sha512, KernelsLeaveIdenticalState) {
   }
 }
 
+// Every run length through every driver of the vector kernels: runs of 1 to
+// 9 blocks (one at a time, and by pairs from 8), 14 to 27 (by fours from 16,
+// the last group one to four blocks) and 40, each straight from the
+// caller's memory at an odd address or after 5 pending bytes, with tails of
+// 0, 1, 111 and 127 bytes; the digest and the context after the update match
+// the portable kernel's, and the bytes after the message stay as they were.
+TEST(Sha512, VectorKernelsAgreeOnEveryRunLength) {
+  const struct {
+    const char* name;
+    sha512_kernel kernel;
+  } vector_kernels[] = {{"AVX2", sha512_kernel::avx2}, {"AVX-512", sha512_kernel::avx512}};
+  std::vector<std::uint32_t> runs = {1, 2, 3, 4, 5, 6, 7, 8, 9, 40};
+  for (std::uint32_t n = 14; n <= 27; ++n) runs.push_back(n);
+  std::mt19937_64 rng(20270104);
+  std::vector<std::uint8_t> data(128 * 41 + 256);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  const std::vector<std::uint8_t> original = data;
+  bool any = false;
+  for (const auto& k : vector_kernels) {
+    if (!schemehash::detail::sha512_kernel_available(k.kernel)) continue;
+    any = true;
+    for (const std::uint32_t blocks : runs) {
+      for (const std::uint32_t pending : {0U, 5U}) {
+        for (const std::uint32_t tail : {0U, 1U, 111U, 127U}) {
+          SCOPED_TRACE(::testing::Message() << k.name << ", " << blocks << " blocks, " << pending
+                                            << " pending, tail " << tail);
+          const std::uint8_t* message = data.data() + 3;
+          const std::uint32_t len = 128 * blocks + tail;
+          sha512_ctx expected;
+          sha512_ctx got;
+          std::memset(&expected, 0x5c, sizeof expected);
+          std::memset(&got, 0x5c, sizeof got);
+          // Each context's update and final under its own kernel.
+          auto on = [&](sha512_kernel kernel, sha512_ctx& c, auto call) {
+            ASSERT_TRUE(sha512_force_kernel(kernel));
+            call(c);
+          };
+          for (sha512_ctx* c : {&expected, &got}) {
+            on(c == &got ? k.kernel : sha512_kernel::portable, *c, [&](sha512_ctx& x) {
+              schemehash::sha512_init(&x);
+              schemehash::sha512_update(&x, message + len, pending);
+              schemehash::sha512_update(&x, message, len);
+            });
+          }
+          EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << "the context";
+          std::uint8_t expected_digest[64];
+          std::uint8_t got_digest[64];
+          on(sha512_kernel::portable, expected,
+             [&](sha512_ctx& x) { schemehash::sha512_final(expected_digest, &x); });
+          on(k.kernel, got, [&](sha512_ctx& x) { schemehash::sha512_final(got_digest, &x); });
+          EXPECT_EQ(schemehash_test::to_hex(got_digest, 64),
+                    schemehash_test::to_hex(expected_digest, 64));
+        }
+      }
+    }
+  }
+  sha512_force_kernel(sha512_kernel::automatic);
+  EXPECT_EQ(data, original) << "the message is only read";
+  if (!any) {
+    GTEST_SKIP() << "no vector kernel on this build or CPU; only the portable kernel runs here";
+  }
+}
+
 // The block function reads and writes only the state of its context; the
 // count and the buffer keep whatever they held. Under every kernel.
 TEST(Sha512, TransformTouchesOnlyTheState) {
@@ -370,7 +433,8 @@ TEST(Sha512, TransformTouchesOnlyTheState) {
 // The vector kernels return with every vector register they wrote cleared
 // (VZEROALL; the AVX-512 kernel also clears zmm16-31): filled with junk
 // before a transform and read right after it, every byte is zero or junk.
-// Runs of one block and of ten, so that both drivers end a call.
+// Runs of one block, of ten and of seventeen, so that every driver ends a
+// call (the four-block one with a group of one block).
 TEST(Sha512, VectorKernelsClearTheVectorRegistersTheyWrote) {
   const schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
   if (regs.count == 0U) {
@@ -380,7 +444,7 @@ TEST(Sha512, VectorKernelsClearTheVectorRegistersTheyWrote) {
   std::memset(junk, 0x5c, sizeof junk);
   std::vector<std::uint8_t> dump(32 * 64);
   std::mt19937_64 rng(20261225);
-  std::vector<std::uint8_t> data(128 * 10);
+  std::vector<std::uint8_t> data(128 * 17);
   for (auto& b : data) b = static_cast<std::uint8_t>(rng());
   struct Kernel {
     const char* name;
@@ -397,7 +461,7 @@ TEST(Sha512, VectorKernelsClearTheVectorRegistersTheyWrote) {
   };
   for (const auto& k : kernels) {
     if (!schemehash::detail::sha512_kernel_available(k.kernel)) continue;
-    for (const std::uint32_t count : {1U, 10U}) {
+    for (const std::uint32_t count : {1U, 10U, 17U}) {
       SCOPED_TRACE(::testing::Message() << k.name << ", " << count << " blocks");
       std::uint64_t state[8] = {1, 2, 3, 4, 5, 6, 7, 8};
       schemehash_test::fill_vector_registers(regs, junk);

@@ -9,7 +9,8 @@
 // and a left shift by 64 - n, whose bits do not overlap, so they are XORed
 // together with the rest of sigma0 and sigma1 (FIPS 180-4, section 4.1.3);
 // the rotation by 8, a whole byte, is one byte shuffle. sigma1 is then four
-// operations deep, and runs of blocks take the two-block driver.
+// operations deep, and runs of blocks take the four-block driver (sixteen
+// blocks or more) or the two-block one (eight to fifteen).
 
 #include <immintrin.h>
 
@@ -102,10 +103,52 @@ struct avx2_lanes {
   }
 };
 
+// Four blocks: 256-bit vectors, block j in 64-bit lane j.
+struct avx2_quads {
+  using vec = __m256i;
+
+  // Blocks 0 and 2 of the four into the low and high 128-bit lanes of one
+  // vector, blocks 1 and 3 of another; unpacking their low and high words
+  // puts the four blocks' first words in one vector and their second in
+  // another, block j in lane j.
+  [[gnu::always_inline]] static void load_words(const std::uint8_t* const* in, unsigned at,
+                                                vec& even, vec& odd) {
+    __m128i b0;
+    __m128i b1;
+    __m128i b2;
+    __m128i b3;
+    __builtin_memcpy(&b0, in[0] + at, sizeof b0);
+    __builtin_memcpy(&b1, in[1] + at, sizeof b1);
+    __builtin_memcpy(&b2, in[2] + at, sizeof b2);
+    __builtin_memcpy(&b3, in[3] + at, sizeof b3);
+    const vec order = _mm256_broadcastsi128_si256(byte_order_mask());
+    const vec b02 =
+        _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(b0), b2, 1), order);
+    const vec b13 =
+        _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(b1), b3, 1), order);
+    even = _mm256_unpacklo_epi64(b02, b13);
+    odd = _mm256_unpackhi_epi64(b02, b13);
+  }
+  [[gnu::always_inline]] static vec broadcast(const std::uint64_t* k) {
+    return _mm256_set1_epi64x(static_cast<long long>(*k));
+  }
+  [[gnu::always_inline]] static vec load(const std::uint64_t* p) {
+    vec v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  }
+  [[gnu::always_inline]] static vec sigma0(vec x) { return avx2_lanes::sigma0(x); }
+  [[gnu::always_inline]] static vec sigma1(vec x) { return avx2_lanes::sigma1(x); }
+  [[gnu::always_inline]] static vec add(vec x, vec y) { return _mm256_add_epi64(x, y); }
+  [[gnu::always_inline]] static void store(std::uint64_t* p, vec x) {
+    __builtin_memcpy(p, &x, sizeof x);
+  }
+};
+
 }  // namespace
 
 void sha512_blocks_avx2(std::uint64_t* state, const std::uint8_t* blocks, std::uint32_t count) {
-  sha512_vector::blocks<avx2_lane, avx2_lanes>(state, blocks, count);
+  sha512_vector::blocks<avx2_lane, avx2_lanes, avx2_quads>(state, blocks, count);
   // The vectors held the last block's schedule, which may come from a password.
   clear_avx_registers();
 }

@@ -3,32 +3,37 @@
 // The SHA-512 block kernels on vectors (schemehash/digest/sha512_avx2.cpp and
 // sha512_avx512.cpp), written once over the vector operations that each of
 // those files supplies. Included only by those files, which are built with
-// their instruction-set flags and BMI2; everything here is always inlined,
-// so no copy is left for other code to link against.
+// their instruction-set flags and BMI2; everything here is inlined there,
+// but for the four-block driver's loop, a function of each such file's own
+// (its policy is local to the file), so no copy is left for other code to
+// link against.
 //
 // The 80 steps of FIPS 180-4, section 6.4.2, run on the general registers;
 // the message schedule of its step 1,
 //   W(t) = sigma1(W(t-2)) + W(t-7) + sigma0(W(t-15)) + W(t-16),
-// runs beside them on the vector unit, two words to a 128-bit lane: the two
-// words of a pair, W(t) and W(t+1), need no other word of their own pair,
-// and W(t+1) = sigma1(W(t-1)) + W(t-6) + sigma0(W(t-14)) + W(t-15). The
+// runs beside them on the vector unit, two words to a 128-bit lane (the
+// four-block driver below has a layout of its own): the two words of a
+// pair, W(t) and W(t+1), need no other word of their own pair, and
+// W(t+1) = sigma1(W(t-1)) + W(t-6) + sigma0(W(t-14)) + W(t-15). The
 // vectors add K(t) and store W(t) + K(t) to the stack, where each step takes
 // its word as the operand of its first addition.
 //
 // The schedule has a chain of its own, one sigma1 and one addition from a
-// pair to the next. Two drivers share the steps:
+// pair to the next. Three drivers share the steps:
 // - `one_block` runs one block at a time, pair P + 8 of the schedule made
 //   while the steps of pair P run, in a ring of 16 words; its chain keeps up
 //   with the steps where sigma1 is two operations deep (AVX-512), not where
 //   it is four (AVX2, whose rotations are two shifts each);
 // - `block_pairs` runs blocks two at a time, one per 128-bit lane of 256-bit
 //   vectors, and makes the schedule of the next two blocks while the steps of
-//   these two run, so that its chain has the time of two blocks.
-// `blocks` takes runs of eight blocks or more by pairs where the kernel has a
-// policy of two lanes, the rest one at a time.
+//   these two run, so that its chain has the time of two blocks;
+// - `block_quads` runs blocks four at a time, one per 64-bit lane of 256-bit
+//   vectors, and makes the next four blocks' schedule while these four run.
+// `blocks` takes runs of sixteen blocks or more by fours and runs of eight or
+// more by pairs where the kernel has those policies, the rest one at a time.
 //
-// What a policy `Ops` supplies, for its vector type `vec` of one or two
-// 128-bit lanes, each lane holding two 64-bit words:
+// What a policy `Ops` of the first two drivers supplies, for its vector type
+// `vec` of one or two 128-bit lanes, each lane holding two 64-bit words:
 //   vec load_words(p)     16 bytes as two big-endian words (one lane), or
 //   vec load_words(p, q)  16 bytes at p in the low lane and at q in the high
 //   vec load_k(k)         K(t), K(t + 1) from k, in every lane
@@ -252,11 +257,161 @@ struct block_pairs {
   }
 };
 
+// Blocks four at a time, "vertically": lane j of every 256-bit vector holds
+// word t of block j, so that each schedule word of the four blocks takes one
+// sigma0, one sigma1 and three additions, with no word of one lane needed by
+// another. Two frames alternate: while the 320 steps of four blocks read
+// W(t) + K(t) from one, the 72 items of the next four blocks' schedule fill
+// the other, one item after every four steps: their 16 words loaded two at a
+// time (items 0 to 7), then made (items 8 to 71, words 16 to 79). Every word
+// is stored long before a step reads it. A last group of fewer than four
+// blocks repeats its last block in the lanes left over, whose steps do not
+// run.
+//
+// What the policy `Ops` supplies, for its vector `vec` of four 64-bit words:
+//   void load_words(in, at, even, odd)   the 16 bytes at in[j] + at of four
+//         blocks j as big-endian words: each block's first word into
+//         `even`, its second into `odd`, block j in lane j
+//   vec broadcast(k)         *k in every lane
+//   vec load(p), store(p, x) four words of memory
+//   vec sigma0(x), sigma1(x), add(x, y)   FIPS 180-4, section 4.1.3, per word
+template <class Ops>
+struct block_quads {
+  using vec = typename Ops::vec;
+
+  // Word t of block j at 4 * t + j of each array: W(t) + K(t), W(t) and
+  // K(t), the last the same in every frame. Every offset that an item or a
+  // step uses is then a constant from one pointer into the frame.
+  struct frame {
+    std::uint64_t wk[320];
+    std::uint64_t w[320];
+    std::uint64_t k[320];
+  };
+  static constexpr unsigned w_at = 320;  // w from wk, in words
+  static constexpr unsigned k_at = 640;  // k from wk
+
+  enum class items { none, loads, schedule };
+
+  // Item Q of a chunk, into the frame at `f`: for loads, words 2Q and 2Q + 1
+  // from 16Q bytes past in[j] + at, `f` at word 2 * (2Q) of the frame; for
+  // the schedule, word t + Q with `f` at word t.
+  template <items Kind, unsigned Q>
+  [[gnu::always_inline]] static void item(std::uint64_t* f, const std::uint8_t* const* in,
+                                          unsigned at) {
+    if constexpr (Kind == items::loads) {
+      vec even;
+      vec odd;
+      Ops::load_words(in, at + 16U * Q, even, odd);
+      std::uint64_t* t = f + 8U * Q;
+      Ops::store(t + w_at, even);
+      Ops::store(t + w_at + 4U, odd);
+      Ops::store(t, Ops::add(even, Ops::load(t + k_at)));
+      Ops::store(t + 4U, Ops::add(odd, Ops::load(t + k_at + 4U)));
+    } else if constexpr (Kind == items::schedule) {
+      std::uint64_t* t = f + 4U * Q;  // word t; word t - n is 4n words before
+      const vec w16 = Ops::load(t + w_at - 64U);
+      const vec w15 = Ops::load(t + w_at - 60U);
+      const vec w7 = Ops::load(t + w_at - 28U);
+      const vec w2 = Ops::load(t + w_at - 8U);
+      const vec x = Ops::add(Ops::add(Ops::add(w16, Ops::sigma0(w15)), w7), Ops::sigma1(w2));
+      Ops::store(t + w_at, x);
+      Ops::store(t, Ops::add(x, Ops::load(t + k_at)));
+    }
+  }
+
+  // Sixteen steps of one block, their W + K at s[0], s[4], s[8], ..., and
+  // after every fourth step one item of the next four blocks'. The barrier
+  // before each four keeps the compiler from loading their words early and
+  // holding them in registers that the steps need.
+  template <items Kind, unsigned... P>
+  [[gnu::always_inline]] static void steps(vars& v, const std::uint64_t* s, std::uint64_t* f,
+                                           const std::uint8_t* const* in, unsigned at,
+                                           std::integer_sequence<unsigned, P...>) {
+    ((through_memory<64>(const_cast<std::uint64_t*>(s)), step(v, s[16U * P]),
+      step(v, s[16U * P + 4U]), step(v, s[16U * P + 8U]), step(v, s[16U * P + 12U]),
+      item<Kind, P>(f, in, at)),
+     ...);
+  }
+
+  // The blocks of group n in four lanes: `count` blocks from `blocks`, the
+  // last one again in lanes past the end.
+  [[gnu::always_inline]] static void lanes(const std::uint8_t* blocks, std::uint32_t count,
+                                           std::uint32_t n, const std::uint8_t** in) {
+    const std::uint32_t first = 4U * n;
+    for (std::uint32_t j = 0; j < 4U; ++j) {
+      const std::uint32_t b = first + j < count ? first + j : count - 1U;
+      in[j] = blocks + 128U * b;
+    }
+  }
+
+  // `count` (at least 1) blocks; wipes the schedule. A function of its own,
+  // so that the compiler lays out its registers and code for this loop
+  // alone.
+  [[gnu::noinline]] static void run(std::uint64_t* state, const std::uint8_t* blocks,
+                                    std::uint32_t count, const std::uint64_t* k) {
+    alignas(32) frame frames[2];
+    for (unsigned t = 0; t < 80U; ++t) {
+      const vec kt = Ops::broadcast(k + t);
+      Ops::store(frames[0].k + 4U * t, kt);
+      Ops::store(frames[1].k + 4U * t, kt);
+    }
+    const std::uint8_t* in[4];
+    lanes(blocks, count, 0, in);
+    for (unsigned q = 0; q < 8U; q += 4U) {
+      std::uint64_t* f = frames[0].wk + 8U * q;
+      item<items::loads, 0>(f, in, 16U * q);
+      item<items::loads, 1>(f, in, 16U * q);
+      item<items::loads, 2>(f, in, 16U * q);
+      item<items::loads, 3>(f, in, 16U * q);
+    }
+    for (unsigned t = 16; t < 80U; ++t) {
+      item<items::schedule, 0>(frames[0].wk + 4U * t, in, 0);
+    }
+
+    const std::uint32_t groups = (count + 3U) / 4U;
+    constexpr auto four = std::make_integer_sequence<unsigned, 4>{};
+    for (std::uint32_t n = 0; n < groups; ++n) {
+      const frame& cur = frames[n & 1U];
+      frame& next = frames[(n + 1U) & 1U];
+      const bool last = n + 1U == groups;
+      if (!last) {
+        lanes(blocks, count, n + 1U, in);
+      }
+      const std::uint32_t here = last ? count - 4U * n : 4U;
+      for (unsigned j = 0; j < here; ++j) {
+        vars v = load_state(state);
+        for (unsigned i = 0; i < 5U; ++i) {
+          const std::uint64_t* s = cur.wk + j + 64U * i;
+          // Items q to q + 3: loads for q < 8, word q + 8 of the schedule
+          // for 8 <= q < 72.
+          const unsigned q = 20U * j + 4U * i;
+          if (last || q >= 72U) {
+            steps<items::none>(v, s, nullptr, in, 0, four);
+          } else if (q < 8U) {
+            steps<items::loads>(v, s, next.wk + 8U * q, in, 16U * q, four);
+          } else {
+            steps<items::schedule>(v, s, next.wk + 4U * (q + 8U), in, 0, four);
+          }
+        }
+        add_state(state, v);
+      }
+    }
+    // The frames that held schedule words: the second one from two groups on.
+    for (std::uint32_t f = 0; f < 2U && f < groups; ++f) {
+      mem_zero(frames[f].wk, sizeof frames[f].wk);
+      mem_zero(frames[f].w, sizeof frames[f].w);
+    }
+  }
+};
+
 // The kernel: `count` (at least 1) blocks of 128 bytes at `blocks`, into the
-// chaining values, one block at a time on the vectors of Ops1, or with the
-// two-block vectors of Ops2 (unless void) for runs of eight blocks or more.
-// Wipes the schedule it wrote; the caller clears the vector registers.
-template <class Ops1, class Ops2 = void>
+// chaining values, one block at a time on the vectors of Ops1; where the
+// kernel has the policies, runs of sixteen blocks or more four at a time on
+// those of Ops4 and runs of eight or more two at a time on those of Ops2
+// (below those lengths each driver's first schedule, made before any step,
+// costs more than it saves). Wipes the schedule it wrote; the caller clears
+// the vector registers.
+template <class Ops1, class Ops2 = void, class Ops4 = void>
 [[gnu::always_inline]] inline void blocks(std::uint64_t* state, const std::uint8_t* blocks,
                                           std::uint32_t count) {
   // The constants through an opaque pointer, so that the compiler loads each
@@ -265,13 +420,19 @@ template <class Ops1, class Ops2 = void>
   const std::uint64_t* k = sha512_round_constants;
   __asm__("" : "+r"(k));
   std::uint32_t n = 0;
+  if constexpr (!std::is_void_v<Ops4>) {
+    if (count >= 16U) {
+      block_quads<Ops4>::run(state, blocks, count, k);
+      return;
+    }
+  }
   if constexpr (!std::is_void_v<Ops2>) {
-    if (count >= 8U) {
+    if (count - n >= 8U) {
       alignas(32) std::uint64_t wk[2 * block_pairs<Ops2>::words];
-      const std::uint32_t pairs = count / 2U;
-      block_pairs<Ops2>::run(state, blocks, pairs, wk, k);
+      const std::uint32_t pairs = (count - n) / 2U;
+      block_pairs<Ops2>::run(state, blocks + 128U * n, pairs, wk, k);
       mem_zero(wk, sizeof wk);
-      n = 2U * pairs;
+      n += 2U * pairs;
     }
   }
   if (n < count) {

@@ -4,9 +4,9 @@
 // sha512_avx512.cpp), written once over the vector operations that each of
 // those files supplies. Included only by those files, which are built with
 // their instruction-set flags and BMI2; everything here is inlined there,
-// but for the four-block driver's loop, a function of each such file's own
-// (its policy is local to the file), so no copy is left for other code to
-// link against.
+// but for the loops of the two- and four-block drivers, functions of each
+// such file's own (their policies are local to the file), so no copy is left
+// for other code to link against.
 //
 // The 80 steps of FIPS 180-4, section 6.4.2, run on the general registers;
 // the message schedule of its step 1,
@@ -218,12 +218,15 @@ struct block_pairs {
     }
   }
 
-  // `pairs` (at least 1) pairs of blocks; `wk` holds 2 * 160 words. While
-  // the 80 step pairs of two blocks run, the 40 items of the next two: their
-  // loads in the first 16 steps, their pairs 8 to 39 in the rest.
-  [[gnu::always_inline]] static void run(std::uint64_t* state, const std::uint8_t* blocks,
-                                         std::uint32_t pairs, std::uint64_t* wk,
-                                         const std::uint64_t* k) {
+  // `pairs` (at least 1) pairs of blocks. While the 80 step pairs of two
+  // blocks run, the 40 items of the next two: their loads in the first 16
+  // steps, their pairs 8 to 39 in the rest. Wipes the schedule. A function of
+  // its own, as the four-block driver's loop is, so that the compiler lays
+  // out its registers, stack and code for this loop alone, and the one-block
+  // driver's apart from it.
+  [[gnu::noinline]] static void run(std::uint64_t* state, const std::uint8_t* blocks,
+                                    std::uint32_t pairs, const std::uint64_t* k) {
+    alignas(32) std::uint64_t wk[2 * words];
     vec x[16];
     vec last;
     for (unsigned q = 0; q < 8U; ++q) {
@@ -254,6 +257,7 @@ struct block_pairs {
       }
     }
     mem_zero(x, sizeof x);
+    mem_zero(wk, sizeof wk);
   }
 };
 
@@ -324,12 +328,11 @@ struct block_quads {
   // before each four keeps the compiler from loading their words early and
   // holding them in registers that the steps need.
   template <items Kind, unsigned... P>
-  [[gnu::always_inline]] static void steps(vars& v, const std::uint64_t* s, std::uint64_t* f,
+  [[gnu::always_inline]] static void steps(vars& v, std::uint64_t* s, std::uint64_t* f,
                                            const std::uint8_t* const* in, unsigned at,
                                            std::integer_sequence<unsigned, P...>) {
-    ((through_memory<64>(const_cast<std::uint64_t*>(s)), step(v, s[16U * P]),
-      step(v, s[16U * P + 4U]), step(v, s[16U * P + 8U]), step(v, s[16U * P + 12U]),
-      item<Kind, P>(f, in, at)),
+    ((through_memory<64>(s), step(v, s[16U * P]), step(v, s[16U * P + 4U]),
+      step(v, s[16U * P + 8U]), step(v, s[16U * P + 12U]), item<Kind, P>(f, in, at)),
      ...);
   }
 
@@ -371,7 +374,7 @@ struct block_quads {
     const std::uint32_t groups = (count + 3U) / 4U;
     constexpr auto four = std::make_integer_sequence<unsigned, 4>{};
     for (std::uint32_t n = 0; n < groups; ++n) {
-      const frame& cur = frames[n & 1U];
+      frame& cur = frames[n & 1U];
       frame& next = frames[(n + 1U) & 1U];
       const bool last = n + 1U == groups;
       if (!last) {
@@ -381,7 +384,7 @@ struct block_quads {
       for (unsigned j = 0; j < here; ++j) {
         vars v = load_state(state);
         for (unsigned i = 0; i < 5U; ++i) {
-          const std::uint64_t* s = cur.wk + j + 64U * i;
+          std::uint64_t* s = cur.wk + j + 64U * i;
           // Items q to q + 3: loads for q < 8, word q + 8 of the schedule
           // for 8 <= q < 72.
           const unsigned q = 20U * j + 4U * i;
@@ -428,10 +431,8 @@ template <class Ops1, class Ops2 = void, class Ops4 = void>
   }
   if constexpr (!std::is_void_v<Ops2>) {
     if (count - n >= 8U) {
-      alignas(32) std::uint64_t wk[2 * block_pairs<Ops2>::words];
       const std::uint32_t pairs = (count - n) / 2U;
-      block_pairs<Ops2>::run(state, blocks + 128U * n, pairs, wk, k);
-      mem_zero(wk, sizeof wk);
+      block_pairs<Ops2>::run(state, blocks + 128U * n, pairs, k);
       n += 2U * pairs;
     }
   }

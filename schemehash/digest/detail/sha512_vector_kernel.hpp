@@ -296,9 +296,9 @@ struct block_quads {
 
   enum class items { none, loads, schedule };
 
-  // Item Q of a chunk, into the frame at `f`: for loads, words 2Q and 2Q + 1
-  // from 16Q bytes past in[j] + at, `f` at word 2 * (2Q) of the frame; for
-  // the schedule, word t + Q with `f` at word t.
+  // Item Q of a chunk whose first word t of the four blocks is at `f` (4t
+  // words into wk): for loads, words t + 2Q and t + 2Q + 1, whose 16 bytes
+  // are at in[j] + at + 16Q; for the schedule, word t + Q.
   template <items Kind, unsigned Q>
   [[gnu::always_inline]] static void item(std::uint64_t* f, const std::uint8_t* const* in,
                                           unsigned at) {
@@ -385,8 +385,8 @@ struct block_quads {
         vars v = load_state(state);
         for (unsigned i = 0; i < 5U; ++i) {
           std::uint64_t* s = cur.wk + j + 64U * i;
-          // Items q to q + 3: loads for q < 8, word q + 8 of the schedule
-          // for 8 <= q < 72.
+          // Items q to q + 3: for q < 8 the loads of words 2q to 2q + 7, for
+          // 8 <= q < 72 words q + 8 to q + 11 of the schedule.
           const unsigned q = 20U * j + 4U * i;
           if (last || q >= 72U) {
             steps<items::none>(v, s, nullptr, in, 0, four);
@@ -422,18 +422,18 @@ template <class Ops1, class Ops2 = void, class Ops4 = void>
   // blocks, which the schedule needs.
   const std::uint64_t* k = sha512_round_constants;
   __asm__("" : "+r"(k));
-  std::uint32_t n = 0;
   if constexpr (!std::is_void_v<Ops4>) {
     if (count >= 16U) {
       block_quads<Ops4>::run(state, blocks, count, k);
       return;
     }
   }
+  std::uint32_t n = 0;
   if constexpr (!std::is_void_v<Ops2>) {
-    if (count - n >= 8U) {
-      const std::uint32_t pairs = (count - n) / 2U;
-      block_pairs<Ops2>::run(state, blocks + 128U * n, pairs, k);
-      n += 2U * pairs;
+    if (count >= 8U) {
+      const std::uint32_t pairs = count / 2U;
+      block_pairs<Ops2>::run(state, blocks, pairs, k);
+      n = 2U * pairs;
     }
   }
   if (n < count) {

@@ -265,9 +265,11 @@ struct block_pairs {
 // word t of block j, so that each schedule word of the four blocks takes one
 // sigma0, one sigma1 and three additions, with no word of one lane needed by
 // another. Two frames alternate: while the 320 steps of four blocks read
-// W(t) + K(t) from one, the 72 items of the next four blocks' schedule fill
-// the other, one item after every four steps: their 16 words loaded two at a
-// time (items 0 to 7), then made (items 8 to 71, words 16 to 79). Every word
+// W(t) + K(t) from one, the next four blocks' schedule fills the other: its
+// 16 words loaded before the steps begin, then, after every four steps, one
+// word of the four blocks made (words 16 to 79, then 80 to 95, which no step
+// reads, so that every stretch of sixteen steps is the same code and the
+// compiler keeps the working variables in registers across them). Every word
 // is stored long before a step reads it. A last group of fewer than four
 // blocks repeats its last block in the lanes left over, whose steps do not
 // run.
@@ -284,55 +286,56 @@ struct block_quads {
   using vec = typename Ops::vec;
 
   // Word t of block j at 4 * t + j of each array: W(t) + K(t), W(t) and
-  // K(t), the last the same in every frame. Every offset that an item or a
-  // step uses is then a constant from one pointer into the frame.
+  // K(t), the last the same in every frame (K(0) past word 79). Every offset
+  // that a step or the schedule uses is then a constant from one pointer
+  // into the frame.
   struct frame {
-    std::uint64_t wk[320];
-    std::uint64_t w[320];
-    std::uint64_t k[320];
+    std::uint64_t wk[384];
+    std::uint64_t w[384];
+    std::uint64_t k[384];
   };
-  static constexpr unsigned w_at = 320;  // w from wk, in words
-  static constexpr unsigned k_at = 640;  // k from wk
+  static constexpr unsigned w_at = 384;  // w from wk, in words
+  static constexpr unsigned k_at = 768;  // k from wk
 
-  enum class items { none, loads, schedule };
+  // Words 2Q and 2Q + 1 of the four blocks, loaded: 16 bytes at in[j] + 16Q.
+  template <unsigned Q>
+  [[gnu::always_inline]] static void load_pair(std::uint64_t* f, const std::uint8_t* const* in) {
+    vec even;
+    vec odd;
+    Ops::load_words(in, 16U * Q, even, odd);
+    std::uint64_t* t = f + 8U * Q;
+    Ops::store(t + w_at, even);
+    Ops::store(t + w_at + 4U, odd);
+    Ops::store(t, Ops::add(even, Ops::load(t + k_at)));
+    Ops::store(t + 4U, Ops::add(odd, Ops::load(t + k_at + 4U)));
+  }
 
-  // Item Q of a chunk whose first word t of the four blocks is at `f` (4t
-  // words into wk): for loads, words t + 2Q and t + 2Q + 1, whose 16 bytes
-  // are at in[j] + at + 16Q; for the schedule, word t + Q.
-  template <items Kind, unsigned Q>
-  [[gnu::always_inline]] static void item(std::uint64_t* f, const std::uint8_t* const* in,
-                                          unsigned at) {
-    if constexpr (Kind == items::loads) {
-      vec even;
-      vec odd;
-      Ops::load_words(in, at + 16U * Q, even, odd);
-      std::uint64_t* t = f + 8U * Q;
-      Ops::store(t + w_at, even);
-      Ops::store(t + w_at + 4U, odd);
-      Ops::store(t, Ops::add(even, Ops::load(t + k_at)));
-      Ops::store(t + 4U, Ops::add(odd, Ops::load(t + k_at + 4U)));
-    } else if constexpr (Kind == items::schedule) {
-      std::uint64_t* t = f + 4U * Q;  // word t; word t - n is 4n words before
-      const vec w16 = Ops::load(t + w_at - 64U);
-      const vec w15 = Ops::load(t + w_at - 60U);
-      const vec w7 = Ops::load(t + w_at - 28U);
-      const vec w2 = Ops::load(t + w_at - 8U);
-      const vec x = Ops::add(Ops::add(Ops::add(w16, Ops::sigma0(w15)), w7), Ops::sigma1(w2));
-      Ops::store(t + w_at, x);
-      Ops::store(t, Ops::add(x, Ops::load(t + k_at)));
-    }
+  // Word t + Q of the four blocks, made, with `f` at word t.
+  template <unsigned Q>
+  [[gnu::always_inline]] static void make(std::uint64_t* f) {
+    std::uint64_t* t = f + 4U * Q;
+    const vec w16 = Ops::load(t + w_at - 64U);
+    const vec w15 = Ops::load(t + w_at - 60U);
+    const vec w7 = Ops::load(t + w_at - 28U);
+    const vec w2 = Ops::load(t + w_at - 8U);
+    const vec x = Ops::add(Ops::add(Ops::add(w16, Ops::sigma0(w15)), w7), Ops::sigma1(w2));
+    Ops::store(t + w_at, x);
+    Ops::store(t, Ops::add(x, Ops::load(t + k_at)));
   }
 
   // Sixteen steps of one block, their W + K at s[0], s[4], s[8], ..., and
-  // after every fourth step one item of the next four blocks'. The barrier
-  // before each four keeps the compiler from loading their words early and
-  // holding them in registers that the steps need.
-  template <items Kind, unsigned... P>
+  // with `Made`, after every fourth step, one word of the next four blocks',
+  // from the one at `f` on. The barrier before each four steps keeps the
+  // compiler from loading their words early and holding them in registers
+  // that the steps need.
+  template <bool Made, unsigned... P>
   [[gnu::always_inline]] static void steps(vars& v, std::uint64_t* s, std::uint64_t* f,
-                                           const std::uint8_t* const* in, unsigned at,
                                            std::integer_sequence<unsigned, P...>) {
     ((through_memory<64>(s), step(v, s[16U * P]), step(v, s[16U * P + 4U]),
-      step(v, s[16U * P + 8U]), step(v, s[16U * P + 12U]), item<Kind, P>(f, in, at)),
+      step(v, s[16U * P + 8U]), step(v, s[16U * P + 12U]),
+      [&] {
+        if constexpr (Made) make<P>(f);
+      }()),
      ...);
   }
 
@@ -347,28 +350,37 @@ struct block_quads {
     }
   }
 
+  // Words 0 to 15 of the blocks at `in`.
+  [[gnu::always_inline]] static void loads(frame& f, const std::uint8_t* const* in) {
+    load_pair<0>(f.wk, in);
+    load_pair<1>(f.wk, in);
+    load_pair<2>(f.wk, in);
+    load_pair<3>(f.wk, in);
+    load_pair<4>(f.wk, in);
+    load_pair<5>(f.wk, in);
+    load_pair<6>(f.wk, in);
+    load_pair<7>(f.wk, in);
+  }
+
   // `count` (at least 1) blocks; wipes the schedule. A function of its own,
   // so that the compiler lays out its registers and code for this loop
   // alone.
   [[gnu::noinline]] static void run(std::uint64_t* state, const std::uint8_t* blocks,
                                     std::uint32_t count, const std::uint64_t* k) {
     alignas(32) frame frames[2];
-    for (unsigned t = 0; t < 80U; ++t) {
-      const vec kt = Ops::broadcast(k + t);
+    for (unsigned t = 0; t < 96U; ++t) {
+      const vec kt = Ops::broadcast(k + (t < 80U ? t : 0U));
       Ops::store(frames[0].k + 4U * t, kt);
       Ops::store(frames[1].k + 4U * t, kt);
     }
     const std::uint8_t* in[4];
     lanes(blocks, count, 0, in);
-    for (unsigned q = 0; q < 8U; q += 4U) {
-      std::uint64_t* f = frames[0].wk + 8U * q;
-      item<items::loads, 0>(f, in, 16U * q);
-      item<items::loads, 1>(f, in, 16U * q);
-      item<items::loads, 2>(f, in, 16U * q);
-      item<items::loads, 3>(f, in, 16U * q);
-    }
-    for (unsigned t = 16; t < 80U; ++t) {
-      item<items::schedule, 0>(frames[0].wk + 4U * t, in, 0);
+    loads(frames[0], in);
+    for (unsigned t = 16; t < 80U; t += 4U) {
+      make<0>(frames[0].wk + 4U * t);
+      make<1>(frames[0].wk + 4U * t);
+      make<2>(frames[0].wk + 4U * t);
+      make<3>(frames[0].wk + 4U * t);
     }
 
     const std::uint32_t groups = (count + 3U) / 4U;
@@ -376,27 +388,26 @@ struct block_quads {
     for (std::uint32_t n = 0; n < groups; ++n) {
       frame& cur = frames[n & 1U];
       frame& next = frames[(n + 1U) & 1U];
-      const bool last = n + 1U == groups;
-      if (!last) {
+      if (n + 1U < groups) {
         lanes(blocks, count, n + 1U, in);
-      }
-      const std::uint32_t here = last ? count - 4U * n : 4U;
-      for (unsigned j = 0; j < here; ++j) {
-        vars v = load_state(state);
-        for (unsigned i = 0; i < 5U; ++i) {
-          std::uint64_t* s = cur.wk + j + 64U * i;
-          // Items q to q + 3: for q < 8 the loads of words 2q to 2q + 7, for
-          // 8 <= q < 72 words q + 8 to q + 11 of the schedule.
-          const unsigned q = 20U * j + 4U * i;
-          if (last || q >= 72U) {
-            steps<items::none>(v, s, nullptr, in, 0, four);
-          } else if (q < 8U) {
-            steps<items::loads>(v, s, next.wk + 8U * q, in, 16U * q, four);
-          } else {
-            steps<items::schedule>(v, s, next.wk + 4U * (q + 8U), in, 0, four);
+        loads(next, in);
+        // Words 16 to 95 of the next four blocks, four every sixteen steps.
+        std::uint64_t* f = next.wk + 64U;
+        for (unsigned j = 0; j < 4U; ++j) {
+          vars v = load_state(state);
+          for (unsigned i = 0; i < 5U; ++i, f += 16U) {
+            steps<true>(v, cur.wk + j + 64U * i, f, four);
           }
+          add_state(state, v);
         }
-        add_state(state, v);
+      } else {
+        for (unsigned j = 0; j < count - 4U * n; ++j) {
+          vars v = load_state(state);
+          for (unsigned i = 0; i < 5U; ++i) {
+            steps<false>(v, cur.wk + j + 64U * i, nullptr, four);
+          }
+          add_state(state, v);
+        }
       }
     }
     // The frames that held schedule words: the second one from two groups on.

@@ -119,6 +119,46 @@ bool salt_text_or_fresh(const make_request& r, make_work* work, std::uint32_t n,
   return true;
 }
 
+// The values of `count` (1 to `most`) checked requests of one row, form
+// and parameters side by side: each request's salt by `salt_of(request, work, &salt,
+// error)`, its tag in its work's value; then `make(passwords, lengths,
+// salts, value_of, room)` writes every value after its tag (0, or not 0
+// when it refuses, which a checked group never is), and each goes to its
+// out. When any cannot be made, every out holds the empty text.
+template <class Salt, class SaltOf, class Make>
+bool values_side_by_side(const make_request* requests, std::uint32_t count, std::uint32_t most,
+                         make_work* work, char* const* outs, std::uint32_t outcap,
+                         std::uint32_t* lengths, scheme_error* error, SaltOf salt_of, Make make) {
+  const std::uint8_t* passwords[scheme_workspace_max_lanes] = {};
+  std::uint32_t lens[scheme_workspace_max_lanes] = {};
+  Salt salts[scheme_workspace_max_lanes] = {};
+  text_out t[scheme_workspace_max_lanes] = {};
+  char* value_of[scheme_workspace_max_lanes] = {};
+  bool ok = count != 0U && count <= most && most <= scheme_workspace_max_lanes;
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    ok = salt_of(requests[i], &work[i], &salts[i], error);
+    passwords[i] = requests[i].password;
+    lens[i] = requests[i].len;
+    t[i] = text_out{work[i].value, sizeof work[i].value, 0, true};
+    put_tag(&t[i], requests[i].tag);
+    ok = ok && (t[i].ok || refuse(error, scheme_status::output_too_small));
+    value_of[i] = t[i].out + t[i].at;
+  }
+  // Every value's room after its tag is the same: the requests' tags are one.
+  ok = ok && (make(passwords, lens, salts, value_of, t[0].cap - t[0].at) == 0 ||
+              refuse(error, scheme_status::output_too_small));
+  for (std::uint32_t i = 0; i < count && ok; ++i) {
+    took(&t[i], static_cast<std::int32_t>(str_length(value_of[i])));
+    ok = emit_text(t[i], outs[i], outcap, &lengths[i], error);
+  }
+  if (!ok) {
+    for (std::uint32_t i = 0; i < count && outcap != 0U; ++i) {
+      outs[i][0] = '\0';
+    }
+  }
+  return ok;
+}
+
 // --- MD5-crypt and APR1 -----------------------------------------------------
 
 std::uint32_t md5_crypt_takes(const scheme_row& row, scheme_form) {
@@ -174,38 +214,17 @@ std::int32_t md5_crypt_verify(const reading& at, const std::uint8_t* password, s
 bool md5_crypt_values(const make_request* requests, std::uint32_t count, make_work* work,
                       char* const* outs, std::uint32_t outcap, std::uint32_t* lengths,
                       scheme_error* error) {
-  const std::uint8_t* passwords[md5_crypt_many_max] = {};
-  std::uint32_t lens[md5_crypt_many_max] = {};
-  const char* salts[md5_crypt_many_max] = {};
-  text_out t[md5_crypt_many_max] = {};
-  char* value_of[md5_crypt_many_max] = {};
-  bool ok = count >= 1U && count <= md5_crypt_many_max;
-  for (std::uint32_t i = 0; i < count && ok; ++i) {
-    ok = salt_text_or_fresh(requests[i], &work[i], md5_crypt_max_salt_length, &salts[i], error);
-    passwords[i] = requests[i].password;
-    lens[i] = requests[i].len;
-    t[i] = text_out{work[i].value, sizeof work[i].value, 0, true};
-    put_tag(&t[i], requests[i].tag);
-    ok = ok && (t[i].ok || refuse(error, scheme_status::output_too_small));
-    value_of[i] = t[i].out + t[i].at;
-  }
-  // Every value's room after its tag is the same: the requests' tags are one.
-  // The requests are checked, so the module refuses none of them.
-  if (ok &&
-      md5_crypt_make_many(passwords, lens, static_cast<md5_crypt_variant>(requests[0].row->variant),
-                          salts, count, value_of, t[0].cap - t[0].at) != 0) {
-    ok = refuse(error, scheme_status::output_too_small);
-  }
-  for (std::uint32_t i = 0; i < count && ok; ++i) {
-    took(&t[i], static_cast<std::int32_t>(str_length(value_of[i])));
-    ok = emit_text(t[i], outs[i], outcap, &lengths[i], error);
-  }
-  if (!ok) {
-    for (std::uint32_t i = 0; i < count && outcap != 0U; ++i) {
-      outs[i][0] = '\0';
-    }
-  }
-  return ok;
+  return values_side_by_side<const char*>(
+      requests, count, md5_crypt_many_max, work, outs, outcap, lengths, error,
+      [](const make_request& r, make_work* w, const char** salt, scheme_error* e) {
+        return salt_text_or_fresh(r, w, md5_crypt_max_salt_length, salt, e);
+      },
+      [&](const std::uint8_t* const* passwords, const std::uint32_t* lens, const char* const* salts,
+          char* const* values, std::uint32_t room) {
+        return md5_crypt_make_many(passwords, lens,
+                                   static_cast<md5_crypt_variant>(requests[0].row->variant), salts,
+                                   count, values, room);
+      });
 }
 
 std::uint32_t md5_crypt_lanes(const scheme_row&) { return md5_crypt_many_width(); }
@@ -260,38 +279,17 @@ std::uint32_t sha_crypt_lanes(const scheme_row& row) {
 bool sha_crypt_values(const make_request* requests, std::uint32_t count, make_work* work,
                       char* const* outs, std::uint32_t outcap, std::uint32_t* lengths,
                       scheme_error* error) {
-  const std::uint8_t* passwords[sha_crypt_many_max];
-  std::uint32_t lens[sha_crypt_many_max];
-  const char* salts[sha_crypt_many_max];
-  text_out t[sha_crypt_many_max];
-  char* value_of[sha_crypt_many_max];
-  bool ok = count != 0U && count <= sha_crypt_many_max;
-  for (std::uint32_t i = 0; i < count && ok; ++i) {
-    ok = salt_text_or_fresh(requests[i], &work[i], sha_crypt_max_salt_length, &salts[i], error);
-    passwords[i] = requests[i].password;
-    lens[i] = requests[i].len;
-    t[i] = text_out{work[i].value, sizeof work[i].value, 0, true};
-    put_tag(&t[i], requests[i].tag);
-    ok = ok && (t[i].ok || refuse(error, scheme_status::output_too_small));
-    value_of[i] = t[i].out + t[i].at;
-  }
-  // Every value's room after its tag is the same: the requests' tags are one.
-  if (ok) {
-    const auto& r = requests[0];
-    const std::int32_t made =
-        sha_crypt_make_many(passwords, lens, count, static_cast<sha_crypt_variant>(r.row->variant),
-                            salts, r.params.rounds, value_of, t[0].cap - t[0].at);
-    for (std::uint32_t i = 0; i < count && ok; ++i) {
-      took(&t[i], made == 0 ? static_cast<std::int32_t>(str_length(value_of[i])) : -1);
-      ok = emit_text(t[i], outs[i], outcap, &lengths[i], error);
-    }
-  }
-  if (!ok) {
-    for (std::uint32_t i = 0; i < count && outcap != 0U; ++i) {
-      outs[i][0] = '\0';
-    }
-  }
-  return ok;
+  return values_side_by_side<const char*>(
+      requests, count, sha_crypt_many_max, work, outs, outcap, lengths, error,
+      [](const make_request& r, make_work* w, const char** salt, scheme_error* e) {
+        return salt_text_or_fresh(r, w, sha_crypt_max_salt_length, salt, e);
+      },
+      [&](const std::uint8_t* const* passwords, const std::uint32_t* lens, const char* const* salts,
+          char* const* values, std::uint32_t room) {
+        return sha_crypt_make_many(passwords, lens, count,
+                                   static_cast<sha_crypt_variant>(requests[0].row->variant), salts,
+                                   requests[0].params.rounds, values, room);
+      });
 }
 
 bool sha_crypt_identify(const reading& at, scheme_info* info) {
@@ -376,36 +374,15 @@ bool bcrypt_value(const make_request& r, make_work* work, char* out, std::uint32
 bool bcrypt_values(const make_request* requests, std::uint32_t count, make_work* work,
                    char* const* outs, std::uint32_t outcap, std::uint32_t* lengths,
                    scheme_error* error) {
-  text_out t[scheme_workspace_max_lanes];
-  const std::uint8_t* passwords[scheme_workspace_max_lanes];
-  std::uint32_t lens[scheme_workspace_max_lanes];
-  const std::uint8_t* salts[scheme_workspace_max_lanes];
-  char* value_of[scheme_workspace_max_lanes];
-  bool ok = true;
-  for (std::uint32_t i = 0; i < count && ok; ++i) {
-    ok = bcrypt_salt_of(requests[i], &work[i], &salts[i], error);
-    t[i] = text_out{work[i].value, sizeof work[i].value, 0, true};
-    put_tag(&t[i], requests[i].tag);
-    ok = ok && (t[i].ok || refuse(error, scheme_status::output_too_small));
-    passwords[i] = requests[i].password;
-    lens[i] = requests[i].len;
-    value_of[i] = t[i].out + t[i].at;
-  }
-  // Every value's room after its tag is the same: the requests' tags are one.
-  ok = ok && (bcrypt_make_many(
-                  passwords, lens, static_cast<bcrypt_variant>(requests[0].row->variant),
-                  bcrypt_cost_of(requests[0]), salts, count, value_of, t[0].cap - t[0].at) == 0 ||
-              refuse(error, scheme_status::output_too_small));
-  for (std::uint32_t i = 0; i < count && ok; ++i) {
-    took(&t[i], static_cast<std::int32_t>(bcrypt_text_length));
-    ok = emit_text(t[i], outs[i], outcap, &lengths[i], error);
-  }
-  if (!ok) {
-    for (std::uint32_t i = 0; i < count && outcap != 0U; ++i) {
-      outs[i][0] = '\0';
-    }
-  }
-  return ok;
+  return values_side_by_side<const std::uint8_t*>(
+      requests, count, scheme_workspace_max_lanes, work, outs, outcap, lengths, error,
+      bcrypt_salt_of,
+      [&](const std::uint8_t* const* passwords, const std::uint32_t* lens,
+          const std::uint8_t* const* salts, char* const* values, std::uint32_t room) {
+        return bcrypt_make_many(passwords, lens,
+                                static_cast<bcrypt_variant>(requests[0].row->variant),
+                                bcrypt_cost_of(requests[0]), salts, count, values, room);
+      });
 }
 
 std::uint32_t bcrypt_lanes(const scheme_row&) { return bcrypt_many_width(); }

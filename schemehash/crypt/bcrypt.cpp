@@ -5,6 +5,7 @@
 #include "schemehash/detail/crypt_text.hpp"
 #include "schemehash/detail/ct_compare.hpp"
 #include "schemehash/detail/endian.hpp"
+#include "schemehash/digest/detail/vector_clear.hpp"
 #include "schemehash/support/bytes.hpp"
 
 namespace schemehash {
@@ -13,6 +14,15 @@ constexpr char bcrypt_alphabet[65] =
     "./ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 namespace {
+
+// Clears the xmm registers at the end of a hash: the compiler's code may
+// have moved state words, key words or the hash through them (this file
+// and the Blowfish kernels are built for SSE2 at most on x86).
+void clear_registers() {
+#if defined(__SSE2__)
+  detail::clear_sse_registers();
+#endif
+}
 
 using detail::store32_be;
 
@@ -201,6 +211,7 @@ void bcrypt_text(char* out, const std::uint8_t* password, std::uint32_t len, bcr
   bcrypt_hash(hash, password, len, variant, cost, salt);
   bcrypt_put_text(out, variant, cost, salt, hash);
   mem_zero(hash, sizeof hash);
+  clear_registers();
 }
 
 bool make_arguments_fit(std::uint32_t outcap, const std::uint8_t* password, std::uint32_t len,
@@ -259,6 +270,7 @@ std::int32_t bcrypt_make_many(const std::uint8_t* const* passwords, const std::u
   mem_zero(first, sizeof first);
   mem_zero(good, sizeof good);
   mem_zero(hash, sizeof hash);
+  clear_registers();
   return 0;
 }
 

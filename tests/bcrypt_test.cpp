@@ -547,6 +547,10 @@ TEST(Bcrypt, MakeManyRemakesThePublishedVectorsInGroups) {
 // filled with junk before the call and read right after it, every byte is
 // zero or junk.
 TEST(Bcrypt, LeavesNoStateInTheVectorRegisters) {
+#if defined(__i386__) && !defined(__SSE2__)
+  GTEST_SKIP() << "built for x86 without SSE2: the library clears no vector register, and the "
+                  "C library's own SSE2 copies leave bytes in them";
+#endif
   schemehash_test::VectorRegisters regs = schemehash_test::vector_registers();
   regs.count = regs.count < 16U ? regs.count : 16U;
   if (regs.count == 0U) {
